@@ -1,0 +1,69 @@
+// KESTRIL, the menu builder: program-wide records shared by its parts.
+#pragma once
+#include "pc/pc.h"
+
+struct BuilderColours {
+    i16 prompt;
+    i16 emphasis;
+    i16 notice;
+    i16 background;
+    u8 clearAttribute;
+};
+
+enum {
+    MaxTitle = 30, MaxName = 19, MaxDescription = 54, MaxDirectory = 59, MaxCommand = 49, MaxPassword = 7,
+    RecordSlots = 62, MaxItemsPerPage = 21, MaxMenuFileName = 69
+};
+
+struct BuilderRecord {
+    char name[MaxTitle + 1];
+    char description[MaxDescription + 1];
+    char directory[MaxDirectory + 1];
+    char command[MaxCommand + 1];
+    char password[MaxPassword + 1];
+};
+
+struct RecordStore {
+    BuilderRecord slots[RecordSlots];
+};
+
+struct DialogueState {
+    char menuFileName[MaxMenuFileName + 1];
+    char backupName[MaxMenuFileName + 1];
+    bool passwordsWanted;
+    i16 submenuBase;
+    i16 itemNumber;
+    bool omitSubmenu;
+    i16 recordCount;
+};
+
+extern BuilderColours builderColours;
+extern RecordStore recordStore;
+extern DialogueState dialogue;
+
+int kestrilMain(int argc, const char* const* argv);
+// The backup name of a menu file name; false when it would not fit.
+bool makeBackupName(const char* menuFileName, char* backupName);
+
+// ---- item pages ----
+void enterItems();
+i16 layoutHintColumns(i16 entries);
+
+// ---- the menu file writer ----
+struct MenuFileWriter {
+    i16 handle;
+    bool failed;
+    u16 used;
+    char buffer[256];
+};
+void writeMenuFile(MenuFileWriter* stream);
+void writeDefaultSubmenu(MenuFileWriter* stream, bool omit);
+void writeText(MenuFileWriter* stream, const char* text);
+void writeLineEnd(MenuFileWriter* stream);
+// Writes what is buffered; false when anything written so far failed.
+bool flushWriter(MenuFileWriter* stream);
+
+// ---- console input ----
+void editLine(char* buffer, i16 maxLength, bool allCapitals, bool masked);
+char* numberText(char* buffer, i16 value);
+i16 findChar(const char* text, char character);

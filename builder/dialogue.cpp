@@ -1,0 +1,229 @@
+// KESTRIL's dialogue: the command line, colours, the questions in order, and
+// saving the new menu so that the old one is never lost.
+#include "builder/builder.h"
+#include "screen/dosServices.h"
+#include "screen/text.h"
+#include "screen/video.h"
+
+BuilderColours builderColours;
+RecordStore recordStore;
+DialogueState dialogue;
+
+static const char TitleNotice[] = "Builds A Menu For The Menu Shell";
+static const char TemporaryName[] = "KESTRIL.$$$";
+static const char OldBackupName[] = "KESTRIL.OL$";
+
+namespace {
+
+enum { Forced = 0, ForceMonochrome = 7, ForceColour = 3 };
+
+void clearRows(i16 top, i16 bottom) {
+    scrollWindowUp(0, top, bottom, 0, 79, builderColours.clearAttribute);
+}
+
+void promptAt(const char* text, i16 row, i16 column) {
+    putTextAt(text, row, column, builderColours.prompt, builderColours.background);
+}
+
+void prompt(const char* text) {
+    putText(text, builderColours.prompt, builderColours.background);
+}
+
+void emphasise(const char* text) {
+    putText(text, builderColours.emphasis, builderColours.background);
+}
+
+// One key for a yes-or-no question: only y and Y mean yes.
+bool answerYes() {
+    u8 key = readConsoleKey();
+    if (key == 0) readConsoleKey();   // the scan code of an extended key
+    return key == 'y' || key == 'Y';
+}
+
+void chooseColours(i16 forcedMode) {
+    i16 mode = forcedMode != Forced ? forcedMode : (i16)getVideoMode();
+    if (mode == 7) {
+        builderColours = {7, 15, 15, 0, 0x07};
+        return;
+    }
+    builderColours = {12, 2, 14, 1, 0x17};
+    setVideoMode(3);
+    setPalette(0, 1);
+}
+
+// The name of a file beside the menu file: same drive and directory.
+void besideMenuFile(const char* menuFileName, const char* name, char* out) {
+    i16 cut = 0;
+    for (i16 i = 0; menuFileName[i]; i++)
+        if (menuFileName[i] == '\\' || menuFileName[i] == '/' || menuFileName[i] == ':') cut = (i16)(i + 1);
+    textCopyLimited(out, menuFileName, (u16)cut);
+    textAppend(out, name);
+}
+
+// Writes the whole new menu into a file of its own; false on any failure,
+// with nothing of it left behind.
+bool writeNewMenu(const char* temporary) {
+    deleteFile(temporary);
+    i16 handle = createFile(temporary);
+    if (handle < 0) return false;
+    putTextAt("Writing New Menu\n", 15, 32, builderColours.emphasis, builderColours.background);
+    MenuFileWriter stream;
+    stream.handle = handle;
+    stream.failed = false;
+    stream.used = 0;
+    writeMenuFile(&stream);
+    bool ok = flushWriter(&stream);
+    if (closeFile(handle) != 0) ok = false;
+    if (!ok) deleteFile(temporary);
+    return ok;
+}
+
+enum SaveResult { SaveFailed, SavedFirstUse, SavedWithBackup };
+
+// The new menu takes the menu file's name only once it is complete; the
+// previous menu then goes to the backup name. A failure at any step puts
+// back what was there before.
+SaveResult saveMenu() {
+    char temporary[MaxMenuFileName + 16];
+    char oldBackup[MaxMenuFileName + 16];
+    besideMenuFile(dialogue.menuFileName, TemporaryName, temporary);
+    besideMenuFile(dialogue.backupName, OldBackupName, oldBackup);
+    if (!writeNewMenu(temporary)) return SaveFailed;
+
+    deleteFile(oldBackup);
+    bool backupSetAside = renameFile(dialogue.backupName, oldBackup) == 0;
+    u16 moved = renameFile(dialogue.menuFileName, dialogue.backupName);
+    bool firstUse = moved == 2;   // no menu file yet
+    if (moved != 0 && !firstUse) {
+        if (backupSetAside) renameFile(oldBackup, dialogue.backupName);
+        deleteFile(temporary);
+        return SaveFailed;
+    }
+    if (renameFile(temporary, dialogue.menuFileName) != 0) {
+        if (!firstUse) renameFile(dialogue.backupName, dialogue.menuFileName);
+        if (backupSetAside) renameFile(oldBackup, dialogue.backupName);
+        deleteFile(temporary);
+        return SaveFailed;
+    }
+    if (backupSetAside) deleteFile(oldBackup);
+    return firstUse ? SavedFirstUse : SavedWithBackup;
+}
+
+void closingScreen(SaveResult result) {
+    clearRows(0, 24);
+    if (result == SaveFailed) {
+        promptAt("The Menu Was NOT Saved\n", 10, 29);
+        promptAt("Your Menu File ", 12, 15);
+        emphasise(dialogue.menuFileName);
+        prompt(" Is As It Was");
+        return;
+    }
+    promptAt("done!!!\n", 10, 37);
+    if (result == SavedWithBackup) {
+        promptAt("Your Old ", 14, 15);
+        emphasise(dialogue.menuFileName);
+        prompt(" Renamed To ");
+        emphasise(dialogue.backupName);
+        if (dialogue.omitSubmenu) promptAt("There Is No Submenu.....", 16, 25);
+    }
+}
+
+void resetBuilderState() {
+    fillBytes(&recordStore, 0, sizeof recordStore);
+    fillBytes(&dialogue, 0, sizeof dialogue);
+    fillBytes(&builderColours, 0, sizeof builderColours);
+}
+
+}  // namespace
+
+bool makeBackupName(const char* menuFileName, char* backupName) {
+    char copy[MaxMenuFileName + 1];
+    textCopyLimited(copy, menuFileName, MaxMenuFileName);
+    i16 dot = findChar(copy, '.');
+    if (dot > 0) copy[dot] = 0;
+    if (textLength(copy) + 4 > MaxMenuFileName) return false;
+    textCopy(backupName, copy);
+    textAppend(backupName, ".OLD");
+    return true;
+}
+
+int kestrilMain(int argc, const char* const* argv) {
+    resetBuilderState();
+    const char* fileName = "MENU.DAT";
+    i16 forcedMode = Forced;
+    for (int i = 1; i < argc; i++) {
+        const char* a = argv[i];
+        if (a[0] == '-') {
+            if (a[1] == 'B' || a[1] == 'b') forcedMode = ForceMonochrome;
+            else if (a[1] == 'C' || a[1] == 'c') forcedMode = ForceColour;
+        } else {
+            fileName = a;
+        }
+    }
+    if (textLength(fileName) > MaxMenuFileName || !makeBackupName(fileName, dialogue.backupName)) {
+        putText("Menu File Name Too Long", 7, 0);
+        return 1;
+    }
+    textCopy(dialogue.menuFileName, fileName);
+    chooseColours(forcedMode);
+    clearRows(0, 24);
+
+    const i16 bg = builderColours.background;
+    putTextAt("KESTRIL PROGRAM\n", 1, 30, builderColours.prompt, bg);
+    putTextAt(TitleNotice, 2, 30, builderColours.notice, bg);
+    putText("\n", builderColours.notice, bg);
+    putTextAt("Ver 6.5  6-19-87", 3, 30, builderColours.prompt, bg);
+
+    BuilderRecord& title = recordStore.slots[0];
+    promptAt("MENU TITLE? ", 6, 5);
+    editLine(title.name, MaxTitle, true, false);
+    promptAt("Do You Want Passwords?", 9, 25);
+    dialogue.passwordsWanted = answerYes();
+    if (dialogue.passwordsWanted) {
+        clearRows(7, 24);
+        promptAt("Press ", 9, 5);
+        emphasise("RETURN ONLY ");
+        prompt("For ");
+        emphasise("No Password");
+        promptAt("Menu Password? ", 12, 5);
+        editLine(title.password, MaxPassword, true, true);
+    }
+
+    dialogue.submenuBase = 0;
+    enterItems();
+    i16 n = (i16)(dialogue.itemNumber - 1);
+
+    clearRows(5, 24);
+    promptAt("You Can Build Your Own Submenu Menu....", 8, 20);
+    promptAt("Or, You Can Accept The Default Utility Menu", 9, 20);
+    promptAt("Do You Want To Build Your Own Submenu? ", 12, 5);
+    prompt("CR Or 'N' For Default");
+    if (answerYes()) {
+        BuilderRecord& header = recordStore.slots[n + 2];
+        BuilderRecord& lead = recordStore.slots[n + 1];
+        clearRows(4, 24);
+        promptAt("SUBMENU TITLE? ", 6, 5);
+        editLine(header.name, MaxName, true, false);
+        textCopy(header.description, "SUBMENU");
+        textCopy(lead.name, header.name);
+        promptAt("SUBMENU DESCRIPTION? ", 8, 5);
+        editLine(lead.description, MaxDescription, false, false);
+        textCopy(lead.command, "SWAP");
+        dialogue.submenuBase = (i16)(n + 2);
+        enterItems();
+    }
+    dialogue.recordCount = (i16)(dialogue.itemNumber + dialogue.submenuBase);
+
+    clearRows(5, 24);
+    promptAt("Save This Menu? ", 10, 30);
+    if (!answerYes()) return 0;
+    emphasise("yes");
+    promptAt("Type `N' Or CR To Keep Submenu", 13, 22);
+    promptAt("Do You Want To Omit The Submenu?", 12, 22);
+    dialogue.omitSubmenu = answerYes();
+    clearRows(13, 13);
+    emphasise(dialogue.omitSubmenu ? " No Submenu..." : " Submenu Included...");
+
+    closingScreen(saveMenu());
+    return 0;
+}

@@ -1,0 +1,78 @@
+// The item page: collects the items of one menu, one after the other.
+#include "builder/builder.h"
+#include "screen/text.h"
+#include "screen/video.h"
+
+static void clearRows(i16 top, i16 bottom) {
+    scrollWindowUp(0, top, bottom, 0, 79, builderColours.clearAttribute);
+}
+
+static void promptAt(const char* text, i16 row, i16 column) {
+    putTextAt(text, row, column, builderColours.prompt, builderColours.background);
+}
+
+static void prompt(const char* text) {
+    putText(text, builderColours.prompt, builderColours.background);
+}
+
+static void emphasise(const char* text) {
+    putText(text, builderColours.emphasis, builderColours.background);
+}
+
+// "Press RETURN ONLY For <what>" with the key words emphasised.
+static void pressReturnFor(i16 row, i16 column, const char* what) {
+    promptAt("Press ", row, column);
+    emphasise("RETURN ONLY ");
+    prompt("For ");
+    emphasise(what);
+}
+
+i16 layoutHintColumns(i16 entries) {
+    return (entries > 10 || entries % 3 == 0) ? 3 : 2;
+}
+
+void enterItems() {
+    bool mainPage = dialogue.submenuBase == 0;
+    i16 extra = mainPage ? 2 : 1;
+    clearRows(4, 24);
+    promptAt(mainPage ? "MENU TITLE ->" : "SUBMENU TITLE ->", 4, 5);
+    emphasise(recordStore.slots[dialogue.submenuBase].name);
+    dialogue.itemNumber = 1;
+    pressReturnFor(6, 18, "SELECTION ");
+    prompt("When Done");
+    promptAt("Selection ->", 4, 50);
+
+    while (dialogue.itemNumber < MaxItemsPerPage + 1) {
+        char number[7];
+        i16 entries = (i16)(dialogue.itemNumber + extra);
+        i16 columns = layoutHintColumns(entries);
+        promptAt("columns=", 24, 25);
+        emphasise(numberText(number, columns));
+        promptAt("Rows Are ", 24, 38);
+        emphasise(entries % columns ? "RAGGED" : "EVEN   ");
+        putTextAt(numberText(number, dialogue.itemNumber), 4, 64, builderColours.emphasis, builderColours.background);
+
+        BuilderRecord& item = recordStore.slots[dialogue.submenuBase + dialogue.itemNumber];
+        promptAt("Select Name? ", 7, 5);
+        editLine(item.name, MaxName, true, false);
+        if (item.name[0] == 0) return;
+        promptAt("Select Description? ", 8, 5);
+        editLine(item.description, MaxDescription, false, false);
+        pressReturnFor(10, 18, "default Drive & Directory ");
+        promptAt("Drive & Directory eg.. C:\\LOTUS", 11, 5);
+        promptAt("Drive & Directory? ", 13, 5);
+        editLine(item.directory, MaxDirectory, true, false);
+        clearRows(8, 13);
+        promptAt("If This Is An Executable (EXE) or (COM) Program", 10, 5);
+        promptAt("Give The Extension eg.. 123.EXE", 11, 5);
+        promptAt("Command Or Batch File? ", 13, 5);
+        editLine(item.command, MaxCommand, true, false);
+        if (dialogue.passwordsWanted) {
+            pressReturnFor(15, 5, "No Password");
+            promptAt("Password? ", 16, 5);
+            editLine(item.password, MaxPassword, true, true);
+        }
+        dialogue.itemNumber++;
+        clearRows(7, 24);
+    }
+}

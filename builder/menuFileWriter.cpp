@@ -1,0 +1,80 @@
+// Turns the record store into the lines of a menu file.
+#include "builder/builder.h"
+#include "screen/dosServices.h"
+#include "screen/text.h"
+
+static const char ExitLine[] = "EXIT,Leave Menu System,,DOS,";
+static const char ReturnLine[] = "RETURN TO MAIN ,Return To Main Menu,,SWAP";
+static const char* const DefaultSubmenu[] = {
+    "UTILITIES,Menu Utilities,,SWAP",
+    "UTILITIES,SUBMENU,,,",
+    "FORMAT A,Format A Disk In Drive A,,FORMAT.COM A:",
+    "SYSTEM A,Format A BOOTABLE Disk In Drive A,,FORMAT.COM A:/S",
+    "DIR A:/W,Wide Directory of Drive A,,DIR A:/W(P)",
+    "DIR A:/P,Long Directory Of Drive A,,DIR A:/P(P)",
+    "CHKDSK,CheckDisk The Hard Disk,,CHKDSK.COM /F/V(P)",
+    "TREE,Tree Directory Of Drive C,,TREE.COM(P)",
+    "DISKCOPY A ->A,Diskcopy From Drive A To Drive A,,DISKCOPY.COM A: A:",
+    "CHKDSK A,Chkdsk A Disk In Drive A,,CHKDSK.COM A:/F/V(P)",
+    "EXIT TO DOS,Exit To DOS,,DOS,",
+};
+
+bool flushWriter(MenuFileWriter* stream) {
+    if (stream->used > 0) {
+        if (writeFile(stream->handle, stream->buffer, stream->used) != (i16)stream->used) stream->failed = true;
+        stream->used = 0;
+    }
+    return !stream->failed;
+}
+
+static void writeByte(MenuFileWriter* stream, char c) {
+    if (stream->used == sizeof stream->buffer) flushWriter(stream);
+    stream->buffer[stream->used++] = c;
+}
+
+void writeText(MenuFileWriter* stream, const char* text) {
+    while (*text) writeByte(stream, *text++);
+}
+
+void writeLineEnd(MenuFileWriter* stream) {
+    writeByte(stream, '\r');
+    writeByte(stream, '\n');
+}
+
+static void writeLine(MenuFileWriter* stream, const char* text) {
+    writeText(stream, text);
+    writeLineEnd(stream);
+}
+
+static void writeRecord(MenuFileWriter* stream, const BuilderRecord& r) {
+    writeText(stream, r.name);
+    writeByte(stream, ',');
+    writeText(stream, r.description);
+    writeByte(stream, ',');
+    writeText(stream, r.directory);
+    writeByte(stream, ',');
+    writeText(stream, r.command);
+    if (dialogue.passwordsWanted) {
+        writeByte(stream, ',');
+        writeText(stream, r.password);
+    }
+    writeLineEnd(stream);
+}
+
+void writeDefaultSubmenu(MenuFileWriter* stream, bool omit) {
+    writeLine(stream, ExitLine);
+    if (omit) return;
+    for (const char* line : DefaultSubmenu) writeLine(stream, line);
+}
+
+void writeMenuFile(MenuFileWriter* stream) {
+    for (i16 r = 0; r < dialogue.recordCount && r < RecordSlots; r++) {
+        if (dialogue.submenuBase != 0 && r == dialogue.submenuBase - 1) writeLine(stream, ExitLine);
+        if (dialogue.omitSubmenu && r + 1 < RecordSlots &&
+            textEqual(recordStore.slots[r + 1].description, "SUBMENU"))
+            break;
+        writeRecord(stream, recordStore.slots[r]);
+    }
+    if (dialogue.submenuBase == 0) writeDefaultSubmenu(stream, dialogue.omitSubmenu);
+    if (!dialogue.omitSubmenu) writeLine(stream, ReturnLine);
+}

@@ -1,0 +1,52 @@
+# Linux: the programs on the in-memory PC, on a terminal, the tools and the tests.
+set(WARNINGS -Wall -Wextra -Wshadow -Wno-missing-field-initializers)
+option(MENU_SANITIZE "Build with address and undefined-behaviour sanitizers" OFF)
+if(MENU_SANITIZE)
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined)
+endif()
+
+add_library(screen STATIC ${SCREEN_SOURCES})
+target_include_directories(screen PUBLIC ${CMAKE_SOURCE_DIR})
+target_compile_options(screen PRIVATE ${WARNINGS} -fno-rtti)
+
+add_library(shell STATIC ${SHELL_SOURCES})
+target_link_libraries(shell PUBLIC screen)
+target_compile_options(shell PRIVATE ${WARNINGS} -fno-rtti)
+
+add_library(builder STATIC ${BUILDER_SOURCES})
+target_link_libraries(builder PUBLIC screen)
+target_compile_options(builder PRIVATE ${WARNINGS} -fno-rtti)
+
+add_library(virtualpc STATIC
+    pc/virtual/virtualPc.cpp pc/virtual/pcVirtual.cpp pc/virtual/codePage437.cpp
+    pc/virtual/keyNames.cpp pc/virtual/screenDump.cpp pc/virtual/scriptDriver.cpp)
+target_include_directories(virtualpc PUBLIC ${CMAKE_SOURCE_DIR})
+target_compile_options(virtualpc PRIVATE ${WARNINGS})
+
+add_executable(vpc pc/virtual/vpcMain.cpp)
+target_link_libraries(vpc PRIVATE shell builder virtualpc)
+target_compile_options(vpc PRIVATE ${WARNINGS})
+
+find_package(Curses QUIET)
+set(CURSES_NEED_WIDE TRUE)
+find_library(NCURSESW_LIBRARY NAMES ncursesw)
+if(NCURSESW_LIBRARY)
+    add_library(terminalpc STATIC pc/terminal/terminalMachine.cpp pc/terminal/keyDecoder.cpp)
+    target_include_directories(terminalpc PUBLIC ${CMAKE_SOURCE_DIR})
+    target_link_libraries(terminalpc PUBLIC virtualpc ${NCURSESW_LIBRARY})
+    target_compile_options(terminalpc PRIVATE ${WARNINGS})
+    add_executable(menu pc/terminal/menuOnTerminal.cpp)
+    target_link_libraries(menu PRIVATE shell terminalpc)
+    add_executable(KESTRIL pc/terminal/kestrilOnTerminal.cpp)
+    target_link_libraries(KESTRIL PRIVATE builder terminalpc)
+    add_executable(terminaldemo pc/terminal/terminalDemo.cpp)
+    target_link_libraries(terminaldemo PRIVATE screen terminalpc)
+    install(TARGETS menu KESTRIL RUNTIME DESTINATION bin)
+else()
+    message(WARNING "ncursesw not found: the terminal programs are not built")
+endif()
+install(TARGETS vpc RUNTIME DESTINATION bin)
+
+enable_testing()
+add_subdirectory(tests)

@@ -1,0 +1,81 @@
+// The machine under both programs: one function per BIOS, DOS or hardware
+// service that the programs use. Every target (real DOS, the in-memory PC,
+// the terminal) provides exactly these; the choice is made at link time.
+//
+// Register conventions follow the BIOS and DOS documentation: each function
+// names the interrupt and function it stands for, and its arguments are the
+// registers of that call in their natural width.
+#pragma once
+
+#include <stdint.h>
+
+typedef uint8_t u8;
+typedef uint16_t u16;
+typedef int16_t i16;
+typedef uint32_t u32;
+typedef int32_t i32;
+
+// A real-mode address: segment in the high word, offset in the low word.
+typedef u32 FarAddress;
+
+// ---- Video, interrupt 10h -------------------------------------------------
+void biosSetMode(u8 mode);                                   // AH=00h
+void biosSetCursorType(u8 startLine, u8 endLine);            // AH=01h, CH, CL
+void biosSetCursorPos(u8 page, u8 row, u8 column);           // AH=02h, BH, DH, DL
+u16 biosGetCursorPos(u8 page);                               // AH=03h, BH -> DX
+void biosScrollUp(u8 lines, u8 fill, u8 top, u8 left, u8 bottom, u8 right);  // AH=06h
+void biosWriteCharAttr(u8 ch, u8 attribute, u8 page, u16 count);            // AH=09h
+void biosSetPalette(u8 paletteId, u8 colour);                // AH=0Bh, BH, BL
+void biosSetOverscan(u8 colour);                             // AX=1001h, BH
+u8 biosEgaInfo();                                            // AH=12h BL=10h CX=0 -> BL
+u16 biosGetVideoState();                                     // AH=0Fh -> AH columns, AL mode
+
+// ---- Keyboard, interrupt 16h ----------------------------------------------
+u16 biosReadKey();        // AH=00h -> AH scan code, AL character
+u8 biosShiftFlags();      // AH=02h -> AL
+
+// ---- DOS, interrupt 21h ---------------------------------------------------
+void dosDirectOutput(u8 ch);      // AH=06h, DL = character (never FFh here)
+u8 dosReadNoEcho();               // AH=08h -> AL
+u8 dosInputStatus();              // AH=0Bh -> AL (FFh key waiting, 0 none)
+u8 dosCurrentDrive();             // AH=19h -> AL (0 = A)
+void dosSetVector(u8 number, FarAddress handler);   // AH=25h
+FarAddress dosGetVector(u8 number);                 // AH=35h -> ES:BX
+
+struct DosDate { u16 year; u8 month; u8 day; u8 weekday; };
+struct DosTime { u8 hour; u8 minute; u8 second; u8 hundredths; };
+void dosGetDate(DosDate* date);   // AH=2Ah
+void dosGetTime(DosTime* time);   // AH=2Ch
+
+u16 dosGetCurrentDirectory(u8 drive, char* buffer64);  // AH=47h; 0 or DOS error
+u16 dosDelete(const char* name);                       // AH=41h; 0 or DOS error
+u16 dosRename(const char* from, const char* to);       // AH=56h; 0 or DOS error
+
+// File handles; every call returns a negative number on failure.
+enum { DosOpenRead = 0, DosOpenWrite = 1, DosOpenReadWrite = 2 };
+enum { DosSeekStart = 0, DosSeekCurrent = 1, DosSeekEnd = 2 };
+i16 dosOpen(const char* name, u8 access);                   // AH=3Dh
+i16 dosCreate(const char* name);                            // AH=3Ch, normal attribute
+i16 dosRead(i16 handle, void* buffer, u16 count);           // AH=3Fh -> bytes read
+i16 dosWrite(i16 handle, const void* buffer, u16 count);    // AH=40h -> bytes written
+i32 dosSeek(i16 handle, i32 offset, u8 whence);             // AH=42h -> new position
+i16 dosClose(i16 handle);                                   // AH=3Eh -> 0
+
+// The environment block of the process (PSP:2Ch): the value of NAME, or null.
+const char* dosGetEnvironment(const char* name);
+
+// End the process with an exit code (AH=4Ch). Never returns.
+[[noreturn]] void dosExit(u8 code);
+
+// Release the rest of this time slice to a multitasker (INT 2Fh AX=1680h).
+void dosReleaseTimeSlice();
+
+// ---- Storage inside the program's segment ---------------------------------
+// Null when exhausted.
+void* heapAllocate(u16 bytes);
+void heapRelease(void* block);
+
+// ---- Keyboard hardware interrupt (IRQ 1, vector 9) ------------------------
+// The entry of the break guard's interrupt handler, ready to be installed on
+// vector 9; every key it does not swallow continues at chainTo.
+FarAddress keyboardGuardEntry(FarAddress chainTo);

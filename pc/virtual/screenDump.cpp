@@ -1,0 +1,44 @@
+#include "pc/virtual/screenDump.h"
+#include "pc/virtual/codePage437.h"
+
+#include <cstdio>
+
+namespace virtualpc {
+
+std::string screenRow(const VirtualPc& pc, int row) {
+    std::string line;
+    for (int column = 0; column < ScreenColumns; column++) line += glyphOf(pc.cellChar(row, column));
+    return line;
+}
+
+std::string screenText(const VirtualPc& pc) {
+    std::string out = "screen\n";
+    for (int row = 0; row < ScreenRows; row++) out += screenRow(pc, row) + "\n";
+    return out;
+}
+
+std::string attributeText(const VirtualPc& pc) {
+    std::string out = "attributes\n";
+    char hex[4];
+    for (int row = 0; row < ScreenRows; row++) {
+        for (int column = 0; column < ScreenColumns; column++) {
+            std::snprintf(hex, sizeof hex, "%02X", pc.cellAttribute(row, column));
+            out += hex;
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+std::string cursorLine(const VirtualPc& pc) {
+    char line[96];
+    std::snprintf(line, sizeof line, "cursor %d %d %s mode %d border %d\n", pc.cursorRow(), pc.cursorColumn(),
+                  pc.cursorShown() ? "shown" : "hidden", pc.mode(), pc.border());
+    return line;
+}
+
+std::string screenDump(const VirtualPc& pc) {
+    return screenText(pc) + attributeText(pc) + cursorLine(pc);
+}
+
+}  // namespace virtualpc

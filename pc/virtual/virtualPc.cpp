@@ -1,0 +1,565 @@
+#include "pc/virtual/virtualPc.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace virtualpc {
+
+namespace {
+
+VirtualPc* active = nullptr;
+
+// Days since 1 January 1970 of a civil date, and back.
+int64_t daysFromCivil(int64_t y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = (unsigned)(y - era * 400);
+    const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + (int64_t)doe - 719468;
+}
+
+void civilFromDays(int64_t z, int& y, int& m, int& d) {
+    z += 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const unsigned doe = (unsigned)(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    d = (int)(doy - (153 * mp + 2) / 5 + 1);
+    m = (int)(mp < 10 ? mp + 3 : mp - 9);
+    y = (int)((int64_t)yoe + era * 400 + (m <= 2));
+}
+
+const int64_t Epoch1980 = daysFromCivil(1980, 1, 1);
+
+std::string upper(std::string s) {
+    for (char& c : s) c = (char)std::toupper((unsigned char)c);
+    return s;
+}
+
+}  // namespace
+
+const char* fileOperationName(FileOperation op) {
+    static const char* names[] = {"open", "create", "read", "write", "seek", "close", "delete", "rename"};
+    return names[(int)op];
+}
+
+VirtualPc& activeMachine() {
+    if (!active) std::abort();
+    return *active;
+}
+
+VirtualPc::VirtualPc() {
+    for (auto& v : vectors) v = 0xF000FF53u;  // a bare IRET
+    vectors[9] = BiosKeyboardHandler;
+    powerOn(3);
+    setDate(2026, 1, 1);
+    setTime(10, 0, 0);
+}
+
+VirtualPc::~VirtualPc() {
+    for (auto& f : openFiles) ::close(f.second);
+    for (auto& a : allocations) std::free(a.first);
+    if (active == this) active = nullptr;
+}
+
+void VirtualPc::powerOn(int mode) {
+    biosSetMode((u8)mode);
+    calls.clear();
+}
+
+void VirtualPc::setDate(int year, int month, int day) {
+    now.days = (int32_t)(daysFromCivil(year, (unsigned)month, (unsigned)day) - Epoch1980);
+}
+
+void VirtualPc::setTime(int hour, int minute, int second, int hundredths) {
+    now.centiseconds = ((hour * 60 + minute) * 60 + second) * 100 + hundredths;
+}
+
+void VirtualPc::setCurrentDirectory(const std::string& dosPath) {
+    std::string p = dosPath;
+    if (p.size() >= 2 && p[1] == ':') {
+        currentDrive = (u8)(std::toupper((unsigned char)p[0]) - 'A');
+        p = p.substr(2);
+    }
+    while (!p.empty() && (p[0] == '\\' || p[0] == '/')) p.erase(0, 1);
+    while (!p.empty() && (p.back() == '\\' || p.back() == '/')) p.pop_back();
+    currentDirectory = upper(p);
+}
+
+void VirtualPc::setEnvironment(const std::string& name, const std::string& value) {
+    for (auto& e : environment)
+        if (e.first == name) {
+            e.second = value;
+            return;
+        }
+    environment.push_back({name, value});
+}
+
+VirtualPc::RunResult VirtualPc::run(ProgramEntry entry, const std::vector<std::string>& args) {
+    std::vector<const char*> argv;
+    for (auto& a : args) argv.push_back(a.c_str());
+    argv.push_back(nullptr);
+    VirtualPc* previous = active;
+    active = this;
+    running = true;
+    RunResult result{false, 0};
+    try {
+        int code = entry((int)args.size(), argv.data());
+        result = {true, code & 0xFF};
+    } catch (const ProgramExit& e) {
+        result = {true, e.code & 0xFF};
+    } catch (const ProgramStopped&) {
+        result = {false, 0};
+    }
+    running = false;
+    for (auto& f : openFiles) ::close(f.second);   // DOS closes a program's files
+    openFiles.clear();
+    for (auto& a : allocations) std::free(a.first);  // and takes back its memory
+    allocations.clear();
+    heapInUse = 0;
+    active = previous;
+    return result;
+}
+
+long VirtualPc::callCount(const std::string& name) const {
+    auto it = calls.find(name);
+    return it == calls.end() ? 0 : it->second;
+}
+
+// ---- keyboard ----
+
+int VirtualPc::keysBuffered() const {
+    return (keyTail - keyHead + KeyBufferSlots) % KeyBufferSlots;
+}
+
+void VirtualPc::putKeyWord(u16 word) {
+    int next = (keyTail + 1) % KeyBufferSlots;
+    if (next == keyHead) return;   // buffer full: the BIOS beeps and drops it
+    keyBuffer[keyTail] = word;
+    keyTail = next;
+}
+
+void VirtualPc::pressKey(u8 scan, u8 character, u8 heldShifts) {
+    u8 saved = shiftFlags;
+    shiftFlags = (u8)((shiftFlags & 0xF0) | (heldShifts & 0x0F));
+    bool swallowed = false;
+    if (vectors[9] == BreakGuardHandler) {
+        // The break guard: Ctrl+C and Ctrl+Break never reach the BIOS.
+        bool release = (scan & 0x80) != 0;
+        if (!release && (scan == 0x2E || scan == 0x46) && (shiftFlags & 0x04)) swallowed = true;
+    }
+    if (!swallowed) {
+        // The BIOS handler (also where the guard chains to).
+        if (scan == 0x46 && (shiftFlags & 0x04)) {
+            breakPending = true;
+            putKeyWord(0x0000);
+        } else if (scan == 0x45) {
+            shiftFlags ^= 0x20;
+            saved ^= 0x20;
+        } else if (scan == 0x3A) {
+            shiftFlags ^= 0x40;
+            saved ^= 0x40;
+        } else {
+            putKeyWord((u16)((scan << 8) | character));
+        }
+    }
+    shiftFlags = saved;
+    displayChanges++;
+}
+
+void VirtualPc::setLock(u8 bit, bool on) {
+    if (on) shiftFlags |= bit;
+    else shiftFlags &= (u8)~bit;
+}
+
+void VirtualPc::callIdle() {
+    if (driver) {
+        driver->idle(*this);
+        return;
+    }
+    // No driver: nobody will ever press a key.
+    throw ProgramStopped{};
+}
+
+u16 VirtualPc::biosReadKey() {
+    calls["int16/00"]++;
+    while (!keyPending()) callIdle();
+    u16 word = keyBuffer[keyHead];
+    keyHead = (keyHead + 1) % KeyBufferSlots;
+    return word;
+}
+
+bool VirtualPc::dosCheckBreak() {
+    bool ctrlC = keyPending() && (keyBuffer[keyHead] & 0xFF) == 3;
+    if (!breakPending && !ctrlC) return false;
+    // DOS echoes ^C and runs interrupt 23h, whose default ends the program.
+    breakPending = false;
+    keyHead = keyTail;
+    teletype('^');
+    teletype('C');
+    teletype('\r');
+    teletype('\n');
+    endedByBreak = true;
+    throw ProgramExit{0};
+}
+
+u8 VirtualPc::dosInputStatus() {
+    calls["int21/0B"]++;
+    dosCheckBreak();
+    if (pendingScan >= 0) return 0xFF;
+    if (!keyPending()) {
+        callIdle();
+        dosCheckBreak();
+    }
+    return keyPending() ? 0xFF : 0x00;
+}
+
+u8 VirtualPc::dosReadNoEcho() {
+    calls["int21/08"]++;
+    if (pendingScan >= 0) {
+        u8 s = (u8)pendingScan;
+        pendingScan = -1;
+        return s;
+    }
+    for (;;) {
+        dosCheckBreak();
+        if (keyPending()) break;
+        callIdle();
+    }
+    u16 word = keyBuffer[keyHead];
+    keyHead = (keyHead + 1) % KeyBufferSlots;
+    u8 character = (u8)word;
+    if (character == 0 && (word >> 8) != 0) pendingScan = word >> 8;
+    return character;
+}
+
+// ---- time ----
+
+void VirtualPc::advance(int32_t centiseconds) {
+    int64_t total = (int64_t)now.centiseconds + centiseconds;
+    const int64_t day = 24 * 60 * 60 * 100;
+    now.days += (int32_t)(total / day);
+    now.centiseconds = (int32_t)(total % day);
+}
+
+void VirtualPc::dateOf(int& year, int& month, int& day, int& weekday) const {
+    civilFromDays(Epoch1980 + now.days, year, month, day);
+    weekday = (int)((now.days + 2) % 7);   // 1 January 1980 was a Tuesday
+}
+
+void VirtualPc::timeOf(int& hour, int& minute, int& second, int& hundredths) const {
+    int32_t cs = now.centiseconds;
+    hundredths = cs % 100;
+    cs /= 100;
+    second = cs % 60;
+    cs /= 60;
+    minute = cs % 60;
+    hour = cs / 60;
+}
+
+// ---- video ----
+
+void VirtualPc::biosSetMode(u8 mode) {
+    calls["int10/00"]++;
+    videoMode = mode & 0x7F;
+    columns = (videoMode <= 1) ? 40 : 80;
+    for (auto& page : video)
+        for (int i = 0; i < ScreenRows * ScreenColumns; i++) {
+            page[i * 2] = ' ';
+            page[i * 2 + 1] = 0x07;
+        }
+    for (auto& c : cursor) c = 0;
+    if (videoMode == 7) {
+        cursorStart = 11;
+        cursorEnd = 12;
+    } else {
+        cursorStart = 6;
+        cursorEnd = 7;
+    }
+    borderColour = 0;
+    displayChanges++;
+}
+
+void VirtualPc::biosSetCursorPos(u8 page, u8 row, u8 column) {
+    calls["int10/02"]++;
+    cursor[page & 7] = (u16)((row << 8) | column);
+    if ((page & 7) == 0) displayChanges++;
+}
+
+u16 VirtualPc::biosGetCursorPos(u8 page) const {
+    const_cast<VirtualPc*>(this)->calls["int10/03"]++;
+    return cursor[page & 7];
+}
+
+void VirtualPc::biosScrollUp(u8 lines, u8 fill, u8 top, u8 left, u8 bottom, u8 right) {
+    calls["int10/06"]++;
+    int maxColumn = columns - 1;
+    if (right > maxColumn) right = (u8)maxColumn;
+    if (bottom > ScreenRows - 1) bottom = ScreenRows - 1;
+    if (top > bottom || left > right) return;
+    int height = bottom - top + 1;
+    if (lines == 0 || lines > height) lines = (u8)height;
+    u8* page = video[0];
+    for (int row = top; row <= bottom; row++) {
+        int from = row + lines;
+        for (int column = left; column <= right; column++) {
+            u8* cell = &page[(row * ScreenColumns + column) * 2];
+            if (from <= bottom) {
+                const u8* source = &page[(from * ScreenColumns + column) * 2];
+                cell[0] = source[0];
+                cell[1] = source[1];
+            } else {
+                cell[0] = ' ';
+                cell[1] = fill;
+            }
+        }
+    }
+    displayChanges++;
+}
+
+void VirtualPc::biosWriteCharAttr(u8 ch, u8 attribute, u8 page, u16 count) {
+    calls["int10/09"]++;
+    page &= 7;
+    int row = cursor[page] >> 8;
+    int column = cursor[page] & 0xFF;
+    for (u16 i = 0; i < count; i++) {
+        if (row >= ScreenRows || column >= columns) return;   // off the screen: dropped
+        u8* cell = &video[page][(row * ScreenColumns + column) * 2];
+        cell[0] = ch;
+        cell[1] = attribute;
+        if (++column >= columns) {
+            column = 0;
+            row++;
+        }
+    }
+    displayChanges++;
+}
+
+void VirtualPc::biosSetPalette(u8 id, u8 colour) {
+    calls["int10/0B"]++;
+    if (id == 0) {
+        borderColour = colour & 0x0F;
+        displayChanges++;
+    }
+}
+
+void VirtualPc::biosSetOverscan(u8 colour) {
+    calls["int10/1001"]++;
+    if (egaAdapter) {
+        borderColour = colour;
+        displayChanges++;
+    }
+}
+
+// BIOS teletype output (interrupt 10h function 0Eh), as DOS's console uses it:
+// the character takes the attribute already in the cell; the last row scrolls.
+void VirtualPc::teletype(u8 ch) {
+    int row = cursor[0] >> 8;
+    int column = cursor[0] & 0xFF;
+    switch (ch) {
+    case 7: return;
+    case 8:
+        if (column > 0) column--;
+        break;
+    case 10: row++; break;
+    case 13: column = 0; break;
+    default:
+        if (row < ScreenRows && column < columns) video[0][(row * ScreenColumns + column) * 2] = ch;
+        if (++column >= columns) {
+            column = 0;
+            row++;
+        }
+    }
+    if (row >= ScreenRows) {
+        u8 fill = video[0][((ScreenRows - 1) * ScreenColumns) * 2 + 1];
+        std::memmove(video[0], video[0] + ScreenColumns * 2, (ScreenRows - 1) * ScreenColumns * 2);
+        for (int c = 0; c < ScreenColumns; c++) {
+            video[0][((ScreenRows - 1) * ScreenColumns + c) * 2] = ' ';
+            video[0][((ScreenRows - 1) * ScreenColumns + c) * 2 + 1] = fill;
+        }
+        row = ScreenRows - 1;
+    }
+    cursor[0] = (u16)((row << 8) | column);
+    displayChanges++;
+}
+
+void VirtualPc::dosDirectOutput(u8 ch) {
+    calls["int21/06"]++;
+    teletype(ch);
+}
+
+// ---- drive, directory, environment ----
+
+u16 VirtualPc::dosGetCurrentDirectory(u8 drive, char* buffer64) const {
+    const_cast<VirtualPc*>(this)->calls["int21/47"]++;
+    int which = drive == 0 ? currentDrive : drive - 1;
+    if (which != currentDrive && which != 0 && which != 2) return 15;
+    std::string text = which == currentDrive ? currentDirectory : "";
+    if (text.size() > 63) text.resize(63);
+    std::memcpy(buffer64, text.c_str(), text.size() + 1);
+    return 0;
+}
+
+const char* VirtualPc::dosGetEnvironment(const char* name) const {
+    for (auto& e : environment)
+        if (e.first == name) {
+            environmentValue = e.second;
+            return environmentValue.c_str();
+        }
+    return nullptr;
+}
+
+void VirtualPc::dosExit(u8 code) {
+    calls["int21/4C"]++;
+    throw ProgramExit{code};
+}
+
+// ---- files ----
+
+bool VirtualPc::fileFault(FileOperation op) {
+    fileOperations++;
+    calls[std::string("file/") + fileOperationName(op)]++;
+    if (faults.failAlways.count(op)) return true;
+    return faults.failFileOperationNumber != 0 && fileOperations == faults.failFileOperationNumber;
+}
+
+// DOS names are looked up without regard to case, each directory step in turn.
+std::string VirtualPc::hostPathOf(const std::string& dosName, bool forCreate) const {
+    std::string name = dosName;
+    if (name.size() >= 2 && name[1] == ':') name = name.substr(2);
+    std::replace(name.begin(), name.end(), '\\', '/');
+    std::string path = hostDirectory;
+    size_t start = 0;
+    while (start < name.size() && name[start] == '/') start++;
+    while (start <= name.size()) {
+        size_t end = name.find('/', start);
+        if (end == std::string::npos) end = name.size();
+        std::string part = name.substr(start, end - start);
+        start = end + 1;
+        if (part.empty()) {
+            if (end >= name.size()) break;
+            continue;
+        }
+        std::string match;
+        if (DIR* dir = opendir(path.c_str())) {
+            while (dirent* e = readdir(dir))
+                if (upper(e->d_name) == upper(part)) {
+                    match = e->d_name;
+                    break;
+                }
+            closedir(dir);
+        }
+        if (match.empty()) {
+            if (!forCreate) return "";
+            match = part;
+        }
+        path += "/" + match;
+        if (end >= name.size()) break;
+    }
+    return path;
+}
+
+i16 VirtualPc::dosOpen(const char* name, u8 access) {
+    if (fileFault(FileOperation::Open)) return -2;
+    std::string path = hostPathOf(name, false);
+    if (path.empty()) return -2;
+    int flags = access == DosOpenRead ? O_RDONLY : access == DosOpenWrite ? O_WRONLY : O_RDWR;
+    int fd = ::open(path.c_str(), flags);
+    if (fd < 0) return -2;
+    int handle = nextHandle++;
+    openFiles[handle] = fd;
+    return (i16)handle;
+}
+
+i16 VirtualPc::dosCreate(const char* name) {
+    if (fileFault(FileOperation::Create)) return -3;
+    std::string path = hostPathOf(name, true);
+    if (path.empty()) return -3;
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (fd < 0) return -5;
+    int handle = nextHandle++;
+    openFiles[handle] = fd;
+    return (i16)handle;
+}
+
+i16 VirtualPc::dosRead(i16 handle, void* buffer, u16 count) {
+    if (fileFault(FileOperation::Read)) return -5;
+    auto it = openFiles.find(handle);
+    if (it == openFiles.end()) return -6;
+    ssize_t n = ::read(it->second, buffer, count);
+    return n < 0 ? (i16)-5 : (i16)n;
+}
+
+i16 VirtualPc::dosWrite(i16 handle, const void* buffer, u16 count) {
+    if (fileFault(FileOperation::Write)) return -5;
+    auto it = openFiles.find(handle);
+    if (it == openFiles.end()) return -6;
+    ssize_t n = ::write(it->second, buffer, count);
+    return n < 0 ? (i16)-5 : (i16)n;
+}
+
+i32 VirtualPc::dosSeek(i16 handle, i32 offset, u8 whence) {
+    if (fileFault(FileOperation::Seek)) return -1;
+    auto it = openFiles.find(handle);
+    if (it == openFiles.end()) return -6;
+    int w = whence == DosSeekStart ? SEEK_SET : whence == DosSeekCurrent ? SEEK_CUR : SEEK_END;
+    off_t p = ::lseek(it->second, offset, w);
+    return p < 0 ? -1 : (i32)p;
+}
+
+i16 VirtualPc::dosClose(i16 handle) {
+    bool fail = fileFault(FileOperation::Close);
+    auto it = openFiles.find(handle);
+    if (it == openFiles.end()) return -6;
+    ::close(it->second);   // a failed close still releases the handle
+    openFiles.erase(it);
+    return fail ? (i16)-5 : (i16)0;
+}
+
+u16 VirtualPc::dosDelete(const char* name) {
+    if (fileFault(FileOperation::Delete)) return 5;
+    std::string path = hostPathOf(name, false);
+    if (path.empty()) return 2;
+    return ::unlink(path.c_str()) == 0 ? 0 : 5;
+}
+
+u16 VirtualPc::dosRename(const char* from, const char* to) {
+    if (fileFault(FileOperation::Rename)) return 5;
+    std::string source = hostPathOf(from, false);
+    if (source.empty()) return 2;
+    if (!hostPathOf(to, false).empty()) return 5;   // the new name exists
+    std::string target = hostPathOf(to, true);
+    return ::rename(source.c_str(), target.c_str()) == 0 ? 0 : 5;
+}
+
+// ---- storage ----
+
+void* VirtualPc::heapAllocate(u16 bytes) {
+    allocationCount++;
+    calls["heap/allocate"]++;
+    if (faults.failAllocationNumber != 0 && allocationCount == faults.failAllocationNumber) return nullptr;
+    if (heapInUse + bytes + 4 > heapLimitBytes) return nullptr;
+    void* p = std::malloc(bytes ? bytes : 1);
+    if (!p) return nullptr;
+    allocations[p] = bytes;
+    heapInUse += bytes + 4;
+    return p;
+}
+
+void VirtualPc::heapRelease(void* block) {
+    calls["heap/release"]++;
+    auto it = allocations.find(block);
+    if (it == allocations.end()) std::abort();   // a release of something never allocated
+    heapInUse -= (long)it->second + 4;
+    allocations.erase(it);
+    std::free(block);
+}
+
+}  // namespace virtualpc

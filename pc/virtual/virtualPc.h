@@ -1,0 +1,199 @@
+// The in-memory PC: a text-mode video adapter, the BIOS keyboard buffer and
+// shift state, a clock that moves only when told, a current drive and
+// directory, an environment and DOS file services on a host directory.
+//
+// A program runs on the calling thread. Whenever it looks for a key and none
+// is pending, the machine calls its driver, which may press a key, let
+// virtual time pass, look at the screen, or stop the program.
+#pragma once
+
+#include "pc/pc.h"
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace virtualpc {
+
+enum { ScreenRows = 25, ScreenColumns = 80, VideoPages = 8, KeyBufferSlots = 16 };
+
+// BIOS addresses the machine hands out for vector 9.
+constexpr FarAddress BiosKeyboardHandler = 0xF000E987u;
+constexpr FarAddress BreakGuardHandler = 0x0070C0DEu;
+
+enum class FileOperation { Open, Create, Read, Write, Seek, Close, Delete, Rename, Count };
+const char* fileOperationName(FileOperation op);
+
+struct FaultPlan {
+    // Fail the n-th file operation (1-based, counted over every kind), or the
+    // n-th allocation; 0 for none.
+    int failFileOperationNumber = 0;
+    int failAllocationNumber = 0;
+    // Fail every operation of these kinds.
+    std::set<FileOperation> failAlways;
+};
+
+class VirtualPc;
+
+// Called when the running program looks for a key and none is pending.
+class MachineDriver {
+public:
+    virtual ~MachineDriver() = default;
+    virtual void idle(VirtualPc& pc) = 0;
+};
+
+// Thrown through the program to end it: by dosExit, by DOS acting on Ctrl+C,
+// or by a driver that stops the run.
+struct ProgramExit { int code; };
+struct ProgramStopped {};
+
+struct Clock {
+    int32_t days = 0;            // since 1 January 1980
+    int32_t centiseconds = 0;    // of the day
+};
+
+class VirtualPc {
+public:
+    VirtualPc();
+    ~VirtualPc();
+
+    // ---- configuration at power-on ----
+    void powerOn(int videoMode);
+    void setAdapterEga(bool ega) { egaAdapter = ega; }
+    void setDate(int year, int month, int day);
+    void setTime(int hour, int minute, int second, int hundredths = 0);
+    void setCurrentDirectory(const std::string& dosPath);  // "C:\\UTIL"
+    void setHostDirectory(const std::string& path) { hostDirectory = path; }
+    void setEnvironment(const std::string& name, const std::string& value);
+    void setDriver(MachineDriver* d) { driver = d; }
+
+    // ---- running a program ----
+    struct RunResult { bool ended; int exitCode; };
+    typedef int (*ProgramEntry)(int argc, const char* const* argv);
+    RunResult run(ProgramEntry entry, const std::vector<std::string>& args);
+
+    // ---- the keyboard ----
+    // A key press through interrupt 9: heldShifts are the shift bits (0..3)
+    // held while the key goes down.
+    void pressKey(u8 scan, u8 character, u8 heldShifts = 0);
+    void setLock(u8 bit, bool on);
+    bool keyPending() const { return keyHead != keyTail; }
+    int keysBuffered() const;
+
+    // ---- time ----
+    void advance(int32_t centiseconds);
+    Clock clock() const { return now; }
+    void dateOf(int& year, int& month, int& day, int& weekday) const;
+    void timeOf(int& hour, int& minute, int& second, int& hundredths) const;
+
+    // ---- what the program sees, for the seam ----
+    void biosSetMode(u8 mode);
+    void biosSetCursorType(u8 start, u8 end) { cursorStart = start; cursorEnd = end; }
+    void biosSetCursorPos(u8 page, u8 row, u8 column);
+    u16 biosGetCursorPos(u8 page) const;
+    void biosScrollUp(u8 lines, u8 fill, u8 top, u8 left, u8 bottom, u8 right);
+    void biosWriteCharAttr(u8 ch, u8 attribute, u8 page, u16 count);
+    void biosSetPalette(u8 id, u8 colour);
+    void biosSetOverscan(u8 colour);
+    u8 biosEgaInfo() const { return egaAdapter ? 0x03 : 0x10; }
+    u16 biosGetVideoState() const { return (u16)((columns << 8) | videoMode); }
+    u16 biosReadKey();
+    u8 biosShiftFlags() const { return shiftFlags; }
+    void dosDirectOutput(u8 ch);
+    u8 dosReadNoEcho();
+    u8 dosInputStatus();
+    u8 dosCurrentDrive() const { return currentDrive; }
+    void dosSetVector(u8 n, FarAddress a) { vectors[n] = a; }
+    FarAddress dosGetVector(u8 n) const { return vectors[n]; }
+    u16 dosGetCurrentDirectory(u8 drive, char* buffer64) const;
+    u16 dosDelete(const char* name);
+    u16 dosRename(const char* from, const char* to);
+    i16 dosOpen(const char* name, u8 access);
+    i16 dosCreate(const char* name);
+    i16 dosRead(i16 handle, void* buffer, u16 count);
+    i16 dosWrite(i16 handle, const void* buffer, u16 count);
+    i32 dosSeek(i16 handle, i32 offset, u8 whence);
+    i16 dosClose(i16 handle);
+    const char* dosGetEnvironment(const char* name) const;
+    [[noreturn]] void dosExit(u8 code);
+    void dosReleaseTimeSlice() { timeSlicesReleased++; }
+    void* heapAllocate(u16 bytes);
+    void heapRelease(void* block);
+    FarAddress keyboardGuardEntry(FarAddress chainTo) { guardChain = chainTo; return BreakGuardHandler; }
+
+    // ---- inspection ----
+    u8 cellChar(int row, int column, int page = 0) const { return video[page][(row * ScreenColumns + column) * 2]; }
+    u8 cellAttribute(int row, int column, int page = 0) const { return video[page][(row * ScreenColumns + column) * 2 + 1]; }
+    int cursorRow(int page = 0) const { return cursor[page] >> 8; }
+    int cursorColumn(int page = 0) const { return cursor[page] & 0xFF; }
+    bool cursorShown() const { return (cursorStart & 0x60) != 0x20; }
+    u8 cursorStartLine() const { return cursorStart; }
+    u8 cursorEndLine() const { return cursorEnd; }
+    int mode() const { return videoMode; }
+    int border() const { return borderColour; }
+    bool breakGuardInstalled() const { return vectors[9] == BreakGuardHandler; }
+    bool isEga() const { return egaAdapter; }
+    std::string hostPathOf(const std::string& dosName, bool forCreate) const;
+    size_t liveAllocations() const { return allocations.size(); }
+    // A change counter for the screen, cursor, mode and border: drivers redraw
+    // only when it moved.
+    uint64_t displayGeneration() const { return displayChanges; }
+
+    // Every BIOS and DOS call the program makes is counted here by name.
+    std::map<std::string, long> calls;
+    long callCount(const std::string& name) const;
+    FaultPlan faults;
+    int fileOperations = 0;
+    int allocationCount = 0;
+    long timeSlicesReleased = 0;
+    long heapLimitBytes = 48 * 1024;   // what one 64 KiB segment leaves for blocks
+    bool endedByBreak = false;
+
+private:
+    bool fileFault(FileOperation op);
+    void callIdle();
+    void teletype(u8 ch);
+    bool dosCheckBreak();
+    void putKeyWord(u16 word);
+
+    u8 video[VideoPages][ScreenRows * ScreenColumns * 2];
+    u16 cursor[VideoPages];
+    u8 cursorStart = 6, cursorEnd = 7;
+    u8 videoMode = 3;
+    u8 columns = 80;
+    u8 borderColour = 0;
+    bool egaAdapter = true;
+    uint64_t displayChanges = 0;
+
+    u16 keyBuffer[KeyBufferSlots];
+    int keyHead = 0, keyTail = 0;
+    u8 shiftFlags = 0;
+    bool breakPending = false;
+    int pendingScan = -1;   // DOS 08h: second byte of an extended key
+
+    FarAddress vectors[256];
+    FarAddress guardChain = BiosKeyboardHandler;
+
+    Clock now;
+    u8 currentDrive = 2;
+    std::string currentDirectory;   // without drive and leading backslash
+    std::string hostDirectory = ".";
+    std::vector<std::pair<std::string, std::string>> environment;
+    mutable std::string environmentValue;
+
+    std::map<int, int> openFiles;   // DOS handle -> host descriptor
+    int nextHandle = 5;
+    std::map<void*, size_t> allocations;
+    long heapInUse = 0;
+
+    MachineDriver* driver = nullptr;
+    bool running = false;
+    int idleWithoutDriver = 0;
+};
+
+// The machine the seam functions act on while a program runs.
+VirtualPc& activeMachine();
+
+}  // namespace virtualpc

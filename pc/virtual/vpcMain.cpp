@@ -1,0 +1,123 @@
+// vpc: runs menu or KESTRIL in a fresh virtual PC, driven by a script, and
+// prints the screens it asks for.
+#include "pc/virtual/screenDump.h"
+#include "pc/virtual/scriptDriver.h"
+#include "pc/virtual/virtualPc.h"
+#include "builder/builder.h"
+#include "shell/shell.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cctype>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <strings.h>
+
+using namespace virtualpc;
+
+namespace {
+
+const char Usage[] =
+    "usage: vpc [--script FILE|-] [--mode N] [--clock 'YYYY-MM-DD HH:MM:SS'] [--dir 'C:\\PATH']\n"
+    "           [--env NAME=VALUE]... [--after SECONDS] [--cga] PROGRAM [ARG]...\n"
+    "PROGRAM is menu or KESTRIL.\n";
+
+int fail(const std::string& message) {
+    std::fprintf(stderr, "vpc: %s\n", message.c_str());
+    return 2;
+}
+
+bool parseClock(const std::string& text, VirtualPc& pc) {
+    int y, mo, d, h, mi, s;
+    char extra;
+    if (std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d%c", &y, &mo, &d, &h, &mi, &s, &extra) != 6) return false;
+    if (y < 1980 || y > 2107 || mo < 1 || mo > 12 || d < 1 || d > 31 || h < 0 || h > 23 || mi < 0 || mi > 59 ||
+        s < 0 || s > 59)
+        return false;
+    pc.setDate(y, mo, d);
+    pc.setTime(h, mi, s);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    VirtualPc pc;
+    std::string scriptName;
+    int mode = 3;
+    long after = 100;
+    int i = 1;
+    for (; i < argc && argv[i][0] == '-' && argv[i][1] == '-'; i++) {
+        std::string option = argv[i];
+        auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+        if (option == "--help") {
+            std::fputs(Usage, stdout);
+            return 0;
+        } else if (option == "--cga") {
+            pc.setAdapterEga(false);
+            continue;
+        }
+        const char* v = value();
+        if (!v) return fail("option " + option + " needs a value\n" + Usage);
+        if (option == "--script") {
+            scriptName = v;
+        } else if (option == "--mode") {
+            char* end;
+            long m = std::strtol(v, &end, 0);
+            if (*end || m < 0 || m > 0x7F) return fail(std::string("bad --mode ") + v);
+            mode = (int)m;
+        } else if (option == "--clock") {
+            if (!parseClock(v, pc)) return fail(std::string("bad --clock ") + v + " (want 'YYYY-MM-DD HH:MM:SS')");
+        } else if (option == "--dir") {
+            if (std::strlen(v) < 3 || v[1] != ':' || v[2] != '\\' || !std::isalpha((unsigned char)v[0]))
+                return fail(std::string("bad --dir ") + v + " (want 'C:\\PATH')");
+            pc.setCurrentDirectory(v);
+        } else if (option == "--env") {
+            const char* eq = std::strchr(v, '=');
+            if (!eq || eq == v) return fail(std::string("bad --env ") + v + " (want NAME=VALUE)");
+            pc.setEnvironment(std::string(v, eq), eq + 1);
+        } else if (option == "--after") {
+            char* end;
+            double seconds = std::strtod(v, &end);
+            if (*end || seconds < 0 || seconds > 1e7) return fail(std::string("bad --after ") + v);
+            after = (long)(seconds * 100 + 0.5);
+        } else {
+            return fail("unknown option " + option + "\n" + Usage);
+        }
+    }
+    if (i >= argc) return fail(std::string("no program named\n") + Usage);
+    std::string program = argv[i];
+    VirtualPc::ProgramEntry entry = nullptr;
+    if (strcasecmp(program.c_str(), "menu") == 0) entry = menuMain;
+    else if (strcasecmp(program.c_str(), "KESTRIL") == 0) entry = kestrilMain;
+    else return fail("unknown program " + program + " (menu or KESTRIL)");
+    std::vector<std::string> args(argv + i, argv + argc);
+
+    std::string script;
+    if (scriptName == "-") {
+        std::stringstream all;
+        all << std::cin.rdbuf();
+        script = all.str();
+    } else if (!scriptName.empty()) {
+        std::ifstream in(scriptName, std::ios::binary);
+        if (!in) return fail("cannot read script " + scriptName);
+        std::stringstream all;
+        all << in.rdbuf();
+        script = all.str();
+    }
+    std::vector<ScriptStep> steps;
+    std::string error;
+    if (!parseScript(script, steps, error)) return fail(error);
+
+    pc.powerOn(mode);
+    ScriptDriver driver(steps, after);
+    driver.onScreen = [](const VirtualPc& m) { std::fputs(screenDump(m).c_str(), stdout); };
+    pc.setDriver(&driver);
+    VirtualPc::RunResult result = pc.run(entry, args);
+    std::fputs(screenDump(pc).c_str(), stdout);
+    if (result.ended) std::printf("exit %d\n", result.exitCode);
+    else std::printf("running\n");
+    return 0;
+}

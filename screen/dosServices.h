@@ -1,0 +1,30 @@
+// DOS services the programs use besides the screen and keyboard: files,
+// date and time, the environment, storage, interrupt vectors, process end.
+#pragma once
+#include "pc/pc.h"
+
+inline i16 openFile(const char* name) { return dosOpen(name, DosOpenRead); }
+inline i16 createFile(const char* name) { return dosCreate(name); }
+inline i16 readFile(i16 handle, void* buffer, u16 count) { return dosRead(handle, buffer, count); }
+inline i16 writeFile(i16 handle, const void* buffer, u16 count) { return dosWrite(handle, buffer, count); }
+inline i32 seekFile(i16 handle, i32 offset) { return dosSeek(handle, offset, DosSeekCurrent); }
+inline i16 closeFile(i16 handle) { return dosClose(handle); }
+inline u16 deleteFile(const char* name) { return dosDelete(name); }
+inline u16 renameFile(const char* from, const char* to) { return dosRename(from, to); }
+inline void getDate(DosDate* date) { dosGetDate(date); }
+inline void getTime(DosTime* time) { dosGetTime(time); }
+inline const char* getEnvironment(const char* name) { return dosGetEnvironment(name); }
+inline void* allocateBlock(u16 bytes) { return heapAllocate(bytes); }
+inline void releaseBlock(void* block) { heapRelease(block); }
+inline FarAddress getInterruptVector(u8 n) { return dosGetVector(n); }
+inline void setInterruptVector(u8 n, FarAddress a) { dosSetVector(n, a); }
+[[noreturn]] inline void endProcess(u8 code) { dosExit(code); }
+// The break guard's keyboard interrupt handler, to be installed on vector 9;
+// every key it lets through continues at chainTo.
+inline FarAddress breakGuardHandler(FarAddress chainTo) { return keyboardGuardEntry(chainTo); }
+
+// The console through DOS, as the builder uses it: a key without echo (an
+// extended key comes as 0 and then its scan code), and direct output, which
+// leaves the attribute of the cell it writes to.
+inline u8 readConsoleKey() { return dosReadNoEcho(); }
+inline void echoConsole(u8 ch) { dosDirectOutput(ch); }

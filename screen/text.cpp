@@ -1,0 +1,72 @@
+#include "screen/text.h"
+
+u16 textLength(const char* text) {
+    u16 n = 0;
+    while (text[n]) n++;
+    return n;
+}
+
+void textCopy(char* to, const char* from) {
+    while ((*to++ = *from++) != 0) {}
+}
+
+void textCopyLimited(char* to, const char* from, u16 limit) {
+    u16 i = 0;
+    for (; i < limit && from[i]; i++) to[i] = from[i];
+    to[i] = 0;
+}
+
+void textAppend(char* to, const char* from) {
+    textCopy(to + textLength(to), from);
+}
+
+bool textEqual(const char* a, const char* b) {
+    for (; *a == *b; a++, b++)
+        if (*a == 0) return true;
+    return false;
+}
+
+bool textStartsWith(const char* text, const char* prefix) {
+    for (; *prefix; text++, prefix++)
+        if (*text != *prefix) return false;
+    return true;
+}
+
+void copyBytes(void* to, const void* from, u16 count) {
+    u8* t = (u8*)to;
+    const u8* f = (const u8*)from;
+    while (count--) *t++ = *f++;
+}
+
+void fillBytes(void* to, u8 value, u16 count) {
+    u8* t = (u8*)to;
+    while (count--) *t++ = value;
+}
+
+char* decimalText(char* buffer, i16 value) {
+    char digits[6];
+    int n = 0;
+    int v = value;
+    char* out = buffer;
+    if (v < 0) {
+        *out++ = '-';
+        v = -v;
+    }
+    do {
+        digits[n++] = (char)('0' + v % 10);
+        v /= 10;
+    } while (v > 0);
+    while (n > 0) *out++ = digits[--n];
+    *out = 0;
+    return buffer;
+}
+
+i16 decimalValue(const char* text) {
+    while (*text == ' ' || *text == '\t') text++;
+    bool negative = false;
+    if (*text == '-' || *text == '+') negative = *text++ == '-';
+    u16 value = 0;
+    while (*text >= '0' && *text <= '9') value = (u16)(value * 10 + (u16)(*text++ - '0'));
+    if (negative) value = (u16)(0 - value);
+    return (i16)value;
+}

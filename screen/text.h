@@ -1,0 +1,22 @@
+// Small text routines for zero-terminated byte strings, the same on every
+// target (the DOS build has no C library).
+#pragma once
+#include "pc/pc.h"
+
+u16 textLength(const char* text);
+void textCopy(char* to, const char* from);
+// Copies at most limit characters and always terminates: to needs limit + 1 bytes.
+void textCopyLimited(char* to, const char* from, u16 limit);
+void textAppend(char* to, const char* from);
+bool textEqual(const char* a, const char* b);
+bool textStartsWith(const char* text, const char* prefix);
+void copyBytes(void* to, const void* from, u16 count);
+void fillBytes(void* to, u8 value, u16 count);
+inline bool isBlankSpace(u8 c) { return c == ' ' || (c >= 9 && c <= 13); }
+inline u8 upcaseLetter(u8 c) { return (c >= 'a' && c <= 'z') ? (u8)(c - 32) : c; }
+// Decimal text of a signed 16-bit value; buffer of 7 bytes.
+char* decimalText(char* buffer, i16 value);
+// Decimal conversion in the C library's manner: leading blanks and tabs
+// skipped, an optional sign, digits up to the first non-digit; no digits
+// gives 0; the result wraps to 16 bits.
+i16 decimalValue(const char* text);

@@ -1,0 +1,25 @@
+// Video services: text output in colour, cursor, window clearing, mode.
+// Every argument is a 16-bit integer; only the documented low bits count.
+#pragma once
+#include "pc/pc.h"
+
+u16 setVideoMode(u16 mode);
+u16 getVideoMode();
+u16 setCursorShape(u16 type, u16 startLine, u16 endLine);
+u16 setCursorPosition(u16 row, u16 column, u16 page);
+u16 getCursorPosition(u16 page);
+u16 scrollWindowUp(u16 lines, u16 top, u16 bottom, u16 left, u16 right, u16 fill);
+u16 writeChar(u16 ch, u16 background, u16 foreground, u16 blink, u16 page);
+u16 setPalette(u16 palette, u16 colour);
+u16 putText(const char* text, u16 foreground, u16 background);
+u16 putTextAt(const char* text, u16 row, u16 column, u16 foreground, u16 background);
+
+// The attribute byte writeChar composes.
+inline u8 composeAttribute(u16 background, u16 foreground, u16 blink) {
+    return (u8)(((blink & 1) << 7) | ((background & 7) << 4) | (foreground & 15));
+}
+
+// Border colour services (interrupt 10h): the EGA information call answers
+// BL = 10h when no EGA-class adapter is present.
+u16 egaInformation();
+u16 setOverscanColour(u16 colour);

@@ -1,0 +1,119 @@
+// Acting on a selection: the password gate, the view switch, nested menus,
+// and the hand-off batch file that lets DOS run the command.
+#include "shell/shell.h"
+#include "screen/dosServices.h"
+#include "screen/text.h"
+#include "screen/video.h"
+
+static const char HandOffName[] = "runit.bat";
+
+i16 findText(const char* text, const char* pattern) {
+    u16 pl = textLength(pattern);
+    u16 tl = textLength(text);
+    if (pl == 0 || tl < pl) return -1;
+    for (u16 i = 0; i + pl <= tl; i++)
+        if (textStartsWith(text + i, pattern)) return (i16)i;
+    return -1;
+}
+
+// Words end at a blank only; white space before a word is skipped. The last
+// of the MaxCommandWords words keeps the rest of the command as it stands,
+// so a long command is never cut short.
+int splitCommandWords(const char* command, char* storage, const char* words[MaxCommandWords]) {
+    int count = 0;
+    const char* p = command;
+    for (;;) {
+        while (isBlankSpace((u8)*p)) p++;
+        if (*p == 0) break;
+        words[count++] = storage;
+        if (count == MaxCommandWords) {
+            textCopy(storage, p);
+            u16 n = textLength(storage);
+            while (n > 0 && isBlankSpace((u8)storage[n - 1])) storage[--n] = 0;
+            break;
+        }
+        while (*p && *p != ' ') *storage++ = *p++;
+        *storage++ = 0;
+    }
+    return count;
+}
+
+static bool writeFileText(i16 file, const char* text, bool lineEnd) {
+    u16 n = textLength(text);
+    bool ok = writeFile(file, text, n) == (i16)n;
+    if (lineEnd) ok = writeFile(file, "\r\n", 2) == 2 && ok;
+    return ok;
+}
+
+static bool writeDriveLine(i16 file, const char* path) {
+    if (textLength(path) < 2 || path[1] != ':') return true;
+    char drive[3] = {path[0], ':', 0};
+    return writeFileText(file, drive, true);
+}
+
+bool writeHandOff(const char* directory, const char* command) {
+    char cut[MaxLineBytes + 1];
+    textCopyLimited(cut, command, MaxLineBytes);
+    i16 p = findText(cut, "(P)");
+    bool pause = p >= 0;
+    if (pause) cut[p] = 0;
+    char storage[MaxLineBytes + MaxCommandWords + 2];
+    const char* words[MaxCommandWords];
+    int count = splitCommandWords(cut, storage, words);
+
+    // An old hand-off must never run in place of this one.
+    deleteFile(HandOffName);
+    i16 file = createFile(HandOffName);
+    if (file < 0) return false;
+    bool ok = true;
+    if (directory[0] != 0) {
+        if (textLength(directory) > 2) ok = writeFileText(file, "CD ", false) && writeFileText(file, directory, true) && ok;
+        ok = writeDriveLine(file, directory) && ok;
+    }
+    if (count > 0 && !textEqual(words[0], "DOS")) {
+        for (int i = 0; i < count; i++) ok = writeFileText(file, words[i], false) && writeFileText(file, " ", false) && ok;
+        ok = writeFileText(file, " ", true) && ok;
+        if (pause) ok = writeFileText(file, "pause", true) && ok;
+        ok = writeFileText(file, "CD ", false) && writeFileText(file, startup.startDirectory, true) && ok;
+        ok = writeDriveLine(file, startup.startDirectory) && ok;
+        ok = writeFileText(file, "MENU.BAT", true) && ok;
+    }
+    if (closeFile(file) != 0) ok = false;
+    if (!ok) deleteFile(HandOffName);
+    return ok;
+}
+
+void launchSelection(const char* directory, const char* command, const char* name, const char* password) {
+    const char* menuPassword = menuTable.lineCount > 0 ? menuTable.slots[0].password : "";
+    if (password[0] != 0) {
+        if (!askPassword(password, colours.item, colours.background)) return;
+    } else if ((textEqual(command, "DOS") || command[0] == 0) && menuPassword[0] != 0) {
+        if (!askPassword(menuPassword, colours.item, colours.background)) return;
+    }
+    if (textEqual(command, "SWAP")) {
+        toggleView();
+        return;
+    }
+    if (textStartsWith(command, "(NEST)")) {
+        if (!startup.quietNest) {
+            scrollWindowUp(0, 6, 20, 6, 74, colours.clearAttribute);
+            i16 n = (i16)textLength(name);
+            putTextAt("Changing To  ", 12, (u16)(39 - (n + 13) / 2), colours.item, colours.background);
+            putText(name, colours.title, colours.background);
+        }
+        screenState.fullRedraw = false;
+        const char* file = command[6] ? command + 6 : startup.menuFileName;
+        loadMenuFile(file);
+        scrollWindowUp(0, 3, 20, 6, 74, colours.clearAttribute);
+        return;
+    }
+    bool written = writeHandOff(directory, command);
+    scrollWindowUp(0, 0, 24, 0, 79, colours.clearAttribute);
+    setCursorPosition(0, 0, 0);
+    if (!written) {
+        putText("Could Not Write  ", colours.item, colours.background);
+        putText(HandOffName, colours.title, colours.background);
+        orderlyExit(1);
+    }
+    orderlyExit(0);
+}

@@ -1,0 +1,114 @@
+// The menu file and the in-memory menu table.
+#include "shell/shell.h"
+#include "screen/dosServices.h"
+#include "screen/text.h"
+#include "screen/video.h"
+
+MenuTable menuTable;
+MenuView menuView;
+
+bool readMenuLine(i16 handle, char* buffer, u16* length) {
+    i16 got = readFile(handle, buffer, MaxLineBytes);
+    if (got <= 0 || (u8)buffer[0] == 0x1A) return false;
+    i16 end = got;
+    for (i16 i = 0; i < got; i++)
+        if (buffer[i] == '\n') {
+            end = i;
+            break;
+        }
+    buffer[end] = 0;
+    if (end < got) seekFile(handle, -(i32)(got - end - 1));
+    *length = (u16)end;
+    return true;
+}
+
+void trimLineEnd(char* line) {
+    u16 n = textLength(line);
+    while (n > 0 && (line[n - 1] == '\r' || line[n - 1] == '\n')) line[--n] = 0;
+}
+
+char* splitField(char* position, char** block) {
+    if (*position == ',') position++;
+    char* out = *block;
+    while (*position && *position != ',') *out++ = *position++;
+    *out++ = 0;
+    *block = out;
+    return position;
+}
+
+void upcaseInPlace(char* text) {
+    for (; *text; text++) *text = (char)upcaseLetter((u8)*text);
+}
+
+void releaseMenu() {
+    for (i16 i = 0; i < menuTable.lineCount; i++) {
+        releaseBlock(menuTable.slots[i].block);
+        menuTable.slots[i].block = nullptr;
+    }
+    menuTable.lineCount = 0;
+}
+
+void loadMenuFile(const char* fileName) {
+    char name[MaxFileName + 1];
+    textCopyLimited(name, fileName, MaxFileName);
+    if (!menuTable.firstLoad) releaseMenu();
+    menuTable.lineCount = menuTable.mainCount = menuTable.subCount = 0;
+    menuView.viewBase = menuView.viewCount = 0;
+    screenState.currentItem = 0;
+    screenState.firstGridRow = 0;
+    menuTable.firstLoad = false;
+
+    i16 handle = openFile(name);
+    if (handle < 0) {
+        putText("Could Not Open  ", colours.item, colours.background);
+        putText(name, colours.title, colours.background);
+        orderlyExit(1);
+    }
+    char line[MaxLineBytes + 1];
+    i16 header = -1;
+    for (i16 n = 0; n < MaxMenuLines; n++) {
+        u16 length;
+        if (!readMenuLine(handle, line, &length)) break;
+        trimLineEnd(line);
+        char* block = (char*)allocateBlock((u16)(length + 8));
+        if (!block) {
+            closeFile(handle);
+            memoryError();
+        }
+        MenuEntry& entry = menuTable.slots[n];
+        entry.block = block;
+        char* p = line;
+        entry.name = block;
+        p = splitField(p, &block);
+        entry.description = block;
+        p = splitField(p, &block);
+        if (textEqual(entry.description, "SUBMENU")) header = n;
+        upcaseInPlace(p);
+        entry.directory = block;
+        p = splitField(p, &block);
+        entry.command = block;
+        p = splitField(p, &block);
+        entry.password = block;
+        splitField(p, &block);
+        menuTable.lineCount = (i16)(n + 1);
+    }
+    closeFile(handle);
+    if (header < 0 || header == 1) header = menuTable.lineCount;
+    menuTable.mainCount = (i16)(header - 1);
+    menuTable.subCount = (i16)(menuTable.lineCount - header - 1);
+    menuView.viewBase = 0;
+    menuView.viewCount = menuTable.mainCount;
+}
+
+void toggleView() {
+    screenState.fullRedraw = false;
+    if (menuView.viewBase == 0) {
+        menuView.viewBase = (i16)(menuTable.mainCount + 1);
+        menuView.viewCount = menuTable.subCount;
+    } else {
+        menuView.viewBase = 0;
+        menuView.viewCount = menuTable.mainCount;
+    }
+    screenState.firstGridRow = 0;
+    scrollWindowUp(0, 3, 20, 6, 74, colours.clearAttribute);
+}

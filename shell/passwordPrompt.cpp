@@ -1,0 +1,84 @@
+// The password prompt with its masked input line.
+#include "shell/shell.h"
+#include "screen/keyboard.h"
+#include "screen/text.h"
+#include "screen/video.h"
+
+enum { PromptRow = 12, PromptColumn = 32, EchoColumn = 41, MaxTypedPassword = 8 };
+
+static i16 promptColour;
+
+static void clearPromptWindow() {
+    scrollWindowUp(0, 6, 20, 6, 74, colours.backgroundAttribute);
+}
+
+// Puts the prompt back after the screen was blanked and restored under it.
+static void showPrompt(i16 typed, i16 foreground, i16 background) {
+    clearPromptWindow();
+    putTextAt("Password?", PromptRow, PromptColumn, promptColour, background);
+    for (i16 i = 0; i < typed; i++) writeChar('.', background, foreground, 0, 0);
+}
+
+void trimTrailingSpace(char* text) {
+    u16 n = textLength(text);
+    while (n > 0 && isBlankSpace((u8)text[n - 1])) n--;
+    text[n] = 0;
+}
+
+i16 inputLine(char* buffer, i16 maxLength, i16 foreground, i16 background) {
+    i16 count = 0;
+    for (;;) {
+        while (!keyWaiting()) {
+            u16 position = getCursorPosition(0);
+            bool wasBlanked = status.blanked;
+            refreshLockIndicators(colours.highlight, background);
+            refreshClock(colours.clock, background);
+            if (wasBlanked && !status.blanked) {
+                showPrompt(count, foreground, background);
+                position = getCursorPosition(0);
+            }
+            setCursorPosition(position >> 8, position & 0xFF, 0);
+        }
+        u16 key = readKey();
+        status.idleMinutes = 0;
+        if (status.blanked) {
+            // The key only wakes the screen, as in the selection loop.
+            restoreScreen();
+            showPrompt(count, foreground, background);
+            continue;
+        }
+        if (key == KeyBackspace) {
+            if (count == 0) continue;
+            u16 position = getCursorPosition(0);
+            u16 row = position >> 8, column = (u16)((position & 0xFF) - 1);
+            setCursorPosition(row, column, 0);
+            writeChar(' ', background, foreground, 0, 0);
+            setCursorPosition(row, column, 0);
+            count--;
+        } else if (key == KeyEnter) {
+            buffer[count] = 0;
+            writeChar(13, background, foreground, 0, 0);
+            trimTrailingSpace(buffer);
+            return 1;
+        } else if (count < maxLength) {
+            buffer[count++] = (char)key;
+            writeChar('.', background, foreground, 0, 0);
+        }
+    }
+}
+
+i16 askPassword(const char* stored, i16 colour, i16 background) {
+    promptColour = colour;
+    clearPromptWindow();
+    putTextAt("Password?", PromptRow, PromptColumn, colour, background);
+    char typed[MaxTypedPassword + 1];
+    inputLine(typed, MaxTypedPassword, 7, background);
+    clearPromptWindow();
+    // A prompt that ends on a blanked screen leaves the whole menu drawn.
+    if (status.blanked) restoreScreen();
+    upcaseInPlace(typed);
+    u16 i = 0;
+    for (; typed[i] != 0; i++)
+        if ((u8)typed[i] != upcaseLetter((u8)stored[i])) return 0;
+    return stored[i] == 0 ? 1 : 0;
+}

@@ -1,0 +1,157 @@
+// The menu shell: program-wide records shared by its parts.
+#pragma once
+#include "pc/pc.h"
+
+// ---- start-up, options, colours ----
+struct ColourScheme {
+    i16 displayMode;
+    i16 title, frame, item, highlight, description, clock, notice, background;
+    u8 backgroundAttribute;   // background << 4
+    u8 clearAttribute;        // (background << 4) | 7
+};
+
+enum { MaxArguments = 20, MaxStartDirectory = 66, MaxFileName = 127 };
+
+struct StartupState {
+    char menuFileName[MaxFileName + 1];
+    char startDirectory[MaxStartDirectory + 4];
+    bool secondsShown;
+    u16 idleLimit;
+    bool escapeDisabled;
+    bool quietNest;
+    int argumentCount;
+    const char* arguments[MaxArguments];
+};
+
+struct BreakGuard {
+    bool installed;
+    FarAddress savedHandler;
+};
+
+extern ColourScheme colours;
+extern StartupState startup;
+extern BreakGuard breakGuard;
+extern const char versionText[];
+
+int menuMain(int argc, const char* const* argv);
+[[noreturn]] void orderlyExit(i16 code);
+[[noreturn]] void memoryError();
+void installBreakGuard();
+void removeBreakGuard();
+void setMonochromeDefaults();
+void setColourDefaults(i16 mode);
+void buildArgumentList(const char* cmenu, int argc, const char* const* argv);
+// Applies one option word; returns true when it was -V (the caller ends).
+bool applyOption(const char* word);
+void readOptions();
+void deriveAttributes();
+void recordStartDirectory();
+
+// ---- the menu file and table ----
+enum { MaxLineBytes = 120, MaxMenuLines = 50 };
+
+struct MenuEntry {
+    char* name;
+    char* description;
+    char* directory;
+    char* command;
+    char* password;
+    void* block;
+};
+
+struct MenuTable {
+    MenuEntry slots[MaxMenuLines];
+    i16 lineCount;
+    i16 mainCount;
+    i16 subCount;
+    bool firstLoad;
+};
+
+struct MenuView {
+    i16 viewBase;
+    i16 viewCount;
+};
+
+extern MenuTable menuTable;
+extern MenuView menuView;
+
+void loadMenuFile(const char* fileName);
+void toggleView();
+void releaseMenu();
+// Steps of the loader, visible for tests.
+bool readMenuLine(i16 handle, char* buffer, u16* length);
+void trimLineEnd(char* line);
+char* splitField(char* position, char** block);
+void upcaseInPlace(char* text);
+
+// ---- the menu screen ----
+struct ScreenState {
+    i16 currentItem;
+    i16 columnCount;
+    bool fullRedraw;
+    i16 firstGridRow;   // first grid row shown when a view has more rows than fit
+};
+extern ScreenState screenState;
+
+enum { GridRowsShown = 7, MaxTitleShown = 63, MaxNameShown = 20, MaxDescriptionShown = 69 };
+extern const char noticeText[];
+
+void drawMenu(i16 item);
+void drawTitleBox(const char* title, i16 titleColour, i16 frameColour, i16 background);
+void drawFrame(i16 top, i16 bottom, i16 left, i16 right, i16 colour, i16 background);
+void drawItem(const char* name, i16 index, i16 columns, i16 foreground, i16 background);
+void drawItems(i16 base, i16 columns, i16 foreground, i16 background);
+void drawDescription(const char* text, i16 foreground, i16 background);
+void drawFooter(i16 noticeColour, i16 frameColour, i16 background);
+void setCursorVisible(bool visible);
+void setBorderColour(i16 colour);
+// Items of the current view.
+bool viewHasItems();
+MenuEntry& viewItem(i16 index);
+void showCurrentItem(bool highlighted);
+// Brings the grid window to the current item; true when it moved (and redrew).
+bool followCurrentItem();
+
+// ---- selection keys ----
+void selectionLoop();
+i16 findByFirstLetter(u16 key);
+// The item a movement key makes current, or -1 when the key is not one.
+i16 movedItem(u16 key, i16 current, i16 count, i16 columns);
+
+// ---- status line ----
+struct StatusState {
+    u16 idleMinutes;
+    i16 lastMinute;
+    char lastTimeText[16];
+    bool numShown;
+    bool capsShown;
+    bool blanked;
+};
+extern StatusState status;
+extern const char* const DayNames[7];
+extern const char* const MonthNames[13];
+
+void refreshLockIndicators(i16 onColour, i16 background);
+void refreshClock(i16 clockColour, i16 background);
+void blankScreen();
+void restoreScreen();
+void formatTime(char* text, bool withSeconds);
+void formatDate(char* text);
+i16 dayOfWeek(i16 month, i16 day, i16 year);
+i16 dayOfYear(i16 month, i16 day, i16 year);
+bool isLeapYear(i16 year);
+
+// ---- launcher ----
+enum { MaxCommandWords = 14 };
+void launchSelection(const char* directory, const char* command, const char* name, const char* password);
+i16 findText(const char* text, const char* pattern);
+// Splits a command into words; returns the count. Words are written into
+// storage (at least as long as the command + MaxCommandWords bytes).
+int splitCommandWords(const char* command, char* storage, const char* words[MaxCommandWords]);
+// Writes the hand-off batch file; false when it could not be written whole.
+bool writeHandOff(const char* directory, const char* command);
+
+// ---- password prompt ----
+i16 askPassword(const char* stored, i16 promptColour, i16 background);
+i16 inputLine(char* buffer, i16 maxLength, i16 foreground, i16 background);
+void trimTrailingSpace(char* text);

@@ -1,0 +1,185 @@
+// Start-up of the menu shell: break guard, argument list, colour scheme,
+// options, start directory, the main loop, and the one way out.
+#include "shell/shell.h"
+#include "screen/dosServices.h"
+#include "screen/keyboard.h"
+#include "screen/text.h"
+#include "screen/video.h"
+
+ColourScheme colours;
+StartupState startup;
+BreakGuard breakGuard;
+const char versionText[] = "Version 4.0F  06-01-88";
+
+namespace {
+
+enum { CmenuBufferBytes = 256 };
+char cmenuWords[CmenuBufferBytes];
+
+void resetShellState() {
+    fillBytes(&colours, 0, sizeof colours);
+    fillBytes(&startup, 0, sizeof startup);
+    textCopy(startup.menuFileName, "MENU.DAT");
+    startup.secondsShown = true;
+    fillBytes(&menuTable, 0, sizeof menuTable);
+    menuTable.firstLoad = true;
+    fillBytes(&menuView, 0, sizeof menuView);
+    fillBytes(&screenState, 0, sizeof screenState);
+    fillBytes(&status, 0, sizeof status);
+}
+
+void appendArgument(const char* word) {
+    if (startup.argumentCount < MaxArguments) startup.arguments[startup.argumentCount++] = word;
+}
+
+i16 numberAfter(const char* word, int letters) {
+    return decimalValue(word + 1 + letters);
+}
+
+}  // namespace
+
+void setMonochromeDefaults() {
+    colours.displayMode = 7;
+    colours.title = 15;
+    colours.frame = colours.item = colours.highlight = colours.description = 7;
+    colours.clock = colours.notice = 7;
+    colours.background = 0;
+}
+
+void setColourDefaults(i16 mode) {
+    colours.displayMode = mode;
+    colours.title = 2;
+    colours.frame = 4;
+    colours.item = 12;
+    colours.highlight = 14;
+    colours.description = 12;
+    colours.clock = 2;
+    colours.notice = 2;
+    colours.background = 1;
+}
+
+void buildArgumentList(const char* cmenu, int argc, const char* const* argv) {
+    startup.argumentCount = 0;
+    appendArgument(argc > 0 ? argv[0] : "MENU");
+    if (cmenu) {
+        textCopyLimited(cmenuWords, cmenu, CmenuBufferBytes - 1);
+        char* p = cmenuWords;
+        for (;;) {
+            while (isBlankSpace((u8)*p)) p++;
+            if (*p == 0) break;
+            appendArgument(p);
+            while (*p && *p != ' ') p++;
+            if (*p == 0) break;
+            *p++ = 0;
+        }
+    }
+    for (int i = 1; i < argc; i++) appendArgument(argv[i]);
+}
+
+bool applyOption(const char* word) {
+    if (word[0] != '-' && word[0] != '/') {
+        textCopyLimited(startup.menuFileName, word, MaxFileName);
+        return false;
+    }
+    u8 letter = upcaseLetter((u8)word[1]);
+    u8 third = word[1] ? upcaseLetter((u8)word[2]) : 0;
+    switch (letter) {
+    case 'B':
+        if (third == 0) {
+            setMonochromeDefaults();
+        } else if (third == 'K') {
+            colours.background = numberAfter(word, 2);
+            if (colours.background > 8) colours.background = 0;
+        }
+        break;
+    case 'C': setColourDefaults(3); break;
+    case 'D': if (third == 'E') colours.description = numberAfter(word, 2); break;
+    case 'E': startup.escapeDisabled = true; break;
+    case 'F':
+        if (third == 'R') colours.frame = numberAfter(word, 2);
+        else startup.idleLimit = (u16)numberAfter(word, 1);
+        break;
+    case 'I': startup.idleLimit = (u16)numberAfter(word, 1); break;
+    case 'L':
+        if (third == 'A') colours.item = numberAfter(word, 2);
+        else if (third == 'O') colours.notice = numberAfter(word, 2);
+        break;
+    case 'M': if (third == 'T') colours.title = numberAfter(word, 2); break;
+    case 'R':
+        if (third == 0) startup.quietNest = true;
+        else if (third == 'E') colours.highlight = numberAfter(word, 2);
+        break;
+    case 'S': startup.secondsShown = false; break;
+    case 'T': if (third == 'I') colours.clock = numberAfter(word, 2); break;
+    case 'V': return true;
+    default: break;
+    }
+    return false;
+}
+
+void readOptions() {
+    for (int i = 1; i < startup.argumentCount; i++) {
+        if (applyOption(startup.arguments[i])) {
+            putText(versionText, 7, 0);
+            orderlyExit(0);
+        }
+    }
+}
+
+void deriveAttributes() {
+    colours.backgroundAttribute = (u8)(colours.background << 4);
+    colours.clearAttribute = (u8)((colours.background << 4) + 7);
+}
+
+void recordStartDirectory() {
+    u16 drive = getCurrentDrive();
+    char* text = startup.startDirectory;
+    text[0] = (char)('A' + drive);
+    text[1] = ':';
+    text[2] = '\\';
+    text[3] = 0;
+    getCurrentDirectory(drive + 1, text + 3);
+}
+
+void installBreakGuard() {
+    if (breakGuard.installed) return;
+    breakGuard.savedHandler = getInterruptVector(9);
+    setInterruptVector(9, breakGuardHandler(breakGuard.savedHandler));
+    breakGuard.installed = true;
+}
+
+void removeBreakGuard() {
+    if (!breakGuard.installed) return;
+    setInterruptVector(9, breakGuard.savedHandler);
+    breakGuard.installed = false;
+}
+
+void orderlyExit(i16 code) {
+    setCursorVisible(true);
+    removeBreakGuard();
+    endProcess((u8)code);
+}
+
+void memoryError() {
+    putText("Memory Error", colours.item, colours.background);
+    orderlyExit(1);
+}
+
+int menuMain(int argc, const char* const* argv) {
+    resetShellState();
+    breakGuard.installed = false;
+    installBreakGuard();
+    buildArgumentList(getEnvironment("CMENU"), argc, argv);
+    i16 mode = (i16)getVideoMode();
+    if (mode == 7) setMonochromeDefaults();
+    else setColourDefaults(mode);
+    recordStartDirectory();
+    readOptions();
+    deriveAttributes();
+    loadMenuFile(startup.menuFileName);
+    screenState.fullRedraw = true;
+    for (;;) {
+        drawMenu(0);
+        selectionLoop();
+    }
+}

@@ -1,0 +1,122 @@
+// The status line: time and date on row 1, NUM and CAPS on row 23, and the
+// idle blanking of the screen.
+#include "shell/shell.h"
+#include "screen/dosServices.h"
+#include "screen/keyboard.h"
+#include "screen/text.h"
+#include "screen/video.h"
+
+StatusState status;
+
+const char* const DayNames[7] = {"Sun", "Mon", "Tue", "Wed", "Thur", "Fri", "Sat"};
+const char* const MonthNames[13] = {"", "Jan", "Feb", "Mar", "April", "May", "June",
+                                    "July", "Aug", "Sept", "Oct", "Nov", "Dec"};
+static const u8 MonthLengths[2][12] = {
+    {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31},
+    {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31},
+};
+
+// The longest date text, "Thur Sept-30-1987": shorter ones are padded with
+// blanks so that a new day leaves nothing of the old one behind.
+enum { DateTextWidth = 17 };
+
+bool isLeapYear(i16 year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+i16 dayOfYear(i16 month, i16 day, i16 year) {
+    const u8* lengths = MonthLengths[isLeapYear(year) ? 1 : 0];
+    int total = day;
+    for (int m = 1; m < month && m <= 12; m++) total += lengths[m - 1];
+    return (i16)total;
+}
+
+i16 dayOfWeek(i16 month, i16 day, i16 year) {
+    int d = 2;   // 1 January 1980 was a Tuesday
+    for (int y = 1980; y < year; y++) d += isLeapYear((i16)y) ? 366 : 365;
+    return (i16)((d + dayOfYear(month, day, year) - 1) % 7);
+}
+
+static char* appendTwoDigits(char* out, int value) {
+    *out++ = (char)('0' + value / 10);
+    *out++ = (char)('0' + value % 10);
+    return out;
+}
+
+void formatTime(char* text, bool withSeconds) {
+    DosTime now;
+    getTime(&now);
+    int hour = now.hour == 0 ? 12 : now.hour > 12 ? now.hour - 12 : now.hour;
+    decimalText(text, (i16)hour);
+    char* out = text + textLength(text);
+    *out++ = ':';
+    out = appendTwoDigits(out, now.minute);
+    if (withSeconds) {
+        *out++ = ':';
+        out = appendTwoDigits(out, now.second);
+    }
+    if (now.minute != status.lastMinute) {
+        status.idleMinutes++;
+        status.lastMinute = now.minute;
+    }
+    textCopy(out, now.hour < 12 ? "am  " : "pm  ");
+}
+
+void formatDate(char* text) {
+    DosDate today;
+    getDate(&today);
+    char number[7];
+    textCopy(text, DayNames[dayOfWeek(today.month, today.day, (i16)today.year)]);
+    textAppend(text, " ");
+    textAppend(text, MonthNames[today.month <= 12 ? today.month : 0]);
+    textAppend(text, "-");
+    textAppend(text, decimalText(number, today.day));
+    textAppend(text, "-");
+    textAppend(text, decimalText(number, (i16)today.year));
+    u16 n = textLength(text);
+    while (n < DateTextWidth) text[n++] = ' ';
+    text[n] = 0;
+}
+
+static void refreshIndicator(u16 bit, bool* shown, const char* word, i16 column, i16 onColour, i16 background) {
+    bool on = (getShiftFlags() & bit) != 0;
+    if (on == *shown) return;
+    if (status.blanked) restoreScreen();
+    if (on) putTextAt(word, 23, column, 0, onColour);
+    else putTextAt(word, 23, column, background, background);
+    *shown = on;
+}
+
+void refreshLockIndicators(i16 onColour, i16 background) {
+    setCursorVisible(false);
+    refreshIndicator(ShiftNumLock, &status.numShown, "NUM", 66, onColour, background);
+    refreshIndicator(ShiftCapsLock, &status.capsShown, "CAPS", 61, onColour, background);
+}
+
+void refreshClock(i16 clockColour, i16 background) {
+    char timeText[16];
+    formatTime(timeText, startup.secondsShown);
+    if (startup.idleLimit != 0 && status.idleMinutes > startup.idleLimit) {
+        if (!status.blanked) blankScreen();
+        return;
+    }
+    if (textEqual(timeText, status.lastTimeText)) return;
+    setCursorVisible(false);
+    putTextAt(timeText, 1, 66, clockColour, background);
+    textCopy(status.lastTimeText, timeText);
+    char dateText[DateTextWidth + 8];
+    formatDate(dateText);
+    putTextAt(dateText, 1, 5, clockColour, background);
+}
+
+void blankScreen() {
+    scrollWindowUp(0, 0, 24, 0, 79, 0);
+    setBorderColour(0);
+    status.blanked = true;
+}
+
+void restoreScreen() {
+    setBorderColour(colours.background);
+    screenState.fullRedraw = true;
+    drawMenu(screenState.currentItem);
+}
