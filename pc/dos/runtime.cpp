@@ -1,0 +1,197 @@
+// The small C runtime of the DOS programs: the routines the compiler calls,
+// storage inside the segment, the argument list from the PSP's command tail,
+// and the environment block.
+#include "pc/pc.h"
+
+extern "C" {
+extern char __bss_end[];
+extern char __heap_end[];
+int programMain(int argc, const char* const* argv);
+[[noreturn]] void dosStart();
+
+void* memcpy(void* to, const void* from, unsigned long n) {
+    char* t = (char*)to;
+    const char* f = (const char*)from;
+    while (n--) *t++ = *f++;
+    return to;
+}
+
+void* memmove(void* to, const void* from, unsigned long n) {
+    char* t = (char*)to;
+    const char* f = (const char*)from;
+    if (t < f) {
+        while (n--) *t++ = *f++;
+    } else {
+        while (n--) t[n] = f[n];
+    }
+    return to;
+}
+
+void* memset(void* to, int value, unsigned long n) {
+    char* t = (char*)to;
+    while (n--) *t++ = (char)value;
+    return to;
+}
+
+int memcmp(const void* a, const void* b, unsigned long n) {
+    const unsigned char* x = (const unsigned char*)a;
+    const unsigned char* y = (const unsigned char*)b;
+    for (; n--; x++, y++)
+        if (*x != *y) return *x - *y;
+    return 0;
+}
+}
+
+namespace {
+
+// ---- storage: first fit over a list of blocks between the bss and the stack ----
+
+struct BlockHeader {
+    u16 size;   // of the whole block, header included
+    u16 used;
+};
+
+BlockHeader* heapFirst;
+u16 heapBytes;
+
+void heapStart() {
+    u32 start = ((u32)__bss_end + 3) & ~3u;
+    heapFirst = (BlockHeader*)start;
+    heapBytes = (u16)((u32)__heap_end - start);
+    if (heapBytes >= sizeof(BlockHeader)) {
+        heapFirst->size = heapBytes;
+        heapFirst->used = 0;
+    } else {
+        heapBytes = 0;
+    }
+}
+
+BlockHeader* nextBlock(BlockHeader* b) {
+    u32 next = (u32)b + b->size;
+    return next >= (u32)heapFirst + heapBytes ? nullptr : (BlockHeader*)next;
+}
+
+// ---- far memory ----
+
+u8 farByte(u16 segment, u16 offset) {
+    u8 value;
+    asm volatile("pushw %%fs; movw %1, %%fs; movb %%fs:(%2), %0; popw %%fs"
+                 : "=q"(value) : "r"(segment), "r"((u32)offset));
+    return value;
+}
+
+u16 nearWord(u16 offset) {
+    return *(volatile u16*)(u32)offset;
+}
+
+enum { MaxArgs = 40, EnvironmentBytes = 1024, ProgramNameBytes = 80 };
+char commandTail[128];
+const char* argumentList[MaxArgs + 1];
+char environmentCopy[EnvironmentBytes];
+char programName[ProgramNameBytes];
+
+void copyEnvironment() {
+    u16 segment = nearWord(0x2C);
+    u16 i = 0;
+    if (segment != 0) {
+        // NAME=VALUE strings, an empty one after the last, then a count and
+        // the program's own path.
+        for (; i + 2 < EnvironmentBytes; i++) {
+            environmentCopy[i] = (char)farByte(segment, i);
+            if (environmentCopy[i] == 0 && i > 0 && environmentCopy[i - 1] == 0) break;
+            if (environmentCopy[i] == 0 && i == 0) break;
+        }
+        u16 at = (u16)(i + 1);
+        if (farByte(segment, at) >= 1) {
+            at = (u16)(at + 2);
+            for (u16 k = 0; k + 1 < ProgramNameBytes; k++) {
+                programName[k] = (char)farByte(segment, (u16)(at + k));
+                if (programName[k] == 0) break;
+            }
+        }
+    }
+    environmentCopy[i] = 0;
+    environmentCopy[i + 1] = 0;
+}
+
+int splitCommandTail() {
+    const char* tail = (const char*)0x81;
+    u16 length = *(volatile u8*)0x80;
+    if (length > 126) length = 126;
+    for (u16 i = 0; i < length; i++) commandTail[i] = tail[i];
+    commandTail[length] = 0;
+    int argc = 0;
+    argumentList[argc++] = programName;
+    char* p = commandTail;
+    for (;;) {
+        while (*p == ' ' || *p == '\t' || *p == '\r') p++;
+        if (*p == 0 || argc == MaxArgs) break;
+        argumentList[argc++] = p;
+        while (*p && *p != ' ' && *p != '\t' && *p != '\r') p++;
+        if (*p == 0) break;
+        *p++ = 0;
+    }
+    argumentList[argc] = nullptr;
+    return argc;
+}
+
+void say(const char* text) {
+    for (; *text; text++) dosDirectOutput((u8)*text);
+}
+
+}  // namespace
+
+void* heapAllocate(u16 bytes) {
+    u16 need = (u16)((bytes + sizeof(BlockHeader) + 3) & ~3u);
+    if (need < bytes) return nullptr;
+    for (BlockHeader* b = heapBytes ? heapFirst : nullptr; b; b = nextBlock(b)) {
+        if (b->used) continue;
+        // Join the free blocks that follow.
+        for (BlockHeader* n = nextBlock(b); n && !n->used; n = nextBlock(b)) b->size = (u16)(b->size + n->size);
+        if (b->size < need) continue;
+        if (b->size - need >= 8) {
+            BlockHeader* rest = (BlockHeader*)((u32)b + need);
+            rest->size = (u16)(b->size - need);
+            rest->used = 0;
+            b->size = need;
+        }
+        b->used = 1;
+        return b + 1;
+    }
+    return nullptr;
+}
+
+void heapRelease(void* block) {
+    if (block) ((BlockHeader*)block - 1)->used = 0;
+}
+
+const char* dosGetEnvironment(const char* name) {
+    const char* entry = environmentCopy;
+    while (*entry) {
+        const char* n = name;
+        const char* e = entry;
+        while (*n && *e == *n) {
+            n++;
+            e++;
+        }
+        if (*n == 0 && *e == '=') return e + 1;
+        while (*entry) entry++;
+        entry++;
+    }
+    return nullptr;
+}
+
+void dosStart() {
+    // A .COM program owns its whole 64 KiB segment only when DOS had that
+    // much to give: the PSP holds the first segment past the program's memory.
+    u16 codeSegment;
+    asm("movw %%cs, %0" : "=r"(codeSegment));
+    if ((u16)(nearWord(0x02) - codeSegment) < 0x1000) {
+        say("Not enough memory\r\n");
+        dosExit(8);
+    }
+    heapStart();
+    copyEnvironment();
+    int argc = splitCommandTail();
+    dosExit((u8)programMain(argc, argumentList));
+}
