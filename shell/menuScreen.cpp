@@ -80,7 +80,7 @@ const char* viewTitle() {
 }  // namespace
 
 static const char* currentNotice() {
-    return startup.escapeDisabled ? "Enter Runs The Selection" : "Enter Runs  Esc Leaves";
+    return startup.escapeDisabled ? "Enter Runs The Item" : "Enter Runs  Esc Leaves";
 }
 
 bool viewHasItems() {

@@ -193,6 +193,7 @@ u16 VirtualPc::biosReadKey() {
     while (!keyPending()) callIdle();
     u16 word = keyBuffer[keyHead];
     keyHead = (keyHead + 1) % KeyBufferSlots;
+    justReadKey = true;
     return word;
 }
 
@@ -214,7 +215,9 @@ u8 VirtualPc::dosInputStatus() {
     calls["int21/0B"]++;
     dosCheckBreak();
     if (pendingScan >= 0) return 0xFF;
-    if (!keyPending()) {
+    bool afterRead = justReadKey;
+    justReadKey = false;
+    if (!keyPending() && !afterRead) {
         callIdle();
         dosCheckBreak();
     }
@@ -426,8 +429,10 @@ void VirtualPc::dosExit(u8 code) {
 bool VirtualPc::fileFault(FileOperation op) {
     fileOperations++;
     calls[std::string("file/") + fileOperationName(op)]++;
-    if (faults.failAlways.count(op)) return true;
-    return faults.failFileOperationNumber != 0 && fileOperations == faults.failFileOperationNumber;
+    bool fail = faults.failAlways.count(op) != 0 ||
+                (faults.failFileOperationNumber != 0 && fileOperations == faults.failFileOperationNumber);
+    if (fail) injectedFault = op;
+    return fail;
 }
 
 // DOS names are looked up without regard to case, each directory step in turn.

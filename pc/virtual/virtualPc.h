@@ -146,6 +146,7 @@ public:
     long callCount(const std::string& name) const;
     FaultPlan faults;
     int fileOperations = 0;
+    FileOperation injectedFault = FileOperation::Count;   // the kind of the last operation failed on purpose
     int allocationCount = 0;
     long timeSlicesReleased = 0;
     long heapLimitBytes = 48 * 1024;   // what one 64 KiB segment leaves for blocks
@@ -172,6 +173,9 @@ private:
     u8 shiftFlags = 0;
     bool breakPending = false;
     int pendingScan = -1;   // DOS 08h: second byte of an extended key
+    // The status check that follows a BIOS key read belongs to the same
+    // instant: it answers without handing control to the driver.
+    bool justReadKey = false;
 
     FarAddress vectors[256];
     FarAddress guardChain = BiosKeyboardHandler;

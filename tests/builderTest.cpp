@@ -1,0 +1,282 @@
+// KESTRIL: console input, the writer's bytes, the dialogue, saving safely.
+#include <gtest/gtest.h>
+
+#include "builder/builder.h"
+#include "shell/shell.h"
+#include "tests/support/machineHarness.h"
+
+using testing_support::Machine;
+using testing_support::matchesGolden;
+using testing_support::row;
+using testing_support::trimRight;
+using virtualpc::FileOperation;
+
+namespace {
+
+std::string lines(std::initializer_list<std::string> ls) {
+    std::string out;
+    for (const std::string& l : ls) out += l + "\r\n";
+    return out;
+}
+
+std::string edited(const std::string& script, int maxLength, bool allCapitals, bool masked = false,
+                   std::string* screenRow = nullptr) {
+    Machine m;
+    char buffer[64] = {};
+    m.runCode([&] {
+        editLine(buffer, (i16)maxLength, allCapitals, masked);
+    }, script);
+    if (screenRow) *screenRow = trimRight(row(m.pc, 0));
+    return buffer;
+}
+
+TEST(EditLine, CapitalisationAndErasure) {
+    struct { const char* script; int max; bool caps; const char* stored; const char* what; } cases[] = {
+        {"type my new menu\nkey Enter\n", 30, false, "My New Menu", "word starts"},
+        {"type a  b\nkey Enter\n", 30, false, "A  B", "after two blanks"},
+        {"type ab\nkey Backspace\ntype c\nkey Enter\n", 30, false, "Ac", "a letter after an erasure"},
+        {"type a\nkey Backspace\ntype c\nkey Enter\n", 30, false, "C", "the line became empty"},
+        {"type c:\\lotus\nkey Enter\n", 59, true, "C:\\LOTUS", "all capitals"},
+        {"type abc\nkey Backspace Backspace Backspace Backspace\nkey Enter\n", 9, true, "", "backspace on empty"},
+        {"type abcd\nkey Enter\n", 3, true, "AB", "a full field erases"},
+        {"type abcde\nkey Enter\n", 3, true, "ABE", "and fills again"},
+        {"type ab\nkey F1 Up\ntype c\nkey Enter\n", 3, true, "ABC", "extended keys are dropped"},
+        {"type ab\nkey Home\nkey Enter\n", 2, true, "AB", "an extended key on a full field"},
+        {"type x,1 \nkey 0x00E9\nkey Enter\n", 30, true, "X,1 \xE9", "other bytes pass"},
+        {"key Enter\n", 30, true, "", "empty line"},
+    };
+    for (auto& c : cases) EXPECT_EQ(edited(c.script, c.max, c.caps), c.stored) << c.what;
+}
+
+TEST(EditLine, EchoesAndMasks) {
+    std::string shown;
+    edited("type abc\nkey Backspace\nkey Enter\n", 7, true, true, &shown);
+    EXPECT_EQ(shown, "..");
+    edited("type hello\nkey Enter\n", 7, false, false, &shown);
+    EXPECT_EQ(shown, "Hello");
+}
+
+TEST(BuilderHelpers, NumbersCharactersAndBackupNames) {
+    char b[7];
+    EXPECT_STREQ(numberText(b, 21), "21");
+    EXPECT_STREQ(numberText(b, -32768), "-32768");
+    EXPECT_EQ(findChar("MENU.DAT", '.'), 4);
+    EXPECT_EQ(findChar("MENU", '.'), -1);
+    EXPECT_EQ(findChar(".X", '.'), 0);
+    EXPECT_EQ(findChar("ABC", 0), -1);
+    struct { const char* name; const char* backup; } cases[] = {
+        {"MENU.DAT", "MENU.OLD"}, {"WORK.MNU", "WORK.OLD"}, {"MENU", "MENU.OLD"}, {"A.B.C", "A.OLD"},
+        {".PROFILE", ".PROFILE.OLD"},
+    };
+    for (auto& c : cases) {
+        char backup[MaxMenuFileName + 1];
+        ASSERT_TRUE(makeBackupName(c.name, backup));
+        EXPECT_STREQ(backup, c.backup) << c.name;
+    }
+    char backup[MaxMenuFileName + 1];
+    EXPECT_FALSE(makeBackupName(std::string(66, 'M').c_str(), backup));
+    EXPECT_TRUE(makeBackupName((std::string(65, 'M') + ".DAT").c_str(), backup));
+    for (int c = 2; c <= 23; c++) {
+        i16 cols = layoutHintColumns((i16)c);
+        bool expected3 = c > 10 || c % 3 == 0;
+        EXPECT_EQ(cols, expected3 ? 3 : 2) << c;
+    }
+}
+
+// One item page answer: name, description, directory, command [, password].
+std::string itemAnswers(const std::string& name, const std::string& description, const std::string& directory,
+                        const std::string& command, const std::string* password = nullptr) {
+    std::string s = "type " + name + "\nkey Enter\ntype " + description + "\nkey Enter\ntype " + directory +
+                    "\nkey Enter\ntype " + command + "\nkey Enter\n";
+    if (password) s += "type " + *password + "\nkey Enter\n";
+    return s;
+}
+
+const std::string DefaultSubmenuLines = lines({
+    "EXIT,Leave Menu System,,DOS,", "UTILITIES,Menu Utilities,,SWAP", "UTILITIES,SUBMENU,,,",
+    "FORMAT A,Format A Disk In Drive A,,FORMAT.COM A:", "SYSTEM A,Format A BOOTABLE Disk In Drive A,,FORMAT.COM A:/S",
+    "DIR A:/W,Wide Directory of Drive A,,DIR A:/W(P)", "DIR A:/P,Long Directory Of Drive A,,DIR A:/P(P)",
+    "CHKDSK,CheckDisk The Hard Disk,,CHKDSK.COM /F/V(P)", "TREE,Tree Directory Of Drive C,,TREE.COM(P)",
+    "DISKCOPY A ->A,Diskcopy From Drive A To Drive A,,DISKCOPY.COM A: A:",
+    "CHKDSK A,Chkdsk A Disk In Drive A,,CHKDSK.COM A:/F/V(P)", "EXIT TO DOS,Exit To DOS,,DOS,",
+    "RETURN TO MAIN ,Return To Main Menu,,SWAP"});
+
+TEST(Builder, TheFirstExampleWithTheDefaultSubmenu) {
+    Machine m;
+    std::string script = "type office\nkey Enter\nkey n\n" + itemAnswers("wp", "word processor", "c:\\wp", "wp.exe") +
+                         "key Enter\nkey Enter\nkey y\nkey n\n";
+    auto run = m.run(kestrilMain, {"KESTRIL"}, script);
+    EXPECT_TRUE(run.ended);
+    EXPECT_EQ(m.files.read("MENU.DAT"), lines({"OFFICE,,,", "WP,Word Processor,C:\\WP,WP.EXE"}) + DefaultSubmenuLines);
+    EXPECT_TRUE(matchesGolden(run.finalScreen, "builderDone.screen"));   // first use: "done!!!" only
+    EXPECT_FALSE(m.files.exists("MENU.OLD"));
+}
+
+TEST(Builder, AnOwnSubmenuWithPasswordsAndTheBackup) {
+    Machine m;
+    m.files.write("MENU.DAT", "OLD MENU,,,\r\n");
+    m.files.write("MENU.OLD", "OLDER MENU,,,\r\n");
+    std::string pw = "pw1", none = "";
+    std::string script = "type office\nkey Enter\nkey Y\ntype secret\nkey Enter\n" +
+                         itemAnswers("wp", "word processor", "c:\\wp", "wp.exe", &pw) + "key Enter\nkey y\n" +
+                         "type tools\nkey Enter\ntype disk tools\nkey Enter\n" +
+                         itemAnswers("chk", "check disk", "", "chkdsk.com", &none) + "key Enter\nkey y\nkey n\n";
+    auto run = m.run(kestrilMain, {"KESTRIL"}, script);
+    EXPECT_TRUE(run.ended);
+    EXPECT_EQ(m.files.read("MENU.DAT"),
+              lines({"OFFICE,,,,SECRET", "WP,Word Processor,C:\\WP,WP.EXE,PW1", "EXIT,Leave Menu System,,DOS,",
+                     "TOOLS,Disk Tools,,SWAP,", "TOOLS,SUBMENU,,,", "CHK,Check Disk,,CHKDSK.COM,",
+                     "RETURN TO MAIN ,Return To Main Menu,,SWAP"}));
+    EXPECT_EQ(m.files.read("MENU.OLD"), "OLD MENU,,,\r\n");
+    EXPECT_EQ(trimRight(row(m.pc, 10)), std::string(37, ' ') + "done!!!");
+    EXPECT_EQ(trimRight(row(m.pc, 14)), std::string(15, ' ') + "Your Old MENU.DAT Renamed To MENU.OLD");
+    std::vector<std::string> names = m.files.names();
+    EXPECT_EQ(names.size(), 2u);   // no temporary file is left
+}
+
+TEST(Builder, OmittingTheSubmenu) {
+    struct { const char* what; std::string pages; std::string written; } cases[] = {
+        {"no items, default omitted", "key Enter\nkey n\n", lines({"T,,,", "EXIT,Leave Menu System,,DOS,"})},
+        {"own submenu omitted", "key Enter\nkey y\ntype sub\nkey Enter\ntype d\nkey Enter\nkey Enter\n",
+         lines({"T,,,", "EXIT,Leave Menu System,,DOS,"})},
+        {"a typed SUBMENU description stops the writing before it",
+         itemAnswers("a", "x", "", "c") + itemAnswers("b", "SUBMENU", "", "d") + "key Enter\nkey n\n",
+         lines({"T,,,", "EXIT,Leave Menu System,,DOS,"})},
+    };
+    for (auto& c : cases) {
+        Machine m;
+        auto run = m.run(kestrilMain, {"KESTRIL"}, "type t\nkey Enter\nkey n\n" + c.pages + "key y\nkey y\n");
+        EXPECT_TRUE(run.ended) << c.what;
+        EXPECT_EQ(m.files.read("MENU.DAT"), c.written) << c.what;
+    }
+    Machine none;
+    none.run(kestrilMain, {"KESTRIL"}, "type t\nkey Enter\nkey n\nkey Enter\nkey Enter\nkey y\nkey Enter\n");
+    EXPECT_EQ(none.files.read("MENU.DAT"), lines({"T,,,"}) + DefaultSubmenuLines);
+    Machine empty;
+    empty.run(kestrilMain, {"KESTRIL"}, "type t\nkey Enter\nkey n\nkey Enter\nkey y\nkey Enter\nkey Enter\nkey Enter\nkey y\nkey n\n");
+    EXPECT_EQ(empty.files.read("MENU.DAT"), lines({"T,,,", "EXIT,Leave Menu System,,DOS,", ",,,SWAP", ",SUBMENU,,",
+                                                   "RETURN TO MAIN ,Return To Main Menu,,SWAP"}));
+}
+
+TEST(Builder, TwentyOneAndTwentyOneItemsAndTheLongestLine) {
+    std::string script = "type t\nkey Enter\nkey y\nkey Enter\n";
+    std::string pw = "1234567";
+    std::string longName(19, 'n'), longDescription(54, 'd'), longDirectory(59, 'r'), longCommand(49, 'c');
+    for (int i = 0; i < 21; i++) script += itemAnswers(longName, longDescription, longDirectory, longCommand, &pw);
+    script += "key y\ntype s\nkey Enter\ntype d\nkey Enter\n";
+    for (int i = 0; i < 21; i++) script += itemAnswers("i" + std::to_string(i), "x", "", "c", &pw);
+    script += "key y\nkey n\n";
+    Machine m;
+    auto run = m.run(kestrilMain, {"KESTRIL"}, script);
+    EXPECT_TRUE(run.ended);
+    std::string file = m.files.read("MENU.DAT");
+    std::istringstream in(file);
+    std::string line;
+    std::vector<std::string> all;
+    while (std::getline(in, line)) all.push_back(line);
+    ASSERT_EQ(all.size(), 1u + 21 + 1 + 2 + 21 + 1);
+    EXPECT_EQ(all[1].size(), 192u + 1);   // with its CR
+    EXPECT_EQ(dialogue.recordCount, 45);
+    EXPECT_EQ(all[45], "I20,X,,C,1234567\r");
+}
+
+TEST(Builder, TheSaveQuestionAnsweredWithEnterTouchesNoFile) {
+    Machine m;
+    m.files.write("MENU.DAT", "KEEP,,,\r\n");
+    auto run = m.run(kestrilMain, {"KESTRIL"}, "type t\nkey Enter\nkey n\nkey Enter\nkey Enter\nkey Enter\n");
+    EXPECT_TRUE(run.ended);
+    EXPECT_EQ(m.files.read("MENU.DAT"), "KEEP,,,\r\n");
+    EXPECT_EQ(m.files.names().size(), 1u);
+    EXPECT_EQ(m.pc.callCount("file/create") + m.pc.callCount("file/delete") + m.pc.callCount("file/rename"), 0);
+}
+
+TEST(Builder, CommandLineColoursAndFileNames) {
+    struct { std::vector<std::string> args; int powerMode; int mode; int border; const char* file; } cases[] = {
+        {{"KESTRIL"}, 3, 3, 1, "MENU.DAT"},
+        {{"KESTRIL", "-c", "WORK.MNU", "-b"}, 3, 3, 0, "WORK.MNU"},
+        {{"KESTRIL", "-x"}, 7, 7, 0, "MENU.DAT"},
+        {{"KESTRIL", "-C"}, 7, 3, 1, "MENU.DAT"},
+        {{"KESTRIL"}, 1, 3, 1, "MENU.DAT"},
+    };
+    for (auto& c : cases) {
+        Machine m;
+        m.pc.powerOn(c.powerMode);
+        m.run(kestrilMain, c.args, "type t\nkey Enter\nkey n\nkey Enter\nkey Enter\nkey y\nkey n\n");
+        EXPECT_EQ(m.pc.mode(), c.mode) << c.args.size();
+        EXPECT_EQ(m.pc.border(), c.border) << c.args.size();
+        EXPECT_TRUE(m.files.exists(c.file)) << c.file;
+    }
+    Machine mono;
+    auto run = mono.run(kestrilMain, {"KESTRIL", "-B"}, "screen\n");
+    EXPECT_TRUE(matchesGolden(run.screens[0], "builderTitleMono.screen"));
+    Machine colour;
+    auto second = colour.run(kestrilMain, {"KESTRIL"}, "type my menu\nkey Enter\nkey n\ntype first\nkey Enter\nscreen\n");
+    EXPECT_TRUE(matchesGolden(second.screens[0], "builderItemPage.screen"));
+}
+
+TEST(Builder, AFileNameLongerThan69IsRefusedBeforeAnyQuestion) {
+    Machine m;
+    auto run = m.run(kestrilMain, {"KESTRIL", std::string(70, 'A')}, "");
+    EXPECT_TRUE(run.ended);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(trimRight(row(m.pc, 0)), "Menu File Name Too Long");
+    Machine fits;
+    auto ok = fits.run(kestrilMain, {"KESTRIL", std::string(65, 'A') + ".DAT"}, "screen\n");
+    EXPECT_FALSE(ok.ended);
+}
+
+TEST(Builder, EveryFileFaultKeepsTheOldMenu) {
+    const std::string script = "type new\nkey Enter\nkey n\n" + itemAnswers("a", "b", "", "c") + "key Enter\nkey Enter\nkey y\nkey n\n";
+    Machine dry;
+    dry.files.write("MENU.DAT", "OLD,,,\r\n");
+    dry.files.write("MENU.OLD", "OLDER,,,\r\n");
+    dry.run(kestrilMain, {"KESTRIL"}, script);
+    const std::string written = dry.files.read("MENU.DAT");
+    ASSERT_EQ(dry.files.read("MENU.OLD"), "OLD,,,\r\n");
+    for (int n = 1; n <= dry.pc.fileOperations; n++) {
+        Machine m;
+        m.files.write("MENU.DAT", "OLD,,,\r\n");
+        m.files.write("MENU.OLD", "OLDER,,,\r\n");
+        m.pc.faults.failFileOperationNumber = n;
+        auto run = m.run(kestrilMain, {"KESTRIL"}, script);
+        ASSERT_TRUE(run.ended) << n;
+        bool saved = m.files.read("MENU.DAT") == written;
+        std::string screen = run.finalScreen;
+        if (saved) {
+            EXPECT_EQ(m.files.read("MENU.OLD"), "OLD,,,\r\n") << "operation " << n;
+            EXPECT_NE(screen.find("done!!!"), std::string::npos) << n;
+        } else {
+            EXPECT_EQ(m.files.read("MENU.DAT"), "OLD,,,\r\n") << "operation " << n;
+            EXPECT_EQ(m.files.read("MENU.OLD"), "OLDER,,,\r\n") << "operation " << n;
+            EXPECT_NE(screen.find("The Menu Was NOT Saved"), std::string::npos) << n;
+            EXPECT_EQ(screen.find("done!!!"), std::string::npos) << n;
+        }
+        // Only a failed delete can leave a file of the builder's own behind.
+        if (m.pc.injectedFault != FileOperation::Delete)
+            EXPECT_EQ(m.files.names().size(), 2u) << "operation " << n << ": a temporary file was left";
+    }
+}
+
+TEST(RoundTrip, AMenuBuiltByTheBuilderRunsInTheShell) {
+    Machine m;
+    std::string pw = "pw", none = "";
+    std::string script = "type office\nkey Enter\nkey y\ntype boss\nkey Enter\n" +
+                         itemAnswers("wp", "word processor", "c:\\wp", "wp.exe", &none) +
+                         itemAnswers("ledger", "the books", "d:\\books", "ledger.exe", &pw) + "key Enter\nkey y\n" +
+                         "type tools\nkey Enter\ntype disk tools\nkey Enter\n" +
+                         itemAnswers("chk", "check disk", "", "chkdsk.com(p)", &none) + "key Enter\nkey y\nkey n\n";
+    m.run(kestrilMain, {"KESTRIL"}, script);
+    m.pc.powerOn(3);
+    auto shown = m.run(menuMain, {"MENU"}, "screen\nkey End\nkey Enter\nscreen\nkey Enter\nkey Tab\nkey Enter\n"
+                                           "screen\ntype pw\nkey Enter\n");
+    ASSERT_EQ(shown.screens.size(), 3u);
+    EXPECT_NE(shown.screens[0].find("OFFICE"), std::string::npos);
+    EXPECT_NE(shown.screens[0].find("LEDGER"), std::string::npos);
+    EXPECT_NE(shown.screens[1].find("TOOLS"), std::string::npos);   // the submenu through SWAP
+    EXPECT_NE(shown.screens[1].find("CHK"), std::string::npos);
+    EXPECT_NE(shown.screens[2].find("Password?"), std::string::npos);
+    EXPECT_TRUE(shown.ended);
+    EXPECT_EQ(m.files.read("runit.bat"), lines({"CD D:\\BOOKS", "D:", "LEDGER.EXE  ", "CD C:\\", "C:", "MENU.BAT"}));
+}
+
+}  // namespace

@@ -1,0 +1,255 @@
+// Launching a selection: the hand-off batch file, SWAP, (NEST), the password gate.
+#include <gtest/gtest.h>
+
+#include "shell/shell.h"
+#include "tests/support/machineHarness.h"
+
+using testing_support::Machine;
+using testing_support::matchesGolden;
+using testing_support::row;
+using testing_support::trimRight;
+using virtualpc::FileOperation;
+
+namespace {
+
+std::string lines(std::initializer_list<const char*> ls) {
+    std::string out;
+    for (const char* l : ls) out += std::string(l) + "\r\n";
+    return out;
+}
+
+// Picks the only item of a menu (with Enter) from C:\MENU.
+struct Picked {
+    bool ended;
+    int exitCode;
+    bool written;
+    std::string bytes;
+};
+Picked pick(const std::string& directory, const std::string& command, const char* extraKeys = "") {
+    Machine m;
+    m.pc.setCurrentDirectory("C:\\MENU");
+    m.files.write("MENU.DAT", "T,,,\r\nITEM,Desc," + directory + "," + command + "\r\n");
+    auto run = m.run(menuMain, {"MENU"}, std::string(extraKeys) + "key Enter\n");
+    return {run.ended, run.exitCode, m.files.exists("runit.bat"), m.files.read("runit.bat")};
+}
+
+TEST(HandOff, TheBatchFileOfEachKindOfItem) {
+    struct { const char* what; const char* directory; const char* command; std::string bytes; } cases[] = {
+        {"the worked example", "C:\\LOTUS", "123.EXE", lines({"CD C:\\LOTUS", "C:", "123.EXE  ", "CD C:\\MENU", "C:", "MENU.BAT"})},
+        {"(P) pauses", "", "DIR A:/W(P)", lines({"DIR A:/W  ", "pause", "CD C:\\MENU", "C:", "MENU.BAT"})},
+        {"blanks between words become one", "", "FORMAT.COM  A:/S", lines({"FORMAT.COM A:/S  ", "CD C:\\MENU", "C:", "MENU.BAT"})},
+        {"DOS leaves", "", "DOS", ""},
+        {"DOS with a directory", "D:\\WORK", "DOS", lines({"CD D:\\WORK", "D:"})},
+        {"empty command", "\\UTIL", "", lines({"CD \\UTIL"})},
+        {"a drive alone", "C:", "WP", lines({"C:", "WP  ", "CD C:\\MENU", "C:", "MENU.BAT"})},
+        {"DOS X is the word DOS", "", "DOS X", ""},
+        {"DOS(P)", "", "DOS(P)", ""},
+        {"(P) alone leaves", "", "(P)", ""},
+        {"SWAP with a blank is a command", "", "SWAP ", lines({"SWAP  ", "CD C:\\MENU", "C:", "MENU.BAT"})},
+        {"(P) in the middle", "", "DIR (P) /W", lines({"DIR  ", "pause", "CD C:\\MENU", "C:", "MENU.BAT"})},
+        {"leading blanks dropped", "", "   EDIT X", lines({"EDIT X  ", "CD C:\\MENU", "C:", "MENU.BAT"})},
+        {"a tab stays inside a word", "", "A\tB C", lines({"A\tB C  ", "CD C:\\MENU", "C:", "MENU.BAT"})},
+        {"a directory of one character", "X", "GO", lines({"GO  ", "CD C:\\MENU", "C:", "MENU.BAT"})},
+        {"lower case is capitalised at load", "c:\\wp", "wp.exe", lines({"CD C:\\WP", "C:", "WP.EXE  ", "CD C:\\MENU", "C:", "MENU.BAT"})},
+        {"more than 14 words keep the rest", "", "1 2 3 4 5 6 7 8 9 10 11 12 13 14  15 16",
+         lines({"1 2 3 4 5 6 7 8 9 10 11 12 13 14  15 16  ", "CD C:\\MENU", "C:", "MENU.BAT"})},
+    };
+    for (auto& c : cases) {
+        Picked p = pick(c.directory, c.command);
+        EXPECT_TRUE(p.ended) << c.what;
+        EXPECT_EQ(p.exitCode, 0) << c.what;
+        EXPECT_TRUE(p.written) << c.what;
+        EXPECT_EQ(p.bytes, c.bytes) << c.what;
+    }
+}
+
+TEST(HandOff, TheScreenIsClearedAndTheCursorShownAtTheTop) {
+    Machine m;
+    m.files.write("MENU.DAT", "T,,,\r\nA,,,CMD\r\n");
+    m.run(menuMain, {"MENU"}, "key Enter\n");
+    for (int r = 0; r < 25; r++) EXPECT_EQ(trimRight(row(m.pc, r)), "") << r;
+    EXPECT_EQ(m.pc.cellAttribute(10, 10), 0x17);
+    EXPECT_EQ(m.pc.cursorRow(), 0);
+    EXPECT_EQ(m.pc.cursorColumn(), 0);
+    EXPECT_TRUE(m.pc.cursorShown());
+    EXPECT_FALSE(m.pc.breakGuardInstalled());
+}
+
+TEST(HandOff, AFailureLeavesNoBatchFileToRunAndEndsWithOne) {
+    const std::string menu = "T,,,\r\nA,,C:\\APP,RUN.EXE\r\n";
+    const std::string old = "CD C:\\OLD\r\nOLDCMD  \r\n";   // the previous selection's
+    for (FileOperation op : {FileOperation::Create, FileOperation::Write, FileOperation::Close}) {
+        Machine m;
+        m.files.write("MENU.DAT", menu);
+        m.files.write("runit.bat", old);
+        m.pc.faults.failAlways = {op};
+        auto run = m.run(menuMain, {"MENU"}, "key Enter\n");
+        const char* what = virtualpc::fileOperationName(op);
+        EXPECT_TRUE(run.ended) << what;
+        EXPECT_EQ(run.exitCode, 1) << what;
+        EXPECT_FALSE(m.files.exists("runit.bat")) << what;
+        EXPECT_EQ(trimRight(row(m.pc, 0)), "Could Not Write  runit.bat") << what;
+    }
+    // Every single operation failed in turn: either the right file or none at all.
+    Machine dry;
+    dry.files.write("MENU.DAT", menu);
+    dry.run(menuMain, {"MENU"}, "key Enter\n");
+    const std::string right = dry.files.read("runit.bat");
+    for (int n = 1; n <= dry.pc.fileOperations; n++) {
+        Machine m;
+        m.files.write("MENU.DAT", menu);
+        m.files.write("runit.bat", old);
+        m.pc.faults.failFileOperationNumber = n;
+        auto run = m.run(menuMain, {"MENU"}, "key Enter\n");
+        // A failed hand-off leaves no file; a failure before it (the menu file
+        // unreadable: exit 1, or empty: still running) leaves the old one
+        // untouched, and MENU.BAT runs nothing after an exit code of 1.
+        bool handOffStarted = m.pc.callCount("file/delete") + m.pc.callCount("file/create") > 0;
+        if (run.ended && run.exitCode == 0) EXPECT_EQ(m.files.read("runit.bat"), right) << "operation " << n;
+        else if (handOffStarted) EXPECT_FALSE(m.files.exists("runit.bat")) << "operation " << n;
+        else EXPECT_EQ(m.files.read("runit.bat"), old) << "operation " << n;
+    }
+}
+
+TEST(Passwords, TheGateAsksTheRightPassword) {
+    struct { const char* what; const char* menuPassword; const char* itemPassword; const char* command;
+             const char* typed; bool prompted; bool handedOff; } cases[] = {
+        {"own password, right", "", "pw", "RUN", "PW", true, true},
+        {"own password, any case", "", "abc", "RUN", "aBc", true, true},
+        {"own password, wrong", "", "abc", "RUN", "ab", true, false},
+        {"a fourth letter", "", "abc", "RUN", "abcd", true, false},
+        {"a blank inside", "", "abc", "RUN", "a bc", true, false},
+        {"trailing blanks cut", "", "abc", "RUN", "abc  ", true, true},
+        {"a leading blank kept", "", "abc", "RUN", " abc", true, false},
+        {"DOS asks the menu password", "menu", "", "DOS", "MENU", true, true},
+        {"DOS with its own asks only that", "menu", "own", "DOS", "OWN", true, true},
+        {"DOS X asks nothing", "menu", "", "DOS X", nullptr, false, true},
+        {"(P) alone asks nothing", "menu", "", "(P)", nullptr, false, true},
+        {"empty command asks the menu password", "menu", "", "", "wrong", true, false},
+        {"nine letters never match", "", "abcdefghi", "RUN", "abcdefghi", true, false},
+        {"the ninth letter is ignored", "", "abcdefgh", "RUN", "abcdefghX", true, true},
+    };
+    for (auto& c : cases) {
+        Machine m;
+        m.files.write("MENU.DAT", std::string("T,,,,") + c.menuPassword + "\r\nITEM,,," + c.command + "," + c.itemPassword + "\r\n");
+        std::string script = "key Enter\nscreen\n";
+        if (c.typed) script += std::string("type ") + c.typed + "\nkey Enter\n";
+        auto run = m.run(menuMain, {"MENU"}, script);
+        bool prompted = !run.screens.empty() && run.screens[0].find("Password?") != std::string::npos;
+        EXPECT_EQ(prompted, c.prompted) << c.what;
+        EXPECT_EQ(m.files.exists("runit.bat"), c.handedOff) << c.what;
+        EXPECT_EQ(run.ended, c.handedOff) << c.what;
+    }
+}
+
+TEST(Passwords, EscAsksTheMenuPasswordWhenThereIsOne) {
+    Machine m;
+    m.files.write("MENU.DAT", "T,,,,secret\r\nA,,,CMD\r\n");
+    auto refused = m.run(menuMain, {"MENU"}, "key Esc\ntype nope\nkey Enter\nscreen\n");
+    EXPECT_FALSE(refused.ended);
+    EXPECT_FALSE(m.files.exists("runit.bat"));
+    ASSERT_EQ(refused.screens.size(), 1u);
+    EXPECT_EQ(refused.screens[0].find("Password?"), std::string::npos);   // back at the menu
+    auto accepted = m.run(menuMain, {"MENU"}, "key Esc\ntype Secret\nkey Enter\n");
+    EXPECT_TRUE(accepted.ended);
+    EXPECT_EQ(m.files.read("runit.bat"), "");
+}
+
+TEST(Passwords, TheInputLineEchoesFullStops) {
+    Machine m;
+    m.files.write("MENU.DAT", "T,,,\r\nA,,,CMD,xyz\r\n");
+    auto run = m.run(menuMain, {"MENU"},
+                     "key Enter\nkey Backspace\nscreen\ntype abc\nkey Backspace\nscreen\ntype defghijkl\nscreen\n"
+                     "key F1\nscreen\n");
+    ASSERT_EQ(run.screens.size(), 4u);
+    EXPECT_TRUE(matchesGolden(run.screens[0], "passwordPrompt.screen"));
+    auto echo = [](const std::string& s) {
+        std::istringstream in(s);
+        std::string line;
+        for (int i = 0; i <= 13; i++) std::getline(in, line);
+        return line;
+    };
+    EXPECT_NE(echo(run.screens[1]).find("Password?.. "), std::string::npos);
+    EXPECT_NE(run.screens[1].find("cursor 12 43"), std::string::npos);
+    EXPECT_NE(echo(run.screens[2]).find("Password?........ "), std::string::npos);   // eight at most
+    EXPECT_NE(echo(run.screens[3]).find("Password?........ "), std::string::npos);
+}
+
+TEST(Passwords, AnExtendedKeyIsStoredAsItsCodeAndACodeZeroEndsTheText) {
+    struct { const char* keys; const char* password; bool accepted; } cases[] = {
+        {"key F1\n", "\x80", true},
+        {"key A\n", "\x80", false},
+        {"key A 0x0300 B\n", "A", true},   // Ctrl+2 gives code 0: the B is not compared
+    };
+    for (auto& c : cases) {
+        Machine m;
+        m.files.write("MENU.DAT", std::string("T,,,\r\nITEM,,,RUN,") + c.password + "\r\n");
+        auto run = m.run(menuMain, {"MENU"}, std::string("key Enter\n") + c.keys + "key Enter\n");
+        EXPECT_EQ(run.ended, c.accepted) << c.keys;
+    }
+}
+
+TEST(Passwords, KeysAtThePromptCountAsActivityAndAPromptEndingBlankRedrawsTheMenu) {
+    Machine typing;
+    typing.files.write("MENU.DAT", "T,,,\r\nA,,,CMD,pw\r\nB,,,CMD\r\n");
+    // Keys every 50 seconds keep the screen awake through three minutes of prompt.
+    auto run = typing.run(menuMain, {"MENU", "-I1"}, "key Enter\nwait 50\nkey x\nwait 50\nkey Backspace\nwait 50\nkey y\nwait 50\nscreen\n");
+    ASSERT_EQ(run.screens.size(), 1u);
+    EXPECT_NE(run.screens[0].find("Password?."), std::string::npos);
+
+    Machine idle;
+    idle.files.write("MENU.DAT", "T,,,\r\nA,,,CMD,pw\r\nB,,,CMD\r\n");
+    auto blanked = idle.run(menuMain, {"MENU", "-I1"}, "key Enter\nwait 200\nscreen\nkey x\nscreen\ntype pw\nkey Enter\nwait 1\nscreen\n");
+    ASSERT_EQ(blanked.screens.size(), 2u);   // the last screen line never comes: the shell has ended
+    EXPECT_EQ(blanked.screens[0].find("Password?"), std::string::npos);   // blanked while waiting
+    EXPECT_NE(blanked.screens[1].find("Password?"), std::string::npos);   // a key brings the menu and the prompt back
+    EXPECT_TRUE(blanked.ended);
+    Machine refusedBlank;
+    refusedBlank.files.write("MENU.DAT", "T,,,\r\nA,,,CMD,pw\r\nB,,,CMD\r\n");
+    auto r = refusedBlank.run(menuMain, {"MENU", "-I3"}, "key Enter\nwait 100\nnumlock on\nwait 0.1\nnumlock off\nwait 130\ntype no\nkey Enter\nwait 1\nscreen\n");
+    ASSERT_EQ(r.screens.size(), 1u);
+    EXPECT_EQ(refusedBlank.pc.cellChar(4, 5), 0xC9);   // the frame is there after a refusal
+    EXPECT_EQ(refusedBlank.pc.cellChar(21, 5), 0xC8);
+    EXPECT_EQ(refusedBlank.pc.border(), 1);
+}
+
+TEST(Nest, LoadsAnotherMenuOrTheStartingOne) {
+    Machine m;
+    m.files.write("MENU.DAT", "FIRST,,,\r\nGO SECOND,,,(NEST)second.dat\r\nX,,,\r\n");
+    m.files.write("SECOND.DAT", "SECOND,,,\r\nBACK,,,(NEST)\r\n");
+    auto run = m.run(menuMain, {"MENU"}, "key Enter\nscreen\nkey Enter\nscreen\n");
+    ASSERT_EQ(run.screens.size(), 2u);
+    EXPECT_NE(run.screens[0].find("SECOND"), std::string::npos);
+    EXPECT_NE(run.screens[1].find("FIRST"), std::string::npos);
+    EXPECT_FALSE(run.ended);
+}
+
+TEST(Nest, TheNoticeIsCentredAndAMissingFileEndsTheShell) {
+    struct { const char* name; int column; } cases[] = {{"UTILITIES", 28}, {"", 33}};
+    for (auto& c : cases) {
+        Machine m;
+        // A line that starts with a comma loses its first field: an empty name needs one more.
+        std::string line = *c.name ? std::string(c.name) + ",,,(NEST)M.DAT" : ",,,,(NEST)M.DAT";
+        m.files.write("MENU.DAT", "T,,,\r\n" + line + "\r\n");
+        auto run = m.run(menuMain, {"MENU"}, "key Enter\n");
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(row(m.pc, 12).substr(c.column, 13), "Changing To  ") << c.name;
+        std::string after = std::string(c.name) + "Could Not Open  M.DAT";
+        EXPECT_EQ(trimRight(row(m.pc, 12).substr(c.column + 13, 75 - (c.column + 13))), after);
+    }
+    Machine quiet;
+    quiet.files.write("MENU.DAT", "T,,,\r\nUTILITIES,,,(NEST)M.DAT\r\n");
+    quiet.run(menuMain, {"MENU", "-R"}, "key Enter\n");
+    EXPECT_EQ(row(quiet.pc, 12).find("Changing"), std::string::npos);
+    EXPECT_EQ(quiet.pc.cellChar(13, 15), 'U');   // the menu is still on the screen
+}
+
+TEST(FindText, Cases) {
+    EXPECT_EQ(findText("DIR A:/W(P)", "(P)"), 8);
+    EXPECT_EQ(findText("(P)", "(P)"), 0);
+    EXPECT_EQ(findText("(P", "(P)"), -1);
+    EXPECT_EQ(findText("ABC", ""), -1);
+    EXPECT_EQ(findText("ABAB(P", "(P)"), -1);
+}
+
+}  // namespace

@@ -1,0 +1,183 @@
+// The menu screen: the layout cell for cell, as golden screens and as tables.
+#include <gtest/gtest.h>
+
+#include "shell/shell.h"
+#include "tests/support/machineHarness.h"
+
+using testing_support::Machine;
+using testing_support::matchesGolden;
+using testing_support::row;
+
+namespace {
+
+std::string menuWith(int items, const std::string& title = "MAIN MENU", bool submenu = false) {
+    std::string bytes = title + ",,,\r\n";
+    for (int i = 1; i <= items; i++)
+        bytes += "Item" + std::to_string(i) + ",Description of item " + std::to_string(i) + ",,CMD" + std::to_string(i) + "\r\n";
+    if (submenu) bytes += "TOOLS,SUBMENU,,,\r\nDISK,Disk tools,,CHKDSK\r\nBACK,Back to the main menu,,SWAP\r\n";
+    return bytes;
+}
+
+// Shows the menu and returns the screen after the first drawing.
+std::string shown(Machine& m, const std::string& bytes, std::vector<std::string> args = {"MENU"},
+                  const std::string& script = "screen\n") {
+    m.files.write("MENU.DAT", bytes);
+    auto run = m.run(menuMain, args, script, 0);
+    EXPECT_FALSE(run.screens.empty());
+    return run.screens.empty() ? "" : run.screens.back();
+}
+
+TEST(MenuScreen, GoldenLayoutsForTheExampleCounts) {
+    for (int items : {1, 2, 7, 8, 10, 11, 12, 21}) {
+        Machine m;
+        EXPECT_TRUE(matchesGolden(shown(m, menuWith(items)), "items" + std::to_string(items) + ".screen")) << items;
+    }
+}
+
+TEST(MenuScreen, ItemsSitWhereTheGridFormulaPutsThem) {
+    struct { int items; int index; int row, column; } cases[] = {
+        {1, 1, 13, 15}, {2, 1, 12, 25}, {2, 2, 12, 45}, {7, 1, 11, 15}, {7, 3, 11, 55}, {7, 7, 15, 15},
+        {8, 8, 15, 45}, {10, 10, 16, 45}, {11, 11, 16, 35}, {12, 12, 15, 55}, {21, 21, 18, 55}, {21, 1, 6, 15},
+    };
+    for (auto& c : cases) {
+        Machine m;
+        shown(m, menuWith(c.items));
+        std::string name = "Item" + std::to_string(c.index);
+        EXPECT_EQ(row(m.pc, c.row).substr(c.column, name.size()), name) << c.items << " items, item " << c.index;
+    }
+}
+
+TEST(MenuScreen, TitleBoxAndDescriptionPositions) {
+    Machine ten;
+    shown(ten, menuWith(3, "ABCDEFGHIJ"));
+    EXPECT_EQ(ten.pc.cellChar(3, 32), 0xC9);
+    EXPECT_EQ(ten.pc.cellChar(3, 47), 0xBB);
+    EXPECT_EQ(ten.pc.cellChar(4, 32), 0xB9);
+    EXPECT_EQ(ten.pc.cellChar(4, 35), 'A');
+    EXPECT_EQ(ten.pc.cellChar(4, 44), 'J');
+    EXPECT_EQ(ten.pc.cellChar(4, 47), 0xCC);
+    EXPECT_TRUE(matchesGolden(virtualpc::screenDump(ten.pc), "title10.screen"));
+    Machine eleven;
+    shown(eleven, menuWith(3, "ABCDEFGHIJK"));
+    EXPECT_EQ(eleven.pc.cellChar(3, 32), 0xC9);
+    EXPECT_EQ(eleven.pc.cellChar(3, 48), 0xBB);
+    EXPECT_TRUE(matchesGolden(virtualpc::screenDump(eleven.pc), "title11.screen"));
+
+    struct { const char* description; int column; } cases[] = {{"123456789", 36}, {"1234567890", 35}};
+    for (auto& c : cases) {
+        Machine m;
+        shown(m, std::string("T,,,\r\nA,") + c.description + ",,X\r\n");
+        EXPECT_EQ(row(m.pc, 20).substr(c.column, 9), std::string(c.description).substr(0, 9)) << c.description;
+        EXPECT_EQ(m.pc.cellChar(20, c.column - 1), ' ');
+    }
+}
+
+TEST(MenuScreen, FooterWidthFollowsTheNotice) {
+    Machine even;   // "Enter Runs  Esc Leaves": 22 characters
+    shown(even, menuWith(2));
+    EXPECT_EQ(even.pc.cellChar(21, 27), 0xCB);
+    EXPECT_EQ(even.pc.cellChar(22, 30), 'E');
+    EXPECT_EQ(even.pc.cellChar(21, 53), 0xCB);
+    EXPECT_EQ(even.pc.cellChar(22, 52), ' ');
+    Machine odd;    // "Enter Runs The Item": 19 characters, box of 20
+    shown(odd, menuWith(2), {"MENU", "-E"});
+    EXPECT_EQ(odd.pc.cellChar(21, 28), 0xCB);
+    EXPECT_EQ(odd.pc.cellChar(22, 31), 'E');
+    EXPECT_EQ(odd.pc.cellChar(22, 49), 'm');
+    EXPECT_EQ(odd.pc.cellChar(21, 52), 0xCB);
+    EXPECT_TRUE(matchesGolden(virtualpc::screenDump(odd.pc), "footerOdd.screen"));
+}
+
+TEST(MenuScreen, MonochromeAndColour) {
+    Machine mono;
+    mono.pc.powerOn(7);
+    EXPECT_TRUE(matchesGolden(shown(mono, menuWith(4, "MONO"), {"MENU"}), "monochrome.screen"));
+    EXPECT_EQ(mono.pc.callCount("int10/00"), 0);   // mode 7 is never set
+    EXPECT_EQ(mono.pc.border(), 0);
+    Machine forced;
+    EXPECT_TRUE(matchesGolden(shown(forced, menuWith(4, "FORCED"), {"MENU", "-B"}), "forcedMonochrome.screen"));
+    Machine colour;
+    shown(colour, menuWith(4), {"MENU", "-Bk0"});
+    EXPECT_EQ(colour.pc.callCount("int10/1001") + colour.pc.callCount("int10/0B"), 0);   // background 0: no border call
+    Machine blue;
+    shown(blue, menuWith(4));
+    EXPECT_EQ(blue.pc.border(), 1);
+    Machine cga;
+    cga.pc.setAdapterEga(false);
+    shown(cga, menuWith(4));
+    EXPECT_EQ(cga.pc.callCount("int10/0B"), 1);
+    EXPECT_EQ(cga.pc.border(), 1);
+}
+
+TEST(MenuScreen, SubmenuViewHighlightsItsLastItemAndRedrawsPartly) {
+    Machine m;
+    m.files.write("MENU.DAT", "MAIN,,,\r\nItem1,One,,CMD\r\nTOOLS,To the tools,,SWAP\r\nTOOLS,SUBMENU,,,\r\n"
+                              "DISK,Disk tools,,CHKDSK\r\nBACK,Back to the main menu,,SWAP\r\n");
+    auto run = m.run(menuMain, {"MENU"}, "numlock on\nkey Right\nkey Enter\nscreen\nkey Enter\nscreen\n", 0);
+    ASSERT_EQ(run.screens.size(), 2u);
+    EXPECT_TRUE(matchesGolden(run.screens[0], "submenu.screen"));
+    EXPECT_NE(run.screens[0].find("Back to the main menu"), std::string::npos);
+    EXPECT_EQ(m.pc.callCount("int10/00"), 1);   // only the first drawing set the mode
+    EXPECT_NE(run.screens[1].find("NUM"), std::string::npos);   // indicators kept through the partial redraw
+    EXPECT_NE(run.screens[1].find("MAIN"), std::string::npos);
+}
+
+TEST(MenuScreen, LongTextsAreCutToTheirPlaces) {
+    Machine m;
+    std::string title(70, 'T');
+    std::string name(30, 'N');
+    std::string description(80, 'd');
+    shown(m, title + ",,,\r\n" + name + "," + description + ",,X\r\nSECOND,,,Y\r\nTHIRD,,,Z\r\n");
+    EXPECT_TRUE(matchesGolden(virtualpc::screenDump(m.pc), "longTexts.screen"));
+    EXPECT_EQ(m.pc.cellChar(4, 5), 0xC9);    // the frame corner stays
+    EXPECT_EQ(m.pc.cellChar(4, 75), 0xBB);
+    EXPECT_EQ(m.pc.cellChar(20, 5), 0xBA);
+    EXPECT_EQ(m.pc.cellChar(20, 75), 0xBA);
+    EXPECT_EQ(row(m.pc, 12).substr(15, 21), std::string(19, 'N') + " S");   // clear of the next column
+}
+
+TEST(MenuScreen, ALargeViewShowsAWindowThatFollowsTheHighlight) {
+    Machine m;
+    m.files.write("MENU.DAT", menuWith(40));
+    std::string script = "screen\nkey End\nscreen\nkey Home\nkey Up\nscreen\n";
+    auto run = m.run(menuMain, {"MENU"}, script, 0);
+    ASSERT_EQ(run.screens.size(), 3u);
+    EXPECT_TRUE(matchesGolden(run.screens[0], "items40top.screen"));
+    EXPECT_TRUE(matchesGolden(run.screens[1], "items40end.screen"));
+    EXPECT_EQ(run.screens[2], run.screens[1]);   // Up from item 1 goes to the last item
+    // Nothing of the grid ever lands on the title box, the description line or the frame.
+    for (const std::string& s : run.screens) {
+        std::istringstream lines(s);
+        std::string line;
+        std::vector<std::string> rows;
+        while (std::getline(lines, line)) rows.push_back(line);
+        EXPECT_EQ(rows[4].find("Item"), std::string::npos);
+        EXPECT_EQ(rows[20].find("Item"), std::string::npos);
+        EXPECT_EQ(rows[22].find("Item"), std::string::npos);
+    }
+}
+
+TEST(MenuScreen, AViewWithoutItemsShowsTheFrameAndKeysDoNothing) {
+    struct { const char* what; std::string bytes; const char* script; } cases[] = {
+        {"empty file", "", "key Down Enter Tab End x\nscreen\n"},
+        {"title only", "ONLY TITLE,,,\r\n", "key Down Enter Tab End x\nscreen\n"},
+        {"title that is a header", "T,SUBMENU,,,\r\nA,,,CMD\r\n", "key Enter\nscreen\n"},
+    };
+    for (auto& c : cases) {
+        Machine m;
+        m.files.write("MENU.DAT", c.bytes);
+        auto run = m.run(menuMain, {"MENU"}, c.script, 0);
+        EXPECT_FALSE(run.ended) << c.what;
+        ASSERT_EQ(run.screens.size(), 1u) << c.what;
+        EXPECT_EQ(m.pc.cellChar(21, 5), 0xC8) << c.what;
+        EXPECT_FALSE(m.files.exists("runit.bat")) << c.what;
+    }
+    Machine esc;
+    esc.files.write("MENU.DAT", "");
+    auto run = esc.run(menuMain, {"MENU"}, "key Esc\n");
+    EXPECT_TRUE(run.ended);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(esc.files.read("runit.bat"), "");
+}
+
+}  // namespace

@@ -1,0 +1,128 @@
+// Start-up of the shell: the argument list, the options, the colour scheme.
+#include <gtest/gtest.h>
+
+#include "shell/shell.h"
+#include "tests/support/machineHarness.h"
+
+using testing_support::Machine;
+
+namespace {
+
+// Applies the words as start-up does after a colour display was detected.
+void startWith(std::vector<const char*> words, const char* cmenu = nullptr) {
+    std::vector<const char*> argv = {"MENU"};
+    argv.insert(argv.end(), words.begin(), words.end());
+    startup = StartupState{};
+    startup.secondsShown = true;
+    std::snprintf(startup.menuFileName, sizeof startup.menuFileName, "MENU.DAT");
+    setColourDefaults(3);
+    buildArgumentList(cmenu, (int)argv.size(), argv.data());
+    for (int i = 1; i < startup.argumentCount; i++) applyOption(startup.arguments[i]);
+    deriveAttributes();
+}
+
+TEST(Options, EachWordDoesWhatTheTableSays) {
+    struct Case { std::vector<const char*> words; const char* cmenu; std::function<bool()> holds; const char* what; };
+    const Case cases[] = {
+        {{"-B"}, "-C", [] { return colours.displayMode == 7 && colours.title == 15; }, "command line -B after CMENU -C"},
+        {{"-Mt4", "-C"}, nullptr, [] { return colours.title == 2; }, "-C resets the title colour"},
+        {{"-C", "-Mt4"}, nullptr, [] { return colours.title == 4; }, "a colour after -C holds"},
+        {{"-Bk9"}, nullptr, [] { return colours.background == 0; }, "-Bk9 becomes 0"},
+        {{"-Bk8"}, nullptr, [] { return colours.background == 8 && colours.clearAttribute == 0x87; }, "-Bk8 stays"},
+        {{"-Bk-3"}, nullptr, [] { return colours.background == -3; }, "negative stays"},
+        {{"-F5"}, nullptr, [] { return startup.idleLimit == 5; }, "-F5 is -I5"},
+        {{"-I7", "-F"}, nullptr, [] { return startup.idleLimit == 0; }, "-F alone sets 0"},
+        {{"-I7", "-Fr5"}, nullptr, [] { return startup.idleLimit == 7 && colours.frame == 5; }, "-Fr sets the frame"},
+        {{"-R"}, nullptr, [] { return startup.quietNest && colours.highlight == 14; }, "-R exactly"},
+        {{"-Re"}, nullptr, [] { return !startup.quietNest && colours.highlight == 0; }, "-Re without digits"},
+        {{"-Rx"}, nullptr, [] { return !startup.quietNest && colours.highlight == 14; }, "-Rx does nothing"},
+        {{"-bk3"}, nullptr, [] { return colours.background == 3; }, "-bk3"},
+        {{"/BK3"}, nullptr, [] { return colours.background == 3; }, "/BK3"},
+        {{"ONE.DAT", "TWO.DAT"}, nullptr, [] { return std::string(startup.menuFileName) == "TWO.DAT"; }, "last name wins"},
+        {{"/MENUS/A.DAT"}, nullptr, [] { return std::string(startup.menuFileName) == "MENU.DAT"; }, "a /name is an option"},
+        {{}, "-C\t-S", [] { return startup.secondsShown && colours.displayMode == 3; }, "a tab stays in the word"},
+        {{"-S", "-E"}, nullptr, [] { return !startup.secondsShown && startup.escapeDisabled; }, "-S and -E"},
+        {{"-De9", "-La10", "-Lo11", "-Ti13"}, nullptr,
+         [] { return colours.description == 9 && colours.item == 10 && colours.notice == 11 && colours.clock == 13; }, "colour roles"},
+        {{"-Mt 12"}, nullptr, [] { return colours.title == 12; }, "blanks before the number"},
+        {{"-Mt+65537"}, nullptr, [] { return colours.title == 1; }, "16-bit wrap"},
+        {{"-Mtx"}, nullptr, [] { return colours.title == 0; }, "no digits gives 0"},
+        {{"-Bx", "-Tx", "-Q"}, nullptr, [] { return colours.background == 1 && colours.clock == 2; }, "ignored words"},
+    };
+    for (const Case& c : cases) {
+        startWith(c.words, c.cmenu);
+        EXPECT_TRUE(c.holds()) << c.what;
+    }
+}
+
+TEST(Options, TheListHoldsTwentyWords) {
+    std::string cmenu;
+    for (int i = 0; i < 15; i++) cmenu += "-S ";
+    startWith({"-E", "-E", "-E", "-Bk3", "-Bk4"}, cmenu.c_str());
+    EXPECT_EQ(startup.argumentCount, 20);
+    EXPECT_EQ(colours.background, 3);   // the 20th word is -Bk3; -Bk4 is lost
+    EXPECT_STREQ(startup.arguments[16], "-E");
+}
+
+TEST(Startup, VersionWritesItsTextAndEndsWithZeroBeforeReadingAFile) {
+    for (bool inCmenu : {false, true}) {
+        Machine m;
+        if (inCmenu) m.pc.setEnvironment("CMENU", "-S -V");
+        std::vector<std::string> args = {"MENU"};
+        if (!inCmenu) args.push_back("-V");
+        auto run = m.run(menuMain, args, "");
+        EXPECT_TRUE(run.ended);
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(testing_support::trimRight(testing_support::row(m.pc, 0)), "Version 4.0F  06-01-88");
+        EXPECT_EQ(m.pc.cellAttribute(0, 0), 0x07);
+        EXPECT_EQ(m.pc.callCount("file/open"), 0);
+        EXPECT_TRUE(m.pc.cursorShown());
+        EXPECT_FALSE(m.pc.breakGuardInstalled());
+    }
+}
+
+TEST(Startup, AMissingMenuFileIsReportedWithExitCodeOne) {
+    Machine m;
+    auto run = m.run(menuMain, {"MENU", "NOFILE.DAT"}, "");
+    EXPECT_TRUE(run.ended);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(testing_support::trimRight(testing_support::row(m.pc, 0)), "Could Not Open  NOFILE.DAT");
+    EXPECT_EQ(m.pc.cellAttribute(0, 0), 0x1C);    // item colour on blue
+    EXPECT_EQ(m.pc.cellAttribute(0, 16), 0x12);   // title colour
+    EXPECT_FALSE(m.pc.breakGuardInstalled());
+    Machine mono;
+    mono.pc.powerOn(7);
+    mono.run(menuMain, {"MENU"}, "");
+    EXPECT_EQ(mono.pc.cellAttribute(0, 0), 0x07);
+    EXPECT_EQ(mono.pc.cellAttribute(0, 16), 0x0F);
+}
+
+TEST(Startup, RecordsTheStartDirectory) {
+    struct { const char* dir; const char* expected; } cases[] = {{"C:\\", "C:\\"}, {"D:\\UTIL\\MENUS", "D:\\UTIL\\MENUS"}};
+    for (auto& c : cases) {
+        Machine m;
+        m.pc.setCurrentDirectory(c.dir);
+        m.files.write("MENU.DAT", "T,,,\r\nA,,,CMD\r\n");
+        m.run(menuMain, {"MENU"}, "key Enter\n");
+        EXPECT_STREQ(startup.startDirectory, c.expected);
+    }
+}
+
+TEST(Startup, TheGuardIsInPlaceWhileTheMenuRunsAndGoneAfter) {
+    Machine m;
+    m.files.write("MENU.DAT", "T,,,\r\nA,,,DOS\r\n");
+    bool duringRun = false;
+    auto run = m.run(menuMain, {"MENU"}, "key Ctrl+C\nkey Ctrl+Break\nkey Shift+Ctrl+C\nwait 1\nscreen\n");
+    duringRun = run.screens.size() == 1 && !run.ended;
+    EXPECT_TRUE(duringRun);
+    EXPECT_FALSE(m.pc.endedByBreak);
+    EXPECT_TRUE(m.pc.breakGuardInstalled());   // still running: the guard holds
+    Machine fresh;
+    fresh.files.write("MENU.DAT", "T,,,\r\nA,,,DOS\r\n");
+    auto second = fresh.run(menuMain, {"MENU"}, "key Enter\n");
+    EXPECT_TRUE(second.ended);
+    EXPECT_FALSE(fresh.pc.breakGuardInstalled());
+    EXPECT_EQ(fresh.pc.dosGetVector(9), virtualpc::BiosKeyboardHandler);
+}
+
+}  // namespace

@@ -1,0 +1,27 @@
+// Runs DOS programs in DOSBox, headless, in a scratch drive C:.
+#pragma once
+#include "tests/support/machineHarness.h"
+
+#include <string>
+
+namespace testing_support {
+
+// The .COM files of the dos preset; empty when they are not built.
+std::string dosBuildDirectory();
+bool dosboxAvailable();
+
+struct DosMachine {
+    ScratchDirectory drive;
+    // Copies MENU.COM, KESTRIL.COM and the test helpers onto drive C:.
+    DosMachine();
+    // Runs BATCH (text of a .BAT, CR LF added) as C:\RUN.BAT; false when DOSBox
+    // did not finish in time.
+    bool runBatch(const std::string& batch, int timeoutSeconds = 60);
+    std::string log;
+};
+
+// A screen saved by SCRSAVE.COM as the text dump of the virtual PC (the
+// border is not known on DOS and reads 0).
+std::string savedScreenDump(const std::string& bytes);
+
+}  // namespace testing_support

@@ -1,0 +1,158 @@
+// The in-memory PC itself: the keyboard path, DOS's Ctrl+C, files, faults, clock.
+#include <gtest/gtest.h>
+
+#include "pc/virtual/keyNames.h"
+#include "screen/dosServices.h"
+#include "screen/keyboard.h"
+#include "tests/support/machineHarness.h"
+
+using testing_support::Machine;
+using virtualpc::FileOperation;
+
+namespace {
+
+TEST(VirtualKeyboard, CtrlCEndsAProgramThroughDosUnlessTheGuardSwallowsIt) {
+    for (const char* key : {"Ctrl+C", "Ctrl+Break", "Shift+Ctrl+C", "Alt+Ctrl+Break"}) {
+        Machine bare;
+        auto run = bare.runCode([] {
+            for (;;) keyWaiting();
+        }, std::string("key ") + key + "\n");
+        EXPECT_TRUE(run.ended) << key;
+        EXPECT_TRUE(bare.pc.endedByBreak) << key;
+
+        Machine guarded;
+        std::vector<u16> codes;
+        auto second = guarded.runCode([&] {
+            setInterruptVector(9, breakGuardHandler(getInterruptVector(9)));
+            for (;;)
+                if (keyWaiting()) codes.push_back(readKey());
+        }, std::string("key ") + key + "\nkey x\n");
+        EXPECT_FALSE(second.ended) << key;
+        EXPECT_FALSE(guarded.pc.endedByBreak) << key;
+        EXPECT_EQ(codes, std::vector<u16>{'x'}) << key;   // only the x got through
+    }
+}
+
+TEST(VirtualKeyboard, TheBufferHoldsFifteenKeys) {
+    virtualpc::VirtualPc pc;
+    for (int i = 0; i < 20; i++) pc.pressKey(0x1E, 'a');
+    EXPECT_EQ(pc.keysBuffered(), 15);
+}
+
+TEST(VirtualKeyboard, LockKeysToggleTheShiftState) {
+    virtualpc::VirtualPc pc;
+    pc.pressKey(0x45, 0);
+    pc.pressKey(0x3A, 0);
+    EXPECT_EQ(pc.biosShiftFlags() & 0x60, 0x60);
+    pc.pressKey(0x45, 0);
+    EXPECT_EQ(pc.biosShiftFlags() & 0x60, 0x40);
+    EXPECT_EQ(pc.keysBuffered(), 0);
+}
+
+TEST(VirtualKeyboard, DosGivesExtendedKeysAsZeroThenScanCode) {
+    Machine m;
+    u8 first = 1, second = 0, third = 0;
+    m.runCode([&] {
+        first = readConsoleKey();
+        second = readConsoleKey();
+        third = readConsoleKey();
+    }, "key F1 q\n");
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, 0x3B);
+    EXPECT_EQ(third, 'q');
+}
+
+TEST(VirtualFiles, NamesAreFoundWithoutRegardToCase) {
+    Machine m;
+    m.files.write("Menu.Dat", "hello");
+    char buffer[8] = {};
+    i16 got = 0;
+    m.runCode([&] {
+        i16 h = openFile("MENU.DAT");
+        got = readFile(h, buffer, 7);
+        closeFile(h);
+    });
+    EXPECT_EQ(got, 5);
+    EXPECT_STREQ(buffer, "hello");
+}
+
+TEST(VirtualFiles, RenameFailsWhenTheTargetExistsOrTheSourceIsMissing) {
+    Machine m;
+    m.files.write("A.DAT", "a");
+    m.files.write("B.DAT", "b");
+    u16 exists = 0, missing = 0, ok = 9;
+    m.runCode([&] {
+        exists = renameFile("A.DAT", "b.dat");
+        missing = renameFile("C.DAT", "D.DAT");
+        ok = renameFile("a.dat", "C.DAT");
+    });
+    EXPECT_NE(exists, 0);
+    EXPECT_EQ(missing, 2);
+    EXPECT_EQ(ok, 0);
+    EXPECT_TRUE(m.files.exists("C.DAT"));
+}
+
+TEST(VirtualFiles, AnInjectedFaultFailsExactlyThatOperation) {
+    Machine m;
+    m.pc.faults.failFileOperationNumber = 3;   // create, write, then the close fails
+    i16 created = -1, written = -1, closed = 0;
+    m.runCode([&] {
+        created = createFile("X.TXT");
+        written = writeFile(created, "abc", 3);
+        closed = closeFile(created);
+    });
+    EXPECT_GE(created, 0);
+    EXPECT_EQ(written, 3);
+    EXPECT_LT(closed, 0);
+    Machine a;
+    a.pc.faults.failAllocationNumber = 2;
+    void* first = nullptr;
+    void* second = (void*)1;
+    a.runCode([&] {
+        first = allocateBlock(10);
+        second = allocateBlock(10);
+    });
+    EXPECT_NE(first, nullptr);
+    EXPECT_EQ(second, nullptr);
+    EXPECT_EQ(a.pc.liveAllocations(), 0u);   // the machine takes its memory back
+}
+
+TEST(VirtualClock, CrossesMidnightMonthsAndYears) {
+    struct { int y, m, d, h, mi, s; long advanceSeconds; int ey, em, ed, eh, emi, es, weekday; } cases[] = {
+        {2026, 1, 1, 23, 59, 59, 1, 2026, 1, 2, 0, 0, 0, 5},
+        {2024, 2, 28, 23, 59, 0, 60, 2024, 2, 29, 0, 0, 0, 4},
+        {2100, 2, 28, 12, 0, 0, 86400, 2100, 3, 1, 12, 0, 0, 1},
+        {1999, 12, 31, 23, 0, 0, 7200, 2000, 1, 1, 1, 0, 0, 6},
+        {1980, 1, 1, 0, 0, 0, 0, 1980, 1, 1, 0, 0, 0, 2},
+    };
+    for (auto& c : cases) {
+        virtualpc::VirtualPc pc;
+        pc.setDate(c.y, c.m, c.d);
+        pc.setTime(c.h, c.mi, c.s);
+        pc.advance((int32_t)(c.advanceSeconds * 100));
+        int y, mo, d, w, h, mi, s, cs;
+        pc.dateOf(y, mo, d, w);
+        pc.timeOf(h, mi, s, cs);
+        EXPECT_EQ(y * 10000 + mo * 100 + d, c.ey * 10000 + c.em * 100 + c.ed) << c.y << "-" << c.m << "-" << c.d;
+        EXPECT_EQ(h * 10000 + mi * 100 + s, c.eh * 10000 + c.emi * 100 + c.es);
+        EXPECT_EQ(w, c.weekday) << c.ey << "-" << c.em << "-" << c.ed;
+    }
+}
+
+TEST(KeyNames, ScriptNamesGiveBiosWords) {
+    struct { const char* name; u8 scan, character; } cases[] = {
+        {"Enter", 0x1C, 13}, {"Esc", 0x01, 27}, {"Space", 0x39, ' '}, {"Ctrl+C", 0x2E, 3},
+        {"Shift+Tab", 0x0F, 0}, {"Shift+F3", 0x56, 0}, {"Alt+X", 0x2D, 0}, {"Alt+1", 0x78, 0},
+        {"Ctrl+2", 0x03, 0}, {"A", 0x1E, 'A'}, {"/", 0x35, '/'}, {"0x1C0D", 0x1C, 13},
+    };
+    for (auto& c : cases) {
+        virtualpc::KeyStroke k;
+        ASSERT_TRUE(virtualpc::keyStrokeOf(c.name, k)) << c.name;
+        EXPECT_EQ(k.scan, c.scan) << c.name;
+        EXPECT_EQ(k.character, c.character) << c.name;
+    }
+    virtualpc::KeyStroke k;
+    for (const char* bad : {"", "Hyper+A", "F11", "0x12", "Nothing"}) EXPECT_FALSE(virtualpc::keyStrokeOf(bad, k)) << bad;
+}
+
+}  // namespace

@@ -1,0 +1,68 @@
+// vpc as a command: its options, its script errors and its output.
+#include <gtest/gtest.h>
+
+#include "tests/support/machineHarness.h"
+
+#include <array>
+#include <cstdio>
+#include <sys/wait.h>
+
+namespace {
+
+struct Output {
+    int status;
+    std::string out;
+};
+
+Output vpc(const std::string& dir, const std::string& arguments, const std::string& script = "") {
+    std::string command = "cd '" + dir + "' && printf '%b' '" + script + "' | " + VPC_PATH + " " + arguments + " 2>&1";
+    Output o{0, ""};
+    FILE* p = popen(command.c_str(), "r");
+    std::array<char, 4096> buffer;
+    size_t n;
+    while ((n = fread(buffer.data(), 1, buffer.size(), p)) > 0) o.out.append(buffer.data(), n);
+    int status = pclose(p);
+    o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return o;
+}
+
+TEST(Vpc, RejectsBadOptionsAndScriptLinesWithExitTwo) {
+    testing_support::ScratchDirectory dir;
+    struct { const char* arguments; const char* script; const char* message; } cases[] = {
+        {"--mode x menu", "", "bad --mode"},
+        {"--clock 2026-13-01 menu", "", "bad --clock"},
+        {"--dir nowhere menu", "", "bad --dir"},
+        {"--env NOEQUALS menu", "", "bad --env"},
+        {"--bogus menu", "", "unknown option"},
+        {"", "", "no program"},
+        {"nosuch", "", "unknown program"},
+        {"--script - menu", "key Flurb\\n", "script line 1"},
+        {"--script - menu", "wait soon\\n", "script line 1"},
+        {"--script - menu", "screen\\nnumlock maybe\\n", "script line 2"},
+        {"--script - menu", "dance\\n", "unknown command"},
+    };
+    for (auto& c : cases) {
+        Output o = vpc(dir.path(), c.arguments, c.script);
+        EXPECT_EQ(o.status, 2) << c.arguments << " / " << c.script;
+        EXPECT_NE(o.out.find(c.message), std::string::npos) << o.out;
+    }
+}
+
+TEST(Vpc, PrintsScreensAndTheEnd) {
+    testing_support::ScratchDirectory dir;
+    dir.write("MENU.DAT", "HELLO,,,\r\nONE,First,,CMD\r\n");
+    Output o = vpc(dir.path(), "--clock '2026-03-04 13:14:15' --dir 'C:\\MENUS' --script - menu",
+                   "# a comment\\nscreen\\nkey Enter\\n");
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out.substr(0, 7), "screen\n");
+    EXPECT_NE(o.out.find("Wed Mar-4-2026"), std::string::npos);
+    EXPECT_NE(o.out.find("1:14:15pm"), std::string::npos);
+    EXPECT_NE(o.out.find("\nattributes\n"), std::string::npos);
+    EXPECT_NE(o.out.find("cursor 0 0 shown mode 3 border 1\nexit 0\n"), std::string::npos);
+    EXPECT_EQ(dir.read("runit.bat"), "CMD  \r\nCD C:\\MENUS\r\nC:\r\nMENU.BAT\r\n");
+    Output running = vpc(dir.path(), "--mode 7 --after 2 --env CMENU=-S menu");
+    EXPECT_NE(running.out.find("mode 7 border 0\nrunning\n"), std::string::npos);
+    EXPECT_EQ(running.out.find("pm"), std::string::npos);
+}
+
+}  // namespace
