@@ -1,10 +1,13 @@
 // The DOS programs in DOSBox, against the same programs in the virtual PC.
 #include <gtest/gtest.h>
 
+#include "builder/builder.h"
 #include "shell/shell.h"
 #include "tests/support/dosboxRunner.h"
 
 #include <cstdlib>
+#include <fstream>
+#include <sys/stat.h>
 
 using testing_support::DosMachine;
 using testing_support::Machine;
@@ -72,6 +75,107 @@ TEST(DosBox, VersionAndAMissingFile) {
     }
     EXPECT_NE(version.find("Version 4.0F  06-01-88"), std::string::npos);
     EXPECT_NE(missing.find("Could Not Open  NOFILE.DAT"), std::string::npos);
+}
+
+// The menu screen drawn by MENU.COM equals the virtual PC's, but for the
+// clock: an item "(NEST)" of a missing file under -R ends the shell with its
+// menu still on the screen.
+TEST(DosBox, TheMenuScreenIsTheVirtualPcsScreen) {
+    REQUIRE_DOS();
+    const std::string menu = "DOS AND VIRTUAL,,,\r\nSTOP HERE,Ends the shell with the menu shown,,(NEST)NOFILE.DAT\r\n"
+                             "SECOND,Another item,C:\\X,X.EXE\r\nTHIRD,,,\r\nFOURTH,,,\r\nFIFTH,,,\r\n";
+    for (const char* options : {"-R", "-R -B", "-R -Bk2 -Mt14"}) {
+        DosMachine dos;
+        dos.drive.write("MENU.DAT", menu);
+        ASSERT_TRUE(dos.runBatch(std::string("@echo off\nKEYSTUFF 4D00 4B00 1C0D\nMENU ") + options + "\nSCRSAVE M.SCR\n")) << dos.log;
+        Machine m;
+        m.files.write("MENU.DAT", menu);
+        std::vector<std::string> args = {"MENU"};
+        std::istringstream words(options);
+        std::string w;
+        while (words >> w) args.push_back(w);
+        auto run = m.run(menuMain, args, "key Right Left Enter\n");
+        EXPECT_EQ(run.exitCode, 1);
+        std::string dosScreen = savedScreenDump(dos.drive.read("M.SCR"));
+        EXPECT_EQ(maskRow(dosScreen, 1, 0, 79), maskRow(withoutBorder(virtualpc::screenDump(m.pc)), 1, 0, 79)) << options;
+        EXPECT_NE(dosScreen.find("DOS AND VIRTUAL"), std::string::npos) << options;
+    }
+}
+
+// The whole cycle: MENU.BAT starts MENU.COM, the hand-off runs each command
+// in its directory, pauses when asked, comes back, and Esc leaves.
+TEST(DosBox, TheHandOffCycleRunsCommandsWhereTheyBelongAndComesBack) {
+    REQUIRE_DOS();
+    DosMachine dos;
+    std::ifstream bat(std::string(MENU_SOURCE_DIR) + "/examples/MENU.BAT", std::ios::binary);
+    std::stringstream batText;
+    batText << bat.rdbuf();
+    dos.drive.write("MENU.BAT", batText.str());
+    dos.drive.write("MENU.DAT",
+                    "CYCLE,,,\r\nPROBE,Runs the probe,C:\\WORK,CALL PROBE.BAT\r\n"
+                    "PAUSED,Runs it and pauses,C:\\WORK\\DEEP,CALL C:\\WORK\\PROBE.BAT(P)\r\n"
+                    "NEST,Another menu,,(NEST)SECOND.DAT\r\nTOOLS,To the submenu,,SWAP\r\nEXIT,Leave,,DOS\r\n"
+                    "TOOLS,SUBMENU,,,\r\nSUBPROBE,From the submenu,C:\\WORK\\DEEP,CALL C:\\WORK\\PROBE.BAT\r\n"
+                    "BACK,Back,,SWAP\r\n");
+    dos.drive.write("SECOND.DAT", "SECOND,,,\r\nNESTPROBE,Probe from the nested menu,C:\\WORK,CALL PROBE.BAT\r\n");
+    mkdir((dos.drive.path() + "/WORK").c_str(), 0777);
+    mkdir((dos.drive.path() + "/WORK/DEEP").c_str(), 0777);
+    dos.drive.write("WORK/PROBE.BAT", "@ECHO OFF\r\nCD >> C:\\TRACE.TXT\r\nTYPE C:\\RUNIT.BAT >> C:\\TRACE.TXT\r\n");
+    // Round 1: Enter. Round 2: Right, Enter, a key for the pause. Round 3:
+    // Right Right Enter into the nested menu, Enter there. Round 4: Left Left
+    // to TOOLS, Enter, Left to SUBPROBE, Enter. Round 5: Esc.
+    ASSERT_TRUE(dos.runBatch("@echo off\nKEYSTUFF 1C0D 4D00 1C0D 3920 4D00 4D00 1C0D 1C0D 4B00 4B00 1C0D 4B00 1C0D 011B\n"
+                             "MENU.BAT\n", 90))
+        << dos.log;
+    auto lines = [](std::initializer_list<const char*> ls) {
+        std::string out;
+        for (const char* l : ls) out += std::string(l) + "\r\n";
+        return out;
+    };
+    std::string trace = dos.drive.read("TRACE.TXT");
+    // Removing the whole trace piece by piece shows each round ran once, in order.
+    std::string expected =
+        lines({"C:\\WORK", "CD C:\\WORK", "C:", "CALL PROBE.BAT  ", "CD C:\\", "C:", "MENU.BAT"}) +
+        lines({"C:\\WORK\\DEEP", "CD C:\\WORK\\DEEP", "C:", "CALL C:\\WORK\\PROBE.BAT  ", "pause", "CD C:\\", "C:", "MENU.BAT"}) +
+        lines({"C:\\WORK", "CD C:\\WORK", "C:", "CALL PROBE.BAT  ", "CD C:\\", "C:", "MENU.BAT"}) +
+        lines({"C:\\WORK\\DEEP", "CD C:\\WORK\\DEEP", "C:", "CALL C:\\WORK\\PROBE.BAT  ", "CD C:\\", "C:", "MENU.BAT"});
+    EXPECT_EQ(trace, expected) << dos.log;
+    EXPECT_EQ(dos.drive.read("RUNIT.BAT"), "");   // Esc: the last hand-off leaves the menu system
+
+    // The same keys in the virtual PC write the same hand-off files, round by round.
+    Machine m;
+    m.files.write("MENU.DAT", dos.drive.read("MENU.DAT"));
+    m.files.write("SECOND.DAT", dos.drive.read("SECOND.DAT"));
+    const char* rounds[] = {"key Enter\n", "key Right Enter\n", "key Right Right Enter Enter\n", "key Left Left Enter Left Enter\n"};
+    std::string virtualTrace;
+    std::string directories[] = {"C:\\WORK", "C:\\WORK\\DEEP", "C:\\WORK", "C:\\WORK\\DEEP"};
+    for (int i = 0; i < 4; i++) {
+        auto run = m.run(menuMain, {"MENU"}, rounds[i]);
+        ASSERT_TRUE(run.ended) << i;
+        virtualTrace += directories[i] + "\r\n" + m.files.read("runit.bat");
+    }
+    EXPECT_EQ(virtualTrace, trace);
+}
+
+// KESTRIL.COM driven by stuffed keys writes the same bytes as in the virtual
+// PC, and MENU.COM runs the menu it wrote.
+TEST(DosBox, TheBuilderWritesTheSameMenuAndTheShellRunsIt) {
+    REQUIRE_DOS();
+    DosMachine dos;
+    dos.drive.write("MENU.DAT", "PREVIOUS,,,\r\n");
+    // T Enter n | A Enter B Enter Enter C Enter | Enter (page ends) | Enter (default submenu) y n
+    const char* keys = "1454 1C0D 316E 1E61 1C0D 3062 1C0D 1C0D 2E63 1C0D 1C0D 1C0D 1579 316E";
+    ASSERT_TRUE(dos.runBatch(std::string("@echo off\nKEYSTUFF ") + keys + "\nKESTRIL\nSCRSAVE K.SCR\n"
+                             "KEYSTUFF 011B\nMENU -R\n")) << dos.log;
+    Machine m;
+    m.files.write("MENU.DAT", "PREVIOUS,,,\r\n");
+    m.run(kestrilMain, {"KESTRIL"}, "type T\nkey Enter\ntype nab\nkey Enter\ntype b\nkey Enter Enter\ntype c\n"
+                                    "key Enter Enter Enter\ntype yn\n");
+    ASSERT_TRUE(m.files.exists("MENU.DAT"));
+    EXPECT_EQ(dos.drive.read("MENU.DAT"), m.files.read("MENU.DAT"));
+    EXPECT_EQ(dos.drive.read("MENU.OLD"), "PREVIOUS,,,\r\n");
+    EXPECT_EQ(savedScreenDump(dos.drive.read("K.SCR")), withoutBorder(virtualpc::screenDump(m.pc)));
+    EXPECT_EQ(dos.drive.read("RUNIT.BAT"), "");   // the shell ran the new menu and Esc left it
 }
 
 }  // namespace

@@ -1,0 +1,35 @@
+// Turns the bytes a Unix terminal sends into PC keystrokes: xterm and Linux
+// console escape sequences, control characters, Alt as an Esc prefix, and
+// UTF-8 characters that code page 437 has.
+#pragma once
+#include "pc/virtual/keyNames.h"
+
+#include <deque>
+#include <string>
+
+namespace terminalpc {
+
+class KeyDecoder {
+public:
+    // One byte from the terminal.
+    void feed(unsigned char byte);
+    // No byte came for a while: a lone Esc (or an unfinished sequence) is
+    // taken as it stands.
+    void timeout();
+    bool waitingForMore() const { return !pending.empty(); }
+    // The next decoded keystroke, if any.
+    bool next(virtualpc::KeyStroke& stroke);
+
+private:
+    void decodePending(bool final);
+    bool decodeEscape(const std::string& s, size_t& used, bool final);
+    void emitName(const std::string& name);
+    void emitCharacter(unsigned char c, unsigned char altScanShift = 0);
+    std::string pending;
+    std::deque<virtualpc::KeyStroke> ready;
+};
+
+// The code page 437 byte of a Unicode character, or -1.
+int codePage437Of(char32_t c);
+
+}  // namespace terminalpc

@@ -1,0 +1,14 @@
+// The virtual PC shown on a Unix terminal and fed from its keys.
+#pragma once
+#include "pc/virtual/virtualPc.h"
+
+#include <string>
+#include <vector>
+
+namespace terminalpc {
+
+// Runs a program on the terminal of standard input and output; returns its
+// exit code. The terminal is put back as it was on every way out.
+int runOnTerminal(virtualpc::VirtualPc::ProgramEntry entry, const std::vector<std::string>& args);
+
+}  // namespace terminalpc
