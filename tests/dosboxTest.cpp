@@ -169,7 +169,7 @@ TEST(DosBox, TheBuilderWritesTheSameMenuAndTheShellRunsIt) {
                              "KEYSTUFF 011B\nMENU -R\n")) << dos.log;
     Machine m;
     m.files.write("MENU.DAT", "PREVIOUS,,,\r\n");
-    m.run(kestrilMain, {"KESTRIL"}, "type T\nkey Enter\ntype nab\nkey Enter\ntype b\nkey Enter Enter\ntype c\n"
+    m.run(kestrilMain, {"KESTRIL"}, "type T\nkey Enter\ntype na\nkey Enter\ntype b\nkey Enter Enter\ntype c\n"
                                     "key Enter Enter Enter\ntype yn\n");
     ASSERT_TRUE(m.files.exists("MENU.DAT"));
     EXPECT_EQ(dos.drive.read("MENU.DAT"), m.files.read("MENU.DAT"));
