@@ -60,9 +60,15 @@ void onContinue(int) {
 }
 
 void onStop(int) {
-    // Leave the terminal usable while stopped; redraw on SIGCONT.
+    // Leave the terminal usable while stopped; redraw on SIGCONT. The stop is
+    // raised with the default action and unblocked, so that it stops the
+    // process here and now rather than coming back to this handler.
     endwin();
     signal(SIGTSTP, SIG_DFL);
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &stop, nullptr);
     raise(SIGTSTP);
     signal(SIGTSTP, onStop);
     continued = 1;

@@ -1,0 +1,284 @@
+// The terminal machine: its key decoder, the sample menu in a real terminal
+// (tmux), and the terminal put back on every way out (a pseudo-terminal).
+#include <gtest/gtest.h>
+
+#include "pc/terminal/keyDecoder.h"
+#include "tests/support/machineHarness.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <iterator>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
+using terminalpc::KeyDecoder;
+using virtualpc::KeyStroke;
+
+namespace {
+
+std::vector<KeyStroke> decode(const std::string& bytes, bool thenTimeout = true) {
+    KeyDecoder d;
+    for (unsigned char c : bytes) d.feed(c);
+    if (thenTimeout) d.timeout();
+    std::vector<KeyStroke> out;
+    KeyStroke k;
+    while (d.next(k)) out.push_back(k);
+    return out;
+}
+
+TEST(KeyDecoder, TerminalSequencesBecomePcKeys) {
+    struct { const char* what; std::string bytes; std::vector<const char*> keys; } cases[] = {
+        {"letters", "aZ7/", {"a", "Z", "7", "/"}},
+        {"Enter, Tab, Backspace", "\r\t\x7f\x08", {"Enter", "Tab", "Backspace", "Backspace"}},
+        {"a lone Esc", "\x1b", {"Esc"}},
+        {"two Esc", "\x1b\x1b", {"Esc", "Esc"}},
+        {"arrows", "\x1b[A\x1b[B\x1b[C\x1b[D", {"Up", "Down", "Right", "Left"}},
+        {"application arrows", "\x1bOA\x1bOD", {"Up", "Left"}},
+        {"Home End", "\x1b[H\x1b[F\x1b[1~\x1b[4~\x1bOH", {"Home", "End", "Home", "End", "Home"}},
+        {"PgUp PgDn Ins Del", "\x1b[5~\x1b[6~\x1b[2~\x1b[3~", {"PgUp", "PgDn", "Ins", "Del"}},
+        {"F1 to F4", "\x1bOP\x1bOQ\x1bOR\x1bOS", {"F1", "F2", "F3", "F4"}},
+        {"F5 to F10", "\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~", {"F5", "F6", "F7", "F8", "F9", "F10"}},
+        {"Linux console F1", "\x1b[[A\x1b[[E", {"F1", "F5"}},
+        {"Shift+F1 Ctrl+F5 Alt+F10", "\x1b[1;2P\x1b[15;5~\x1b[21;3~", {"Shift+F1", "Ctrl+F5", "Alt+F10"}},
+        {"Ctrl+arrows", "\x1b[1;5D\x1b[1;5C\x1b[1;5H\x1b[1;5F\x1b[5;5~\x1b[6;5~",
+         {"Ctrl+Left", "Ctrl+Right", "Ctrl+Home", "Ctrl+End", "Ctrl+PgUp", "Ctrl+PgDn"}},
+        {"Shift+Tab", "\x1b[Z", {"Shift+Tab"}},
+        {"Alt+letters and digits", "\x1bx\x1bQ\x1b" "1\x1b-\x1b=", {"Alt+X", "Alt+Q", "Alt+1", "Alt+-", "Alt+="}},
+        {"Ctrl+letters", "\x01\x03\x1a", {"Ctrl+A", "Ctrl+C", "Ctrl+Z"}},
+        {"Ctrl+2 is NUL", std::string(1, '\0'), {"Ctrl+2"}},
+        {"UTF-8 with a code page 437 glyph", "\xc3\xa9\xe2\x95\x90", {"0x0082", "0x00CD"}},
+        {"UTF-8 without one is dropped", "\xe2\x82\xac" "a", {"a"}},
+        {"an unknown sequence is dropped", "\x1b[99~b", {"b"}},
+    };
+    for (auto& c : cases) {
+        std::vector<KeyStroke> got = decode(c.bytes);
+        ASSERT_EQ(got.size(), c.keys.size()) << c.what;
+        for (size_t i = 0; i < got.size(); i++) {
+            KeyStroke want;
+            ASSERT_TRUE(virtualpc::keyStrokeOf(c.keys[i], want)) << c.keys[i];
+            EXPECT_EQ(got[i].scan, want.scan) << c.what << ": " << c.keys[i];
+            EXPECT_EQ(got[i].character, want.character) << c.what << ": " << c.keys[i];
+        }
+    }
+}
+
+TEST(KeyDecoder, AnEscWaitsForWhatMayFollow) {
+    KeyDecoder d;
+    d.feed(0x1b);
+    KeyStroke k;
+    EXPECT_FALSE(d.next(k));
+    EXPECT_TRUE(d.waitingForMore());
+    d.feed('[');
+    d.feed('A');
+    ASSERT_TRUE(d.next(k));
+    EXPECT_EQ(k.scan, 0x48);
+    EXPECT_FALSE(d.waitingForMore());
+}
+
+// ---- the real terminal ----
+
+std::string run(const std::string& command) {
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+    pclose(p);
+    return out;
+}
+
+bool haveTmux() {
+    return std::system("command -v tmux >/dev/null 2>&1") == 0;
+}
+
+TEST(RealTerminal, TheSampleMenuLooksRightAndAnswersTheKeys) {
+    if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+    testing_support::ScratchDirectory dir;
+    for (const char* name : {"MENU.DAT", "GAMES.DAT"}) {
+        std::ifstream in(std::string(MENU_SOURCE_DIR) + "/examples/" + name, std::ios::binary);
+        std::stringstream all;
+        all << in.rdbuf();
+        dir.write(name, all.str());
+    }
+    std::string socket = "menutest" + std::to_string(getpid());
+    std::string tmux = "tmux -L " + socket + " ";
+    run(tmux + "new-session -d -x 80 -y 25 -s m \"cd '" + dir.path() + "' && TERM=xterm-256color " +
+        MENU_TERMINAL_PATH + "; echo EXITCODE=\\$?; sleep 5\"");
+    auto screen = [&] { return run(tmux + "capture-pane -p -t m"); };
+    auto waitFor = [&](const std::string& text) {
+        for (int i = 0; i < 100; i++) {
+            std::string s = screen();
+            if (s.find(text) != std::string::npos) return s;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return screen();
+    };
+    std::string first = waitFor("Write letters and reports");
+    EXPECT_NE(first.find("WORD PROCESSOR      SPREADSHEET         DATABASE"), std::string::npos) << first;
+    EXPECT_NE(first.find("Write letters and reports"), std::string::npos) << first;
+    run(tmux + "send-keys -t m Down");
+    EXPECT_NE(waitFor("The files of the start directory").find("The files of the start directory"), std::string::npos);
+    run(tmux + "send-keys -t m C-c");   // swallowed: the menu stays
+    run(tmux + "send-keys -t m g");
+    std::string games = waitFor("A menu of games");
+    EXPECT_NE(games.find("A menu of games"), std::string::npos) << games;
+    run(tmux + "send-keys -t m Enter");
+    EXPECT_NE(waitFor("CHESS").find("CHESS"), std::string::npos);
+    run(tmux + "send-keys -t m Enter");
+    std::string done = waitFor("EXITCODE=");
+    EXPECT_NE(done.find("EXITCODE=0"), std::string::npos) << done;
+    run(tmux + "kill-server");
+    EXPECT_EQ(dir.read("runit.bat"), "CD C:\\GAMES\r\nC:\r\nCHESS.EXE  \r\nCD C:\\\r\nC:\r\nMENU.BAT\r\n");
+}
+
+// Starts the terminal menu on a pseudo-terminal, as a foreground job under a
+// small session leader (as a login shell would run it: a stopped job must not
+// be in an orphaned process group, or the system discards its stop).
+struct PtyChild {
+    int master = -1;
+    pid_t leader = -1;
+    pid_t pid = -1;   // the menu itself
+    testing_support::ScratchDirectory dir;
+
+    explicit PtyChild(const std::string& menuBytes) {
+        dir.write("MENU.DAT", menuBytes);
+        int pidPipe[2];
+        if (pipe(pidPipe) != 0) return;
+        winsize ws{25, 80, 0, 0};
+        leader = forkpty(&master, nullptr, nullptr, &ws);
+        if (leader == 0) {
+            close(pidPipe[0]);
+            signal(SIGTTOU, SIG_IGN);
+            pid_t job = fork();
+            if (job == 0) {
+                setpgid(0, 0);
+                tcsetpgrp(STDIN_FILENO, getpid());
+                signal(SIGTTOU, SIG_DFL);
+                if (chdir(dir.path().c_str()) != 0) _exit(111);
+                setenv("TERM", "xterm", 1);
+                execl(MENU_TERMINAL_PATH, MENU_TERMINAL_PATH, (char*)nullptr);
+                _exit(112);
+            }
+            setpgid(job, job);
+            ssize_t ignored = write(pidPipe[1], &job, sizeof job);
+            (void)ignored;
+            int status = 0;
+            while (waitpid(job, &status, 0) != job) {}
+            _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+        }
+        close(pidPipe[1]);
+        if (read(pidPipe[0], &pid, sizeof pid) != (ssize_t)sizeof pid) pid = -1;
+        close(pidPipe[0]);
+    }
+    ~PtyChild() {
+        if (pid > 0) kill(pid, SIGKILL);
+        if (leader > 0) {
+            kill(leader, SIGKILL);
+            waitpid(leader, nullptr, 0);
+        }
+        if (master >= 0) close(master);
+    }
+    // Reads what the menu writes until TEXT shows or the time is up.
+    bool readUntil(const std::string& text, int milliseconds = 5000) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        while (std::chrono::steady_clock::now() < end) {
+            pollfd p{master, POLLIN, 0};
+            if (poll(&p, 1, 50) > 0) {
+                char b[4096];
+                ssize_t n = read(master, b, sizeof b);
+                if (n <= 0) return output.find(text) != std::string::npos;
+                output.append(b, (size_t)n);
+            }
+            if (output.find(text) != std::string::npos) return true;
+        }
+        return false;
+    }
+    void send(const std::string& bytes) {
+        ssize_t ignored = write(master, bytes.data(), bytes.size());
+        (void)ignored;
+    }
+    char state() const {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+        std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        size_t close = all.rfind(')');
+        return close == std::string::npos || close + 2 >= all.size() ? '?' : all[close + 2];
+    }
+    // The menu's exit code, or -1 with the signal that ended it.
+    int waitExit(int* signalNumber = nullptr) {
+        int status = 0;
+        for (int i = 0; i < 300; i++) {
+            readUntil("\x01never", 10);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));   // a closed pty answers poll at once
+            if (waitpid(leader, &status, WNOHANG) == leader) {
+                leader = -1;
+                pid = -1;
+                int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+                if (signalNumber) *signalNumber = code >= 128 ? code - 128 : 0;
+                return code >= 128 ? -1 : code;
+            }
+        }
+        return -2;
+    }
+    bool cooked() const {
+        termios t;
+        if (tcgetattr(master, &t) != 0) return false;
+        return (t.c_lflag & ICANON) && (t.c_lflag & ECHO) && (t.c_lflag & ISIG);
+    }
+    std::string output;
+};
+
+const char SmallMenu[] = "T,,,\r\nONE,First,,A\r\nBAD,Missing,,(NEST)NOFILE.DAT\r\n";
+
+TEST(TerminalRestored, OnEveryWayOut) {
+    struct { const char* what; int signalToSend; std::string keys; int exitCode; int killedBy; } cases[] = {
+        {"normal exit", 0, "\r", 0, 0},
+        {"exit code 1", 0, "\t\r", 1, 0},
+        {"SIGTERM", SIGTERM, "", -1, SIGTERM},
+        {"SIGHUP", SIGHUP, "", -1, SIGHUP},
+        {"SIGQUIT", SIGQUIT, "", -1, SIGQUIT},
+        {"a crash", SIGSEGV, "", -1, SIGSEGV},
+    };
+    for (auto& c : cases) {
+        PtyChild child(SmallMenu);
+        ASSERT_TRUE(child.readUntil("ONE")) << c.what << ": " << child.output;
+        EXPECT_FALSE(child.cooked()) << c.what << ": raw while the menu runs";
+        if (c.signalToSend) kill(child.pid, c.signalToSend);
+        else child.send(c.keys);
+        int killedBy = 0;
+        int code = child.waitExit(&killedBy);
+        EXPECT_EQ(code, c.exitCode) << c.what;
+        EXPECT_EQ(killedBy, c.killedBy) << c.what;
+        EXPECT_TRUE(child.cooked()) << c.what << ": the terminal modes came back";
+        EXPECT_NE(child.output.rfind("\x1b[?1049l"), std::string::npos) << c.what << ": left the alternate screen";
+    }
+}
+
+TEST(TerminalRestored, StopAndContinueLeaveItUsableAndRedrawn) {
+    PtyChild child(SmallMenu);
+    ASSERT_TRUE(child.readUntil("ONE"));
+    kill(child.pid, SIGTSTP);
+    bool stopped = false;
+    for (int i = 0; i < 200 && !stopped; i++) {
+        child.readUntil("\x01never", 20);
+        stopped = child.state() == 'T';
+    }
+    ASSERT_TRUE(stopped);
+    EXPECT_TRUE(child.cooked()) << "usable while stopped";
+    child.output.clear();
+    kill(child.pid, SIGCONT);
+    EXPECT_TRUE(child.readUntil("ONE")) << "redrawn: " << child.output;
+    EXPECT_FALSE(child.cooked());
+    child.send("\r");
+    EXPECT_EQ(child.waitExit(), 0);
+    EXPECT_TRUE(child.cooked());
+}
+
+}  // namespace
