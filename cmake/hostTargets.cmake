@@ -1,7 +1,11 @@
 # Linux: the programs on the in-memory PC, on a terminal, the tools and the tests.
 set(WARNINGS -Wall -Wextra -Wshadow -Wno-missing-field-initializers)
 option(MENU_SANITIZE "Build with address and undefined-behaviour sanitizers" OFF)
-if(MENU_SANITIZE)
+option(MENU_FUZZ "Build the libFuzzer targets only (with clang)" OFF)
+if(MENU_FUZZ)
+    add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined)
+elseif(MENU_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined)
 endif()
@@ -23,6 +27,14 @@ add_library(virtualpc STATIC
     pc/virtual/keyNames.cpp pc/virtual/screenDump.cpp pc/virtual/scriptDriver.cpp)
 target_include_directories(virtualpc PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_options(virtualpc PRIVATE ${WARNINGS})
+
+if(MENU_FUZZ)
+    # The fuzzers only: everything they link is built with the sanitizers too.
+    add_library(fuzzterminal STATIC pc/terminal/keyDecoder.cpp)
+    target_include_directories(fuzzterminal PUBLIC ${CMAKE_SOURCE_DIR})
+    add_subdirectory(tests/fuzz)
+    return()
+endif()
 
 add_executable(vpc pc/virtual/vpcMain.cpp)
 target_link_libraries(vpc PRIVATE shell builder virtualpc)

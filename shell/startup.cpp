@@ -127,8 +127,10 @@ void readOptions() {
 }
 
 void deriveAttributes() {
-    colours.backgroundAttribute = (u8)(colours.background << 4);
-    colours.clearAttribute = (u8)((colours.background << 4) + 7);
+    // On the 16-bit pattern: a negative colour is kept as given.
+    u16 background = (u16)colours.background;
+    colours.backgroundAttribute = (u8)(background << 4);
+    colours.clearAttribute = (u8)((background << 4) + 7);
 }
 
 void recordStartDirectory() {

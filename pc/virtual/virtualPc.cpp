@@ -333,7 +333,10 @@ void VirtualPc::biosWriteCharAttr(u8 ch, u8 attribute, u8 page, u16 count) {
     int row = cursor[page] >> 8;
     int column = cursor[page] & 0xFF;
     for (u16 i = 0; i < count; i++) {
-        if (row >= ScreenRows || column >= columns) return;   // off the screen: dropped
+        if (row >= ScreenRows || column >= columns) {   // off the screen: dropped
+            droppedWrites += count - i;
+            return;
+        }
         u8* cell = &video[page][(row * ScreenColumns + column) * 2];
         cell[0] = ch;
         cell[1] = attribute;

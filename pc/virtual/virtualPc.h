@@ -151,6 +151,7 @@ public:
     long timeSlicesReleased = 0;
     long heapLimitBytes = 48 * 1024;   // what one 64 KiB segment leaves for blocks
     bool endedByBreak = false;
+    long droppedWrites = 0;   // characters written outside the 80 x 25 screen
 
 private:
     bool fileFault(FileOperation op);
@@ -194,7 +195,6 @@ private:
 
     MachineDriver* driver = nullptr;
     bool running = false;
-    int idleWithoutDriver = 0;
 };
 
 // The machine the seam functions act on while a program runs.
