@@ -38,3 +38,20 @@ add_dos_program(keystuffcom KEYSTUFF.COM keyStuffMain 0 dosscreen)
 target_sources(keystuffcom PRIVATE tests/dos/keyStuff.cpp)
 add_dos_program(breakwaitcom BRKWAIT.COM breakWaitMain 0 dosscreen)
 target_sources(breakwaitcom PRIVATE tests/dos/breakWait.cpp)
+
+# The DOS distribution: a zip of 8.3 names with CR LF texts.
+set(DIST_DIR ${CMAKE_BINARY_DIR}/dist)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/MENUDIST.ZIP
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${DIST_DIR}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${DIST_DIR}
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_BINARY_DIR}/MENU.COM ${CMAKE_BINARY_DIR}/KESTRIL.COM
+            ${CMAKE_SOURCE_DIR}/examples/MENU.DAT ${CMAKE_SOURCE_DIR}/examples/GAMES.DAT
+            ${CMAKE_SOURCE_DIR}/examples/MENU.BAT ${DIST_DIR}
+    COMMAND ${CMAKE_COMMAND} -DIN=${CMAKE_SOURCE_DIR}/dist/readme.txt -DOUT=${DIST_DIR}/README.TXT
+            -P ${CMAKE_SOURCE_DIR}/cmake/crlfText.cmake
+    COMMAND ${CMAKE_COMMAND} -E chdir ${DIST_DIR} ${CMAKE_COMMAND} -E tar cf ${CMAKE_BINARY_DIR}/MENUDIST.ZIP
+            --format=zip MENU.COM KESTRIL.COM MENU.DAT GAMES.DAT MENU.BAT README.TXT
+    DEPENDS menucom kestrilcom ${CMAKE_SOURCE_DIR}/dist/readme.txt ${CMAKE_SOURCE_DIR}/examples/MENU.DAT
+            ${CMAKE_SOURCE_DIR}/examples/GAMES.DAT ${CMAKE_SOURCE_DIR}/examples/MENU.BAT
+    VERBATIM)
+add_custom_target(dosdist ALL DEPENDS ${CMAKE_BINARY_DIR}/MENUDIST.ZIP)

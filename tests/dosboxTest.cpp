@@ -178,4 +178,26 @@ TEST(DosBox, TheBuilderWritesTheSameMenuAndTheShellRunsIt) {
     EXPECT_EQ(dos.drive.read("RUNIT.BAT"), "");   // the shell ran the new menu and Esc left it
 }
 
+// The distribution zip: 8.3 names, CR LF texts, and it runs as unpacked.
+TEST(DosBox, TheDistributionUnpacksAndRuns) {
+    REQUIRE_DOS();
+    DosMachine dos;
+    std::string zip = testing_support::dosBuildDirectory() + "/MENUDIST.ZIP";
+    ASSERT_EQ(std::system(("cd '" + dos.drive.path() + "' && rm -f MENU.COM KESTRIL.COM && cmake -E tar xf '" + zip + "'").c_str()), 0);
+    for (const char* name : {"MENU.COM", "KESTRIL.COM", "MENU.DAT", "GAMES.DAT", "MENU.BAT", "README.TXT"})
+        EXPECT_TRUE(dos.drive.exists(name)) << name;
+    for (const std::string& name : dos.drive.names()) {
+        size_t dot = name.find('.');
+        EXPECT_TRUE(dot != std::string::npos && dot <= 8 && name.size() - dot - 1 <= 3) << name << " is not an 8.3 name";
+    }
+    std::string readme = dos.drive.read("README.TXT");
+    EXPECT_NE(readme.find("MENU.BAT"), std::string::npos);
+    for (size_t i = 0; i < readme.size(); i++)
+        if (readme[i] == '\n') ASSERT_TRUE(i > 0 && readme[i - 1] == '\r') << "a line without CR at byte " << i;
+    // Round 1: DIRECTORY (DIR /W, then pause: Space). Round 2: Esc. That the
+    // second hand-off is the last one shows the menu came back after the first.
+    ASSERT_TRUE(dos.runBatch("@echo off\nKEYSTUFF 5000 1C0D 3920 011B\nMENU.BAT\n")) << dos.log;
+    EXPECT_EQ(dos.drive.read("RUNIT.BAT"), "");
+}
+
 }  // namespace

@@ -12,7 +12,7 @@ cat > "$dir/DOSBOX.CNF" <<CNF
 [sdl]
 output=surface
 [dosbox]
-machine=svga_s3
+machine=${DOSBOX_MACHINE:-svga_s3}
 captures=$dir/CAPTURE
 [cpu]
 cycles=max

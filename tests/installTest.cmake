@@ -1,0 +1,13 @@
+file(REMOVE_RECURSE ${PREFIX})
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${PREFIX} RESULT_VARIABLE failed OUTPUT_QUIET)
+if(failed)
+    message(FATAL_ERROR "cmake --install failed")
+endif()
+foreach(f bin/menu bin/KESTRIL bin/vpc share/man/man1/menu.1 share/man/man1/KESTRIL.1 share/man/man1/vpc.1
+          share/man/man5/menufile.5 share/menushell/examples/MENU.DAT share/menushell/examples/MENU.BAT)
+    if(NOT EXISTS ${PREFIX}/${f})
+        message(FATAL_ERROR "missing after install: ${f}")
+    endif()
+endforeach()
+file(REMOVE_RECURSE ${PREFIX})
+message(STATUS "installed and found: programs, manual pages, examples")
