@@ -65,3 +65,4 @@ install(FILES examples/MENU.DAT examples/GAMES.DAT examples/MENU.BAT DESTINATION
 
 enable_testing()
 add_subdirectory(tests)
+add_subdirectory(bench)

@@ -86,6 +86,24 @@ void installSignals() {
 const short CursesColour[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN,
                                COLOR_RED, COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
+void setClockFromHost(VirtualPc& pc) {
+    timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    std::tm local;
+    localtime_r(&ts.tv_sec, &local);
+    pc.setDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+    pc.setTime(local.tm_hour, local.tm_min, local.tm_sec, (int)(ts.tv_nsec / 10000000));
+}
+
+// How long to wait for a key: until the clock's next second (so the time on
+// the screen moves on it), at most a quarter of a second (the lock keys).
+int millisecondsToWait() {
+    timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    int toNextSecond = 1000 - (int)(ts.tv_nsec / 1000000) + 2;
+    return toNextSecond < 250 ? toNextSecond : 250;
+}
+
 class TerminalDriver : public virtualpc::MachineDriver {
 public:
     explicit TerminalDriver(bool colour) : useColour(colour) {
@@ -104,7 +122,7 @@ public:
     }
 
     void idle(VirtualPc& pc) override {
-        syncClock(pc);
+        setClockFromHost(pc);
         syncLocks(pc);
         if (resized || continued) {
             resized = continued = 0;
@@ -118,15 +136,6 @@ public:
     }
 
 private:
-    void syncClock(VirtualPc& pc) {
-        timespec ts;
-        clock_gettime(CLOCK_REALTIME, &ts);
-        std::tm local;
-        localtime_r(&ts.tv_sec, &local);
-        pc.setDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
-        pc.setTime(local.tm_hour, local.tm_min, local.tm_sec, (int)(ts.tv_nsec / 10000000));
-    }
-
     // Num Lock and Caps Lock where the terminal can tell: the Linux console.
     void syncLocks(VirtualPc& pc) {
 #ifdef KDGKBLED
@@ -144,7 +153,7 @@ private:
         // Wait a little for a key instead of spinning; an Esc waits for what
         // may follow it only briefly.
         pollfd p{STDIN_FILENO, POLLIN, 0};
-        int wait = decoder.waitingForMore() ? 25 : 20;
+        int wait = decoder.waitingForMore() ? 25 : millisecondsToWait();
         int got = poll(&p, 1, wait);
         if (got > 0) {
             unsigned char bytes[64];
@@ -229,6 +238,13 @@ private:
         for (int r = 0; r < ScreenRows; r++)
             for (int c = 0; c < ScreenColumns; c++) {
                 unsigned char ch = pc.cellChar(r, c), a = pc.cellAttribute(r, c);
+                // A glyph in its own background colour looks like a blank:
+                // send it as one, so that an over-painted text costs nothing.
+                bool invisible = monochrome ? (a & 0x77) == 0 : (a & 0x8F) == ((a >> 4) & 0x07);
+                if (invisible) {
+                    ch = ' ';
+                    a = (unsigned char)(monochrome ? 0 : a & 0x70);
+                }
                 int i = r * ScreenColumns + c;
                 if (!forceRedraw && shownChar[i] == ch && shownAttribute[i] == a && shownMono == monochrome) continue;
                 shownChar[i] = ch;
@@ -272,13 +288,17 @@ int runOnTerminal(VirtualPc::ProgramEntry entry, const std::vector<std::string>&
     keypad(stdscr, FALSE);
     intrflush(stdscr, FALSE);
     bool colour = has_colors() && std::getenv("NO_COLOR") == nullptr;
-    if (colour) start_color();
+    if (colour) {
+        start_color();
+        use_default_colors();   // pair 0 is the terminal's own: nothing to restore after each update
+    }
 
     VirtualPc pc;
     char cwd[4096];
     pc.setHostDirectory(getcwd(cwd, sizeof cwd) ? cwd : ".");
     if (const char* cmenu = std::getenv("CMENU")) pc.setEnvironment("CMENU", cmenu);
     pc.powerOn(colour ? 3 : 7);
+    setClockFromHost(pc);
     TerminalDriver driver(colour);
     pc.setDriver(&driver);
     VirtualPc::RunResult result = pc.run(entry, args);
