@@ -45,6 +45,14 @@ int kestrilMain(int argc, const char* const* argv);
 // The backup name of a menu file name; false when it would not fit.
 bool makeBackupName(const char* menuFileName, char* backupName);
 
+// ---- text on the screen, in the builder's colours ----
+void clearRows(i16 top, i16 bottom);   // whole rows, with the clear attribute
+void promptAt(const char* text, i16 row, i16 column);
+void prompt(const char* text);
+void emphasise(const char* text);
+// "Press RETURN ONLY For <what>" with the key words emphasised.
+void pressReturnFor(i16 row, i16 column, const char* what);
+
 // ---- item pages ----
 void enterItems();
 i16 layoutHintColumns(i16 entries);

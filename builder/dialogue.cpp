@@ -17,22 +17,6 @@ namespace {
 
 enum { Forced = 0, ForceMonochrome = 7, ForceColour = 3 };
 
-void clearRows(i16 top, i16 bottom) {
-    scrollWindowUp(0, top, bottom, 0, 79, builderColours.clearAttribute);
-}
-
-void promptAt(const char* text, i16 row, i16 column) {
-    putTextAt(text, row, column, builderColours.prompt, builderColours.background);
-}
-
-void prompt(const char* text) {
-    putText(text, builderColours.prompt, builderColours.background);
-}
-
-void emphasise(const char* text) {
-    putText(text, builderColours.emphasis, builderColours.background);
-}
-
 // One key for a yes-or-no question: only y and Y mean yes.
 bool answerYes() {
     u8 key = readConsoleKey();
@@ -181,10 +165,7 @@ int kestrilMain(int argc, const char* const* argv) {
     dialogue.passwordsWanted = answerYes();
     if (dialogue.passwordsWanted) {
         clearRows(7, 24);
-        promptAt("Press ", 9, 5);
-        emphasise("RETURN ONLY ");
-        prompt("For ");
-        emphasise("No Password");
+        pressReturnFor(9, 5, "No Password");
         promptAt("Menu Password? ", 12, 5);
         editLine(title.password, MaxPassword, true, true);
     }

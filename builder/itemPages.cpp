@@ -3,30 +3,6 @@
 #include "screen/text.h"
 #include "screen/video.h"
 
-static void clearRows(i16 top, i16 bottom) {
-    scrollWindowUp(0, top, bottom, 0, 79, builderColours.clearAttribute);
-}
-
-static void promptAt(const char* text, i16 row, i16 column) {
-    putTextAt(text, row, column, builderColours.prompt, builderColours.background);
-}
-
-static void prompt(const char* text) {
-    putText(text, builderColours.prompt, builderColours.background);
-}
-
-static void emphasise(const char* text) {
-    putText(text, builderColours.emphasis, builderColours.background);
-}
-
-// "Press RETURN ONLY For <what>" with the key words emphasised.
-static void pressReturnFor(i16 row, i16 column, const char* what) {
-    promptAt("Press ", row, column);
-    emphasise("RETURN ONLY ");
-    prompt("For ");
-    emphasise(what);
-}
-
 i16 layoutHintColumns(i16 entries) {
     return (entries > 10 || entries % 3 == 0) ? 3 : 2;
 }

@@ -22,15 +22,6 @@ bool have(const char* tool) {
     return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-std::string output(const std::string& command) {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    char b[512];
-    size_t n;
-    while ((n = fread(b, 1, sizeof b, p)) > 0) out.append(b, n);
-    pclose(p);
-    return out;
-}
 
 TEST(RealKeyboard, CtrlCAndCtrlBreakDoNothingInTheMenuAndWorkAgainAfterIt) {
     if (testing_support::dosBuildDirectory().empty() || !have("dosbox") || !have("Xvfb") || !have("xdotool")) {
@@ -57,16 +48,16 @@ TEST(RealKeyboard, CtrlCAndCtrlBreakDoNothingInTheMenuAndWorkAgainAfterIt) {
     EXPECT_FALSE(dos.drive.exists("SURVIVED.TXT")) << "Ctrl+C at the DOS prompt ended BRKWAIT";
 
     // Keep the screenshot for people to look at.
-    std::string capture = output("ls '" + dos.drive.path() + "/CAPTURE' | head -1");
+    std::string capture = testing_support::commandOutput("ls '" + dos.drive.path() + "/CAPTURE' | head -1");
     while (!capture.empty() && capture.back() == '\n') capture.pop_back();
     ASSERT_FALSE(capture.empty()) << "no screenshot";
     std::string keep = std::string(MENU_ARTEFACT_DIR) + "/realKeyboardMenu.png";
-    output("mkdir -p '" MENU_ARTEFACT_DIR "' && cp '" + dos.drive.path() + "/CAPTURE/" + capture + "' '" + keep + "'");
+    testing_support::commandOutput("mkdir -p '" MENU_ARTEFACT_DIR "' && cp '" + dos.drive.path() + "/CAPTURE/" + capture + "' '" + keep + "'");
     std::ifstream png(keep, std::ios::binary);
     char magic[4] = {};
     png.read(magic, 4);
     EXPECT_EQ(std::string(magic + 1, 3), "PNG");
-    output("rm -rf '" + dos.drive.path() + "/CAPTURE'");
+    testing_support::commandOutput("rm -rf '" + dos.drive.path() + "/CAPTURE'");
     std::remove((dos.drive.path() + "/dosbox.log").c_str());
 }
 

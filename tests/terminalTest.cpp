@@ -85,15 +85,6 @@ TEST(KeyDecoder, AnEscWaitsForWhatMayFollow) {
 
 // ---- the real terminal ----
 
-std::string run(const std::string& command) {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-    pclose(p);
-    return out;
-}
 
 bool haveTmux() {
     return std::system("command -v tmux >/dev/null 2>&1") == 0;
@@ -110,9 +101,9 @@ TEST(RealTerminal, TheSampleMenuLooksRightAndAnswersTheKeys) {
     }
     std::string socket = "menutest" + std::to_string(getpid());
     std::string tmux = "tmux -L " + socket + " ";
-    run(tmux + "new-session -d -x 80 -y 25 -s m \"cd '" + dir.path() + "' && TERM=xterm-256color " +
+    testing_support::commandOutput(tmux + "new-session -d -x 80 -y 25 -s m \"cd '" + dir.path() + "' && TERM=xterm-256color " +
         MENU_TERMINAL_PATH + "; echo EXITCODE=\\$?; sleep 5\"");
-    auto screen = [&] { return run(tmux + "capture-pane -p -t m"); };
+    auto screen = [&] { return testing_support::commandOutput(tmux + "capture-pane -p -t m"); };
     auto waitFor = [&](const std::string& text) {
         for (int i = 0; i < 100; i++) {
             std::string s = screen();
@@ -124,18 +115,18 @@ TEST(RealTerminal, TheSampleMenuLooksRightAndAnswersTheKeys) {
     std::string first = waitFor("Write letters and reports");
     EXPECT_NE(first.find("WORD PROCESSOR      SPREADSHEET         DATABASE"), std::string::npos) << first;
     EXPECT_NE(first.find("Write letters and reports"), std::string::npos) << first;
-    run(tmux + "send-keys -t m Down");
+    testing_support::commandOutput(tmux + "send-keys -t m Down");
     EXPECT_NE(waitFor("The files of the start directory").find("The files of the start directory"), std::string::npos);
-    run(tmux + "send-keys -t m C-c");   // swallowed: the menu stays
-    run(tmux + "send-keys -t m g");
+    testing_support::commandOutput(tmux + "send-keys -t m C-c");   // swallowed: the menu stays
+    testing_support::commandOutput(tmux + "send-keys -t m g");
     std::string games = waitFor("A menu of games");
     EXPECT_NE(games.find("A menu of games"), std::string::npos) << games;
-    run(tmux + "send-keys -t m Enter");
+    testing_support::commandOutput(tmux + "send-keys -t m Enter");
     EXPECT_NE(waitFor("CHESS").find("CHESS"), std::string::npos);
-    run(tmux + "send-keys -t m Enter");
+    testing_support::commandOutput(tmux + "send-keys -t m Enter");
     std::string done = waitFor("EXITCODE=");
     EXPECT_NE(done.find("EXITCODE=0"), std::string::npos) << done;
-    run(tmux + "kill-server");
+    testing_support::commandOutput(tmux + "kill-server");
     EXPECT_EQ(dir.read("runit.bat"), "CD C:\\GAMES\r\nC:\r\nCHESS.EXE  \r\nCD C:\\\r\nC:\r\nMENU.BAT\r\n");
 }
 

@@ -50,5 +50,7 @@ struct Machine {
 // One row of screen bytes (code page 437), 80 of them.
 std::string row(const virtualpc::VirtualPc& pc, int r);
 std::string trimRight(const std::string& s);
+// What a shell command prints on standard output.
+std::string commandOutput(const std::string& command);
 
 }  // namespace testing_support
