@@ -5,6 +5,7 @@
 #include "shell/shell.h"
 #include "tests/support/machineHarness.h"
 
+using testing_support::crlfLines;
 using testing_support::Machine;
 using testing_support::matchesGolden;
 using testing_support::row;
@@ -13,11 +14,6 @@ using virtualpc::FileOperation;
 
 namespace {
 
-std::string lines(std::initializer_list<std::string> ls) {
-    std::string out;
-    for (const std::string& l : ls) out += l + "\r\n";
-    return out;
-}
 
 std::string edited(const std::string& script, int maxLength, bool allCapitals, bool masked = false,
                    std::string* screenRow = nullptr) {
@@ -92,7 +88,7 @@ std::string itemAnswers(const std::string& name, const std::string& description,
     return s;
 }
 
-const std::string DefaultSubmenuLines = lines({
+const std::string DefaultSubmenuLines = crlfLines({
     "EXIT,Leave Menu System,,DOS,", "UTILITIES,Menu Utilities,,SWAP", "UTILITIES,SUBMENU,,,",
     "FORMAT A,Format A Disk In Drive A,,FORMAT.COM A:", "SYSTEM A,Format A BOOTABLE Disk In Drive A,,FORMAT.COM A:/S",
     "DIR A:/W,Wide Directory of Drive A,,DIR A:/W(P)", "DIR A:/P,Long Directory Of Drive A,,DIR A:/P(P)",
@@ -107,7 +103,7 @@ TEST(Builder, TheFirstExampleWithTheDefaultSubmenu) {
                          "key Enter\nkey Enter\nkey y\nkey n\n";
     auto run = m.run(kestrilMain, {"KESTRIL"}, script);
     EXPECT_TRUE(run.ended);
-    EXPECT_EQ(m.files.read("MENU.DAT"), lines({"OFFICE,,,", "WP,Word Processor,C:\\WP,WP.EXE"}) + DefaultSubmenuLines);
+    EXPECT_EQ(m.files.read("MENU.DAT"), crlfLines({"OFFICE,,,", "WP,Word Processor,C:\\WP,WP.EXE"}) + DefaultSubmenuLines);
     EXPECT_TRUE(matchesGolden(run.finalScreen, "builderDone.screen"));   // first use: "done!!!" only
     EXPECT_FALSE(m.files.exists("MENU.OLD"));
 }
@@ -124,7 +120,7 @@ TEST(Builder, AnOwnSubmenuWithPasswordsAndTheBackup) {
     auto run = m.run(kestrilMain, {"KESTRIL"}, script);
     EXPECT_TRUE(run.ended);
     EXPECT_EQ(m.files.read("MENU.DAT"),
-              lines({"OFFICE,,,,SECRET", "WP,Word Processor,C:\\WP,WP.EXE,PW1", "EXIT,Leave Menu System,,DOS,",
+              crlfLines({"OFFICE,,,,SECRET", "WP,Word Processor,C:\\WP,WP.EXE,PW1", "EXIT,Leave Menu System,,DOS,",
                      "TOOLS,Disk Tools,,SWAP,", "TOOLS,SUBMENU,,,", "CHK,Check Disk,,CHKDSK.COM,",
                      "RETURN TO MAIN ,Return To Main Menu,,SWAP"}));
     EXPECT_EQ(m.files.read("MENU.OLD"), "OLD MENU,,,\r\n");
@@ -136,12 +132,12 @@ TEST(Builder, AnOwnSubmenuWithPasswordsAndTheBackup) {
 
 TEST(Builder, OmittingTheSubmenu) {
     struct { const char* what; std::string pages; std::string written; } cases[] = {
-        {"no items, default omitted", "key Enter\nkey n\n", lines({"T,,,", "EXIT,Leave Menu System,,DOS,"})},
+        {"no items, default omitted", "key Enter\nkey n\n", crlfLines({"T,,,", "EXIT,Leave Menu System,,DOS,"})},
         {"own submenu omitted", "key Enter\nkey y\ntype sub\nkey Enter\ntype d\nkey Enter\nkey Enter\n",
-         lines({"T,,,", "EXIT,Leave Menu System,,DOS,"})},
+         crlfLines({"T,,,", "EXIT,Leave Menu System,,DOS,"})},
         {"a typed SUBMENU description stops the writing before it",
          itemAnswers("a", "x", "", "c") + itemAnswers("b", "SUBMENU", "", "d") + "key Enter\nkey n\n",
-         lines({"T,,,", "EXIT,Leave Menu System,,DOS,"})},
+         crlfLines({"T,,,", "EXIT,Leave Menu System,,DOS,"})},
     };
     for (auto& c : cases) {
         Machine m;
@@ -151,10 +147,10 @@ TEST(Builder, OmittingTheSubmenu) {
     }
     Machine none;
     none.run(kestrilMain, {"KESTRIL"}, "type t\nkey Enter\nkey n\nkey Enter\nkey Enter\nkey y\nkey Enter\n");
-    EXPECT_EQ(none.files.read("MENU.DAT"), lines({"T,,,"}) + DefaultSubmenuLines);
+    EXPECT_EQ(none.files.read("MENU.DAT"), crlfLines({"T,,,"}) + DefaultSubmenuLines);
     Machine empty;
     empty.run(kestrilMain, {"KESTRIL"}, "type t\nkey Enter\nkey n\nkey Enter\nkey y\nkey Enter\nkey Enter\nkey Enter\nkey y\nkey n\n");
-    EXPECT_EQ(empty.files.read("MENU.DAT"), lines({"T,,,", "EXIT,Leave Menu System,,DOS,", ",,,SWAP", ",SUBMENU,,",
+    EXPECT_EQ(empty.files.read("MENU.DAT"), crlfLines({"T,,,", "EXIT,Leave Menu System,,DOS,", ",,,SWAP", ",SUBMENU,,",
                                                    "RETURN TO MAIN ,Return To Main Menu,,SWAP"}));
 }
 
@@ -276,7 +272,7 @@ TEST(RoundTrip, AMenuBuiltByTheBuilderRunsInTheShell) {
     EXPECT_NE(shown.screens[1].find("CHK"), std::string::npos);
     EXPECT_NE(shown.screens[2].find("Password?"), std::string::npos);
     EXPECT_TRUE(shown.ended);
-    EXPECT_EQ(m.files.read("runit.bat"), lines({"CD D:\\BOOKS", "D:", "LEDGER.EXE  ", "CD C:\\", "C:", "MENU.BAT"}));
+    EXPECT_EQ(m.files.read("runit.bat"), crlfLines({"CD D:\\BOOKS", "D:", "LEDGER.EXE  ", "CD C:\\", "C:", "MENU.BAT"}));
 }
 
 }  // namespace

@@ -127,18 +127,13 @@ TEST(DosBox, TheHandOffCycleRunsCommandsWhereTheyBelongAndComesBack) {
     ASSERT_TRUE(dos.runBatch("@echo off\nKEYSTUFF 1C0D 4D00 1C0D 3920 4D00 4D00 1C0D 1C0D 4B00 4B00 1C0D 4B00 1C0D 011B\n"
                              "MENU.BAT\n", 90))
         << dos.log;
-    auto lines = [](std::initializer_list<const char*> ls) {
-        std::string out;
-        for (const char* l : ls) out += std::string(l) + "\r\n";
-        return out;
-    };
     std::string trace = dos.drive.read("TRACE.TXT");
     // Removing the whole trace piece by piece shows each round ran once, in order.
     std::string expected =
-        lines({"C:\\WORK", "CD C:\\WORK", "C:", "CALL PROBE.BAT  ", "CD C:\\", "C:", "MENU.BAT"}) +
-        lines({"C:\\WORK\\DEEP", "CD C:\\WORK\\DEEP", "C:", "CALL C:\\WORK\\PROBE.BAT  ", "pause", "CD C:\\", "C:", "MENU.BAT"}) +
-        lines({"C:\\WORK", "CD C:\\WORK", "C:", "CALL PROBE.BAT  ", "CD C:\\", "C:", "MENU.BAT"}) +
-        lines({"C:\\WORK\\DEEP", "CD C:\\WORK\\DEEP", "C:", "CALL C:\\WORK\\PROBE.BAT  ", "CD C:\\", "C:", "MENU.BAT"});
+        testing_support::crlfLines({"C:\\WORK", "CD C:\\WORK", "C:", "CALL PROBE.BAT  ", "CD C:\\", "C:", "MENU.BAT"}) +
+        testing_support::crlfLines({"C:\\WORK\\DEEP", "CD C:\\WORK\\DEEP", "C:", "CALL C:\\WORK\\PROBE.BAT  ", "pause", "CD C:\\", "C:", "MENU.BAT"}) +
+        testing_support::crlfLines({"C:\\WORK", "CD C:\\WORK", "C:", "CALL PROBE.BAT  ", "CD C:\\", "C:", "MENU.BAT"}) +
+        testing_support::crlfLines({"C:\\WORK\\DEEP", "CD C:\\WORK\\DEEP", "C:", "CALL C:\\WORK\\PROBE.BAT  ", "CD C:\\", "C:", "MENU.BAT"});
     EXPECT_EQ(trace, expected) << dos.log;
     EXPECT_EQ(dos.drive.read("RUNIT.BAT"), "");   // Esc: the last hand-off leaves the menu system
 

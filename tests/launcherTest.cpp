@@ -4,6 +4,7 @@
 #include "shell/shell.h"
 #include "tests/support/machineHarness.h"
 
+using testing_support::crlfLines;
 using testing_support::Machine;
 using testing_support::matchesGolden;
 using testing_support::row;
@@ -12,11 +13,6 @@ using virtualpc::FileOperation;
 
 namespace {
 
-std::string lines(std::initializer_list<const char*> ls) {
-    std::string out;
-    for (const char* l : ls) out += std::string(l) + "\r\n";
-    return out;
-}
 
 // Picks the only item of a menu (with Enter) from C:\MENU.
 struct Picked {
@@ -35,24 +31,24 @@ Picked pick(const std::string& directory, const std::string& command, const char
 
 TEST(HandOff, TheBatchFileOfEachKindOfItem) {
     struct { const char* what; const char* directory; const char* command; std::string bytes; } cases[] = {
-        {"the worked example", "C:\\LOTUS", "123.EXE", lines({"CD C:\\LOTUS", "C:", "123.EXE  ", "CD C:\\MENU", "C:", "MENU.BAT"})},
-        {"(P) pauses", "", "DIR A:/W(P)", lines({"DIR A:/W  ", "pause", "CD C:\\MENU", "C:", "MENU.BAT"})},
-        {"blanks between words become one", "", "FORMAT.COM  A:/S", lines({"FORMAT.COM A:/S  ", "CD C:\\MENU", "C:", "MENU.BAT"})},
+        {"the worked example", "C:\\LOTUS", "123.EXE", crlfLines({"CD C:\\LOTUS", "C:", "123.EXE  ", "CD C:\\MENU", "C:", "MENU.BAT"})},
+        {"(P) pauses", "", "DIR A:/W(P)", crlfLines({"DIR A:/W  ", "pause", "CD C:\\MENU", "C:", "MENU.BAT"})},
+        {"blanks between words become one", "", "FORMAT.COM  A:/S", crlfLines({"FORMAT.COM A:/S  ", "CD C:\\MENU", "C:", "MENU.BAT"})},
         {"DOS leaves", "", "DOS", ""},
-        {"DOS with a directory", "D:\\WORK", "DOS", lines({"CD D:\\WORK", "D:"})},
-        {"empty command", "\\UTIL", "", lines({"CD \\UTIL"})},
-        {"a drive alone", "C:", "WP", lines({"C:", "WP  ", "CD C:\\MENU", "C:", "MENU.BAT"})},
+        {"DOS with a directory", "D:\\WORK", "DOS", crlfLines({"CD D:\\WORK", "D:"})},
+        {"empty command", "\\UTIL", "", crlfLines({"CD \\UTIL"})},
+        {"a drive alone", "C:", "WP", crlfLines({"C:", "WP  ", "CD C:\\MENU", "C:", "MENU.BAT"})},
         {"DOS X is the word DOS", "", "DOS X", ""},
         {"DOS(P)", "", "DOS(P)", ""},
         {"(P) alone leaves", "", "(P)", ""},
-        {"SWAP with a blank is a command", "", "SWAP ", lines({"SWAP  ", "CD C:\\MENU", "C:", "MENU.BAT"})},
-        {"(P) in the middle", "", "DIR (P) /W", lines({"DIR  ", "pause", "CD C:\\MENU", "C:", "MENU.BAT"})},
-        {"leading blanks dropped", "", "   EDIT X", lines({"EDIT X  ", "CD C:\\MENU", "C:", "MENU.BAT"})},
-        {"a tab stays inside a word", "", "A\tB C", lines({"A\tB C  ", "CD C:\\MENU", "C:", "MENU.BAT"})},
-        {"a directory of one character", "X", "GO", lines({"GO  ", "CD C:\\MENU", "C:", "MENU.BAT"})},
-        {"lower case is capitalised at load", "c:\\wp", "wp.exe", lines({"CD C:\\WP", "C:", "WP.EXE  ", "CD C:\\MENU", "C:", "MENU.BAT"})},
+        {"SWAP with a blank is a command", "", "SWAP ", crlfLines({"SWAP  ", "CD C:\\MENU", "C:", "MENU.BAT"})},
+        {"(P) in the middle", "", "DIR (P) /W", crlfLines({"DIR  ", "pause", "CD C:\\MENU", "C:", "MENU.BAT"})},
+        {"leading blanks dropped", "", "   EDIT X", crlfLines({"EDIT X  ", "CD C:\\MENU", "C:", "MENU.BAT"})},
+        {"a tab stays inside a word", "", "A\tB C", crlfLines({"A\tB C  ", "CD C:\\MENU", "C:", "MENU.BAT"})},
+        {"a directory of one character", "X", "GO", crlfLines({"GO  ", "CD C:\\MENU", "C:", "MENU.BAT"})},
+        {"lower case is capitalised at load", "c:\\wp", "wp.exe", crlfLines({"CD C:\\WP", "C:", "WP.EXE  ", "CD C:\\MENU", "C:", "MENU.BAT"})},
         {"more than 14 words keep the rest", "", "1 2 3 4 5 6 7 8 9 10 11 12 13 14  15 16",
-         lines({"1 2 3 4 5 6 7 8 9 10 11 12 13 14  15 16  ", "CD C:\\MENU", "C:", "MENU.BAT"})},
+         crlfLines({"1 2 3 4 5 6 7 8 9 10 11 12 13 14  15 16  ", "CD C:\\MENU", "C:", "MENU.BAT"})},
     };
     for (auto& c : cases) {
         Picked p = pick(c.directory, c.command);

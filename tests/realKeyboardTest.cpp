@@ -30,13 +30,14 @@ TEST(RealKeyboard, CtrlCAndCtrlBreakDoNothingInTheMenuAndWorkAgainAfterIt) {
     }
     DosMachine dos;
     dos.drive.write("MENU.DAT", "REAL KEYBOARD,,,\r\nONE,First,,DOS\r\nSTOP,Ends the shell here,,(NEST)NOFILE.DAT\r\n");
-    dos.drive.write("RUN.BAT", "@echo off\r\nMENU -R\r\nSCRSAVE K.SCR\r\nBRKWAIT\r\n");
+    dos.drive.write("RUN.BAT", "@echo off\r\necho up> MENUUP.TXT\r\nMENU -R\r\nSCRSAVE K.SCR\r\nBRKWAIT\r\n");
     // Every Ctrl+C and Ctrl+Break while the menu runs; Down, Num Lock, Caps
     // Lock; DOSBox's screenshot; Enter on STOP ends the shell with the menu
     // on the screen; then a Ctrl+C at BRKWAIT, after the shell. (Alt with
     // Break is DOSBox's own pause key and never reaches DOS.)
-    std::string keys = "ctrl+c ctrl+Break shift+ctrl+c alt+ctrl+c shift+ctrl+Break Down Num_Lock "
-                       "Caps_Lock pause:500 ctrl+F5 pause:500 Return pause:1500 ctrl+c pause:1000 y pause:500";
+    std::string keys = "file:MENUUP.TXT pause:1000 ctrl+c ctrl+Break shift+ctrl+c alt+ctrl+c shift+ctrl+Break Down "
+                       "Num_Lock Caps_Lock pause:500 ctrl+F5 pause:500 Return file:STARTED.TXT pause:300 ctrl+c "
+                       "pause:1000 y pause:500";
     std::string command = std::string("'") + MENU_SOURCE_DIR + "/tests/dos/realKeyboard.sh' '" + dos.drive.path() + "' '" + keys + "'";
     ASSERT_EQ(std::system(command.c_str()), 0) << dos.drive.read("dosbox.log");
     std::string screen = savedScreenDump(dos.drive.read("K.SCR"));

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs RUN.BAT of drive directory DIR in DOSBox in a window under Xvfb and
 # types KEYS into it with xdotool, each after the pause before it:
-#   realKeyboard.sh DIR 'key1 key2 ...'    ("pause:MS" waits MS milliseconds)
+#   realKeyboard.sh DIR 'key1 key2 ...'
+# "pause:MS" waits MS milliseconds; "file:NAME" waits (up to 20 s) until the
+# batch has made DIR/NAME, so that keys reach the program they are meant for.
 # DOSBox's screenshots (Ctrl+F5) land in DIR/CAPTURE.
 set -u
 dir="$1"
@@ -44,6 +46,7 @@ else
     for k in $keys; do
         case "$k" in
             pause:*) sleep "$(awk "BEGIN { print ${k#pause:} / 1000 }")" ;;
+            file:*) for _ in $(seq 200); do [ -e "$dir/${k#file:}" ] && break; sleep 0.1; done ;;
             *) xdotool key "$k" 2>/dev/null; sleep 0.25 ;;
         esac
     done

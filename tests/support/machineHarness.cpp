@@ -115,6 +115,12 @@ std::string row(const virtualpc::VirtualPc& pc, int r) {
     return out;
 }
 
+std::string crlfLines(std::initializer_list<std::string> lines) {
+    std::string out;
+    for (const std::string& l : lines) out += l + "\r\n";
+    return out;
+}
+
 std::string commandOutput(const std::string& command) {
     std::string out;
     FILE* p = popen(command.c_str(), "r");

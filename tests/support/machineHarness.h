@@ -5,6 +5,7 @@
 #include "pc/virtual/virtualPc.h"
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,8 @@ struct Machine {
 // One row of screen bytes (code page 437), 80 of them.
 std::string row(const virtualpc::VirtualPc& pc, int r);
 std::string trimRight(const std::string& s);
+// Lines ended by CR LF, as DOS writes them.
+std::string crlfLines(std::initializer_list<std::string> lines);
 // What a shell command prints on standard output.
 std::string commandOutput(const std::string& command);
 
