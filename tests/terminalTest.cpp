@@ -13,6 +13,7 @@
 #include <sstream>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <iterator>
 #include <termios.h>
@@ -139,11 +140,12 @@ struct PtyChild {
     pid_t pid = -1;   // the menu itself
     testing_support::ScratchDirectory dir;
 
-    explicit PtyChild(const std::string& menuBytes) {
+    explicit PtyChild(const std::string& menuBytes, unsigned short rows = 25, unsigned short columns = 80,
+                      const char* extraEnvironment = nullptr) {
         dir.write("MENU.DAT", menuBytes);
         int pidPipe[2];
         if (pipe(pidPipe) != 0) return;
-        winsize ws{25, 80, 0, 0};
+        winsize ws{rows, columns, 0, 0};
         leader = forkpty(&master, nullptr, nullptr, &ws);
         if (leader == 0) {
             close(pidPipe[0]);
@@ -154,7 +156,8 @@ struct PtyChild {
                 tcsetpgrp(STDIN_FILENO, getpid());
                 signal(SIGTTOU, SIG_DFL);
                 if (chdir(dir.path().c_str()) != 0) _exit(111);
-                setenv("TERM", "xterm", 1);
+                setenv("TERM", "xterm-256color", 1);
+                if (extraEnvironment) putenv((char*)extraEnvironment);
                 execl(MENU_TERMINAL_PATH, MENU_TERMINAL_PATH, (char*)nullptr);
                 _exit(112);
             }
@@ -250,6 +253,53 @@ TEST(TerminalRestored, OnEveryWayOut) {
         EXPECT_TRUE(child.cooked()) << c.what << ": the terminal modes came back";
         EXPECT_NE(child.output.rfind("\x1b[?1049l"), std::string::npos) << c.what << ": left the alternate screen";
     }
+}
+
+TEST(TerminalScreen, ASmallTerminalShowsANoticeUntilItIsResized) {
+    PtyChild child(SmallMenu, 20, 60);
+    EXPECT_TRUE(child.readUntil("at least 80 x 25")) << child.output;
+    EXPECT_EQ(child.output.find("ONE"), std::string::npos);
+    winsize ws{25, 80, 0, 0};
+    ioctl(child.master, TIOCSWINSZ, &ws);
+    kill(child.pid, SIGWINCH);
+    EXPECT_TRUE(child.readUntil("ONE")) << child.output;
+    child.send("\r");
+    EXPECT_EQ(child.waitExit(), 0);
+}
+
+TEST(TerminalScreen, NoColorGivesTheMonochromeMachine) {
+    PtyChild colour(SmallMenu);
+    ASSERT_TRUE(colour.readUntil("First"));
+    EXPECT_NE(colour.output.find("\x1b[44m"), std::string::npos) << "blue background in colour";
+    PtyChild mono(SmallMenu, 25, 80, "NO_COLOR=1");
+    ASSERT_TRUE(mono.readUntil("First")) << mono.output;
+    EXPECT_EQ(mono.output.find("\x1b[44m"), std::string::npos) << "no colours with NO_COLOR";
+    EXPECT_NE(mono.output.find("7mONE"), std::string::npos) << "the highlight in reverse video";
+}
+
+TEST(TerminalScreen, ALargerTerminalCentresTheScreenInTheBorderColour) {
+    if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+    testing_support::ScratchDirectory dir;
+    dir.write("MENU.DAT", SmallMenu);
+    std::string tmux = "tmux -L menuwide" + std::to_string(getpid()) + " ";
+    testing_support::commandOutput(tmux + "new-session -d -x 100 -y 30 -s m \"cd '" + dir.path() +
+                                   "' && TERM=xterm-256color " + MENU_TERMINAL_PATH + "; sleep 5\"");
+    std::string screen;
+    for (int i = 0; i < 100 && screen.find("First") == std::string::npos; i++) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        screen = testing_support::commandOutput(tmux + "capture-pane -e -N -p -t m");
+    }
+    testing_support::commandOutput(tmux + "kill-server");
+    std::vector<std::string> rows;
+    std::istringstream in(screen);
+    std::string line;
+    while (std::getline(in, line)) rows.push_back(line);
+    ASSERT_GE(rows.size(), 15u);
+    // The 80 x 25 screen starts at row 2, column 10. (Rows wholly of border
+    // go out as erased lines in the border colour, which a capture shows empty;
+    // row 2 shows the border's blue left of the screen.)
+    EXPECT_EQ(rows[2].compare(0, 5, "\x1b[44m"), 0) << "the border left of the screen is blue: " << rows[2];
+    EXPECT_NE(rows[14].find("ONE"), std::string::npos) << rows[14];
 }
 
 TEST(TerminalRestored, StopAndContinueLeaveItUsableAndRedrawn) {
