@@ -267,6 +267,15 @@ TEST(TerminalScreen, ASmallTerminalShowsANoticeUntilItIsResized) {
     EXPECT_EQ(child.waitExit(), 0);
 }
 
+TEST(TerminalScreen, KeysTypedFasterThanReadAreAllDelivered) {
+    PtyChild child(SmallMenu);
+    ASSERT_TRUE(child.readUntil("First"));
+    // 29 Tabs from item 1 of 2 end on item 2, whose missing file ends the
+    // shell with 1; more keys than the BIOS buffer holds, in one write.
+    child.send(std::string(29, '\t') + "\r");
+    EXPECT_EQ(child.waitExit(), 1) << child.output;
+}
+
 TEST(TerminalScreen, NoColorGivesTheMonochromeMachine) {
     PtyChild colour(SmallMenu);
     ASSERT_TRUE(colour.readUntil("First"));

@@ -19,6 +19,7 @@ public:
     bool waitingForMore() const { return !pending.empty(); }
     // The next decoded keystroke, if any.
     bool next(virtualpc::KeyStroke& stroke);
+    bool hasKeys() const { return !ready.empty(); }
 
 private:
     void decodePending(bool final);

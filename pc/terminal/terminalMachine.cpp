@@ -153,7 +153,7 @@ private:
         // Wait a little for a key instead of spinning; an Esc waits for what
         // may follow it only briefly.
         pollfd p{STDIN_FILENO, POLLIN, 0};
-        int wait = decoder.waitingForMore() ? 25 : millisecondsToWait();
+        int wait = decoder.hasKeys() ? 0 : decoder.waitingForMore() ? 25 : millisecondsToWait();
         int got = poll(&p, 1, wait);
         if (got > 0) {
             unsigned char bytes[64];
@@ -163,8 +163,10 @@ private:
         } else if (got == 0 && decoder.waitingForMore()) {
             decoder.timeout();
         }
+        // Keys typed (or pasted) faster than the program reads them wait
+        // here, not in the BIOS buffer, which holds only fifteen.
         virtualpc::KeyStroke k;
-        while (decoder.next(k)) pc.pressKey(k.scan, k.character, k.shifts);
+        while (pc.keysBuffered() < virtualpc::KeyBufferSlots - 1 && decoder.next(k)) pc.pressKey(k.scan, k.character, k.shifts);
     }
 
     attr_t monochromeAttributes(unsigned char a) {
