@@ -108,7 +108,6 @@ VirtualPc::RunResult VirtualPc::run(ProgramEntry entry, const std::vector<std::s
     argv.push_back(nullptr);
     VirtualPc* previous = active;
     active = this;
-    running = true;
     RunResult result{false, 0};
     try {
         int code = entry((int)args.size(), argv.data());
@@ -118,7 +117,6 @@ VirtualPc::RunResult VirtualPc::run(ProgramEntry entry, const std::vector<std::s
     } catch (const ProgramStopped&) {
         result = {false, 0};
     }
-    running = false;
     for (auto& f : openFiles) ::close(f.second);   // DOS closes a program's files
     openFiles.clear();
     for (auto& a : allocations) std::free(a.first);  // and takes back its memory

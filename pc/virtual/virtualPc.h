@@ -194,7 +194,6 @@ private:
     long heapInUse = 0;
 
     MachineDriver* driver = nullptr;
-    bool running = false;
 };
 
 // The machine the seam functions act on while a program runs.
