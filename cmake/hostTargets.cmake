@@ -40,8 +40,6 @@ add_executable(vpc pc/virtual/vpcMain.cpp)
 target_link_libraries(vpc PRIVATE shell builder virtualpc)
 target_compile_options(vpc PRIVATE ${WARNINGS})
 
-find_package(Curses QUIET)
-set(CURSES_NEED_WIDE TRUE)
 find_library(NCURSESW_LIBRARY NAMES ncursesw)
 if(NCURSESW_LIBRARY)
     add_library(terminalpc STATIC pc/terminal/terminalMachine.cpp pc/terminal/keyDecoder.cpp)
