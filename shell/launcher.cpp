@@ -84,11 +84,11 @@ bool writeHandOff(const char* directory, const char* command) {
 }
 
 void launchSelection(const char* directory, const char* command, const char* name, const char* password) {
-    const char* menuPassword = menuTable.lineCount > 0 ? menuTable.slots[0].password : "";
+    const char* menuLock = menuPassword();
     if (password[0] != 0) {
         if (!askPassword(password, colours.item, colours.background)) return;
-    } else if ((textEqual(command, "DOS") || command[0] == 0) && menuPassword[0] != 0) {
-        if (!askPassword(menuPassword, colours.item, colours.background)) return;
+    } else if ((textEqual(command, "DOS") || command[0] == 0) && menuLock[0] != 0) {
+        if (!askPassword(menuLock, colours.item, colours.background)) return;
     }
     if (textEqual(command, "SWAP")) {
         toggleView();

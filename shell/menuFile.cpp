@@ -100,6 +100,10 @@ void loadMenuFile(const char* fileName) {
     menuView.viewCount = menuTable.mainCount;
 }
 
+const char* menuPassword() {
+    return menuTable.lineCount > 0 ? menuTable.slots[0].password : "";
+}
+
 void toggleView() {
     screenState.fullRedraw = false;
     if (menuView.viewBase == 0) {

@@ -58,8 +58,7 @@ void selectionLoop() {
         }
         if (key == KeyEsc) {
             showCurrentItem(false);
-            const char* menuPassword = menuTable.lineCount > 0 ? menuTable.slots[0].password : "";
-            launchSelection("", "", "", menuPassword);
+            launchSelection("", "", "", menuPassword());
             return;
         }
         if (!hasItems) continue;

@@ -77,6 +77,8 @@ extern MenuView menuView;
 
 void loadMenuFile(const char* fileName);
 void toggleView();
+// The title line's password; empty when the file had no line at all.
+const char* menuPassword();
 void releaseMenu();
 // Steps of the loader, visible for tests.
 bool readMenuLine(i16 handle, char* buffer, u16* length);

@@ -76,7 +76,7 @@ void KeyDecoder::emitName(const std::string& name) {
     if (virtualpc::keyStrokeOf(name, k)) ready.push_back(k);
 }
 
-void KeyDecoder::emitCharacter(unsigned char c, unsigned char) {
+void KeyDecoder::emitCharacter(unsigned char c) {
     KeyStroke k;
     if (virtualpc::keyStrokeOfCharacter(c, k)) ready.push_back(k);
     else ready.push_back(KeyStroke{0, c, 0});   // typed with Alt and the keypad on a PC

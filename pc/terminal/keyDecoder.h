@@ -25,7 +25,7 @@ private:
     void decodePending(bool final);
     bool decodeEscape(const std::string& s, size_t& used, bool final);
     void emitName(const std::string& name);
-    void emitCharacter(unsigned char c, unsigned char altScanShift = 0);
+    void emitCharacter(unsigned char c);
     std::string pending;
     std::deque<virtualpc::KeyStroke> ready;
 };

@@ -200,8 +200,7 @@ private:
         attr_t attributes;
         short pair;
         cellStyle(a, monochrome, attributes, pair);
-        bool invisible = monochrome && (a & 0x77) == 0;
-        wchar_t text[2] = {invisible ? L' ' : (wchar_t)virtualpc::CodePage437[ch], 0};
+        wchar_t text[2] = {(wchar_t)virtualpc::CodePage437[ch], 0};
         if (text[0] == 0) text[0] = L' ';
         cchar_t cell;
         setcchar(&cell, text, attributes, pair, nullptr);

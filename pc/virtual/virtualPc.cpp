@@ -301,6 +301,10 @@ u16 VirtualPc::biosGetCursorPos(u8 page) const {
 
 void VirtualPc::biosScrollUp(u8 lines, u8 fill, u8 top, u8 left, u8 bottom, u8 right) {
     calls["int10/06"]++;
+    scrollUp(lines, fill, top, left, bottom, right);
+}
+
+void VirtualPc::scrollUp(u8 lines, u8 fill, u8 top, u8 left, u8 bottom, u8 right) {
     int maxColumn = columns - 1;
     if (right > maxColumn) right = (u8)maxColumn;
     if (bottom > ScreenRows - 1) bottom = ScreenRows - 1;
@@ -383,11 +387,7 @@ void VirtualPc::teletype(u8 ch) {
     }
     if (row >= ScreenRows) {
         u8 fill = video[0][((ScreenRows - 1) * ScreenColumns) * 2 + 1];
-        std::memmove(video[0], video[0] + ScreenColumns * 2, (ScreenRows - 1) * ScreenColumns * 2);
-        for (int c = 0; c < ScreenColumns; c++) {
-            video[0][((ScreenRows - 1) * ScreenColumns + c) * 2] = ' ';
-            video[0][((ScreenRows - 1) * ScreenColumns + c) * 2 + 1] = fill;
-        }
+        scrollUp(1, fill, 0, 0, ScreenRows - 1, (u8)(columns - 1));
         row = ScreenRows - 1;
     }
     cursor[0] = (u16)((row << 8) | column);

@@ -157,6 +157,7 @@ private:
     bool fileFault(FileOperation op);
     void callIdle();
     void teletype(u8 ch);
+    void scrollUp(u8 lines, u8 fill, u8 top, u8 left, u8 bottom, u8 right);
     bool dosCheckBreak();
     void putKeyWord(u16 word);
 
