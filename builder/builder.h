@@ -42,8 +42,24 @@ extern RecordStore recordStore;
 extern DialogueState dialogue;
 
 int kestrilMain(int argc, const char* const* argv);
-// The backup name of a menu file name; false when it would not fit.
+
+// ---- saving ----
+// The backup name of a menu file name: its extension replaced by .OLD in
+// the same directory; false when it would not fit.
 bool makeBackupName(const char* menuFileName, char* backupName);
+// Before the first question: whether the menu file can be saved where it is
+// to go (a directory that takes a new file, a name that is not its own
+// backup, neither it nor the backup a directory or read-only). On refusal a
+// line says why and the answer is false.
+bool menuFileCanBeSaved();
+enum SaveResult { SaveFailed, SavedFirstUse, SavedWithBackup };
+struct SaveReport {
+    SaveResult result;
+    u16 error;                               // the DOS error of a failed save
+    char leftBehind[MaxMenuFileName + 16];   // a scratch file DOS would not delete
+};
+void saveMenu(SaveReport* report);
+const char* dosErrorText(u16 error);
 
 // ---- text on the screen, in the builder's colours ----
 void clearRows(i16 top, i16 bottom);   // whole rows, with the clear attribute
@@ -61,6 +77,7 @@ i16 layoutHintColumns(i16 entries);
 struct MenuFileWriter {
     i16 handle;
     bool failed;
+    u16 error;   // the DOS error of the first failed write
     u16 used;
     char buffer[256];
 };
@@ -72,6 +89,9 @@ void writeLineEnd(MenuFileWriter* stream);
 bool flushWriter(MenuFileWriter* stream);
 
 // ---- console input ----
+// The longest line the shell reads back whole: it reads 120 bytes at a
+// time, the CR LF included.
+enum { MaxWrittenLine = 118 };
 void editLine(char* buffer, i16 maxLength, bool allCapitals, bool masked);
 char* numberText(char* buffer, i16 value);
 i16 findChar(const char* text, char character);

@@ -10,8 +10,6 @@ RecordStore recordStore;
 DialogueState dialogue;
 
 static const char TitleNotice[] = "Builds A Menu For The Menu Shell";
-static const char TemporaryName[] = "KESTRIL.$$$";
-static const char OldBackupName[] = "KESTRIL.OL$";
 
 namespace {
 
@@ -35,75 +33,23 @@ void chooseColours(i16 forcedMode) {
     setPalette(0, 1);
 }
 
-// The name of a file beside the menu file: same drive and directory.
-void besideMenuFile(const char* menuFileName, const char* name, char* out) {
-    i16 cut = 0;
-    for (i16 i = 0; menuFileName[i]; i++)
-        if (menuFileName[i] == '\\' || menuFileName[i] == '/' || menuFileName[i] == ':') cut = (i16)(i + 1);
-    textCopyLimited(out, menuFileName, (u16)cut);
-    textAppend(out, name);
-}
-
-// Writes the whole new menu into a file of its own; false on any failure,
-// with nothing of it left behind.
-bool writeNewMenu(const char* temporary) {
-    deleteFile(temporary);
-    i16 handle = createFile(temporary);
-    if (handle < 0) return false;
-    putTextAt("Writing New Menu\n", 15, 32, builderColours.emphasis, builderColours.background);
-    MenuFileWriter stream;
-    stream.handle = handle;
-    stream.failed = false;
-    stream.used = 0;
-    writeMenuFile(&stream);
-    bool ok = flushWriter(&stream);
-    if (closeFile(handle) != 0) ok = false;
-    if (!ok) deleteFile(temporary);
-    return ok;
-}
-
-enum SaveResult { SaveFailed, SavedFirstUse, SavedWithBackup };
-
-// The new menu takes the menu file's name only once it is complete; the
-// previous menu then goes to the backup name. A failure at any step puts
-// back what was there before.
-SaveResult saveMenu() {
-    char temporary[MaxMenuFileName + 16];
-    char oldBackup[MaxMenuFileName + 16];
-    besideMenuFile(dialogue.menuFileName, TemporaryName, temporary);
-    besideMenuFile(dialogue.backupName, OldBackupName, oldBackup);
-    if (!writeNewMenu(temporary)) return SaveFailed;
-
-    deleteFile(oldBackup);
-    bool backupSetAside = renameFile(dialogue.backupName, oldBackup) == 0;
-    u16 moved = renameFile(dialogue.menuFileName, dialogue.backupName);
-    bool firstUse = moved == 2;   // no menu file yet
-    if (moved != 0 && !firstUse) {
-        if (backupSetAside) renameFile(oldBackup, dialogue.backupName);
-        deleteFile(temporary);
-        return SaveFailed;
-    }
-    if (renameFile(temporary, dialogue.menuFileName) != 0) {
-        if (!firstUse) renameFile(dialogue.backupName, dialogue.menuFileName);
-        if (backupSetAside) renameFile(oldBackup, dialogue.backupName);
-        deleteFile(temporary);
-        return SaveFailed;
-    }
-    if (backupSetAside) deleteFile(oldBackup);
-    return firstUse ? SavedFirstUse : SavedWithBackup;
-}
-
-void closingScreen(SaveResult result) {
+void closingScreen(const SaveReport& report) {
     clearRows(0, 24);
-    if (result == SaveFailed) {
+    if (report.leftBehind[0]) {
+        promptAt("DOS Would Not Delete ", 18, 15);
+        emphasise(report.leftBehind);
+    }
+    if (report.result == SaveFailed) {
         promptAt("The Menu Was NOT Saved\n", 10, 29);
         promptAt("Your Menu File ", 12, 15);
         emphasise(dialogue.menuFileName);
         prompt(" Is As It Was");
+        promptAt("Reason: ", 14, 15);
+        emphasise(dosErrorText(report.error));
         return;
     }
     promptAt("done!!!\n", 10, 37);
-    if (result == SavedWithBackup) {
+    if (report.result == SavedWithBackup) {
         promptAt("Your Old ", 14, 15);
         emphasise(dialogue.menuFileName);
         prompt(" Renamed To ");
@@ -120,17 +66,6 @@ void resetBuilderState() {
 
 }  // namespace
 
-bool makeBackupName(const char* menuFileName, char* backupName) {
-    char copy[MaxMenuFileName + 1];
-    textCopyLimited(copy, menuFileName, MaxMenuFileName);
-    i16 dot = findChar(copy, '.');
-    if (dot > 0) copy[dot] = 0;
-    if (textLength(copy) + 4 > MaxMenuFileName) return false;
-    textCopy(backupName, copy);
-    textAppend(backupName, ".OLD");
-    return true;
-}
-
 int kestrilMain(int argc, const char* const* argv) {
     resetBuilderState();
     const char* fileName = "MENU.DAT";
@@ -145,10 +80,11 @@ int kestrilMain(int argc, const char* const* argv) {
         }
     }
     if (textLength(fileName) > MaxMenuFileName || !makeBackupName(fileName, dialogue.backupName)) {
-        putText("Menu File Name Too Long", 7, 0);
+        putText("Menu File Name Too Long\r\n", 7, 0);
         return 1;
     }
     textCopy(dialogue.menuFileName, fileName);
+    if (!menuFileCanBeSaved()) return 1;
     chooseColours(forcedMode);
     clearRows(0, 24);
 
@@ -205,6 +141,8 @@ int kestrilMain(int argc, const char* const* argv) {
     clearRows(13, 13);
     emphasise(dialogue.omitSubmenu ? " No Submenu..." : " Submenu Included...");
 
-    closingScreen(saveMenu());
+    SaveReport report;
+    saveMenu(&report);
+    closingScreen(report);
     return 0;
 }

@@ -7,6 +7,35 @@ i16 layoutHintColumns(i16 entries) {
     return (entries > 10 || entries % 3 == 0) ? 3 : 2;
 }
 
+namespace {
+
+// Room left for the shell to read an item's line back whole. The directory
+// leaves room for an 8.3 command; the password always has its seven.
+enum { CommandReserve = 12 };
+
+i16 roomOnLine(const BuilderRecord& item, i16 reserve) {
+    i16 separators = dialogue.passwordsWanted ? 4 : 3;
+    i16 passwordRoom = dialogue.passwordsWanted ? MaxPassword : 0;
+    return (i16)(MaxWrittenLine - textLength(item.name) - textLength(item.description) - textLength(item.directory) -
+                 textLength(item.command) - separators - passwordRoom - reserve);
+}
+
+// An item field whose usual length would make the line too long for the
+// shell: the user is told how much fits.
+void editItemField(char* field, i16 usual, i16 room) {
+    i16 limit = room < usual ? room : usual;
+    if (limit < usual) {
+        char number[7];
+        promptAt("This Line Has Room For ", 20, 5);
+        emphasise(numberText(number, limit));
+        prompt(" More Characters");
+    }
+    editLine(field, limit, true, false);
+    clearRows(20, 20);
+}
+
+}  // namespace
+
 void enterItems() {
     bool mainPage = dialogue.submenuBase == 0;
     i16 extra = mainPage ? 2 : 1;
@@ -37,12 +66,12 @@ void enterItems() {
         pressReturnFor(10, 18, "default Drive & Directory ");
         promptAt("Drive & Directory eg.. C:\\LOTUS", 11, 5);
         promptAt("Drive & Directory? ", 13, 5);
-        editLine(item.directory, MaxDirectory, true, false);
+        editItemField(item.directory, MaxDirectory, roomOnLine(item, CommandReserve));
         clearRows(8, 13);
         promptAt("If This Is An Executable (EXE) or (COM) Program", 10, 5);
         promptAt("Give The Extension eg.. 123.EXE", 11, 5);
         promptAt("Command Or Batch File? ", 13, 5);
-        editLine(item.command, MaxCommand, true, false);
+        editItemField(item.command, MaxCommand, roomOnLine(item, 0));
         if (dialogue.passwordsWanted) {
             pressReturnFor(15, 5, "No Password");
             promptAt("Password? ", 16, 5);

@@ -21,7 +21,11 @@ static const char* const DefaultSubmenu[] = {
 
 bool flushWriter(MenuFileWriter* stream) {
     if (stream->used > 0) {
-        if (writeFile(stream->handle, stream->buffer, stream->used) != (i16)stream->used) stream->failed = true;
+        i16 written = writeFile(stream->handle, stream->buffer, stream->used);
+        if (written != (i16)stream->used && !stream->failed) {
+            stream->failed = true;
+            stream->error = written < 0 ? (u16)-written : (u16)DosErrorDiskFull;
+        }
         stream->used = 0;
     }
     return !stream->failed;
@@ -47,7 +51,9 @@ static void writeLine(MenuFileWriter* stream, const char* text) {
 }
 
 static void writeRecord(MenuFileWriter* stream, const BuilderRecord& r) {
-    writeText(stream, r.name);
+    // A line that starts with a comma loses its first field in the shell:
+    // an empty title is written as one blank.
+    writeText(stream, r.name[0] ? r.name : " ");
     writeByte(stream, ',');
     writeText(stream, r.description);
     writeByte(stream, ',');

@@ -50,6 +50,15 @@ void dosGetTime(DosTime* time);   // AH=2Ch
 u16 dosGetCurrentDirectory(u8 drive, char* buffer64);  // AH=47h; 0 or DOS error
 u16 dosDelete(const char* name);                       // AH=41h; 0 or DOS error
 u16 dosRename(const char* from, const char* to);       // AH=56h; 0 or DOS error
+u16 dosGetAttributes(const char* name, u8* attributes); // AX=4300h -> CX; 0 or DOS error
+
+// DOS error codes (AX after a call that set the carry flag).
+enum {
+    DosErrorFileNotFound = 2, DosErrorPathNotFound = 3, DosErrorTooManyOpenFiles = 4,
+    DosErrorAccessDenied = 5, DosErrorInvalidHandle = 6, DosErrorDiskFull = 0x27
+};
+// File attribute bits (function 43h, directory entries).
+enum { DosAttributeReadOnly = 0x01, DosAttributeHidden = 0x02, DosAttributeSystem = 0x04, DosAttributeDirectory = 0x10 };
 
 // File handles; every call returns a negative number on failure.
 enum { DosOpenRead = 0, DosOpenWrite = 1, DosOpenReadWrite = 2 };

@@ -11,6 +11,7 @@ inline i32 seekFile(i16 handle, i32 offset) { return dosSeek(handle, offset, Dos
 inline i16 closeFile(i16 handle) { return dosClose(handle); }
 inline u16 deleteFile(const char* name) { return dosDelete(name); }
 inline u16 renameFile(const char* from, const char* to) { return dosRename(from, to); }
+inline u16 fileAttributes(const char* name, u8* attributes) { return dosGetAttributes(name, attributes); }
 inline void getDate(DosDate* date) { dosGetDate(date); }
 inline void getTime(DosTime* time) { dosGetTime(time); }
 inline const char* getEnvironment(const char* name) { return dosGetEnvironment(name); }

@@ -26,6 +26,12 @@ bool textEqual(const char* a, const char* b) {
     return false;
 }
 
+bool textEqualIgnoringCase(const char* a, const char* b) {
+    for (; upcaseLetter((u8)*a) == upcaseLetter((u8)*b); a++, b++)
+        if (*a == 0) return true;
+    return false;
+}
+
 bool textStartsWith(const char* text, const char* prefix) {
     for (; *prefix; text++, prefix++)
         if (*text != *prefix) return false;

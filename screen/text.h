@@ -9,6 +9,8 @@ void textCopy(char* to, const char* from);
 void textCopyLimited(char* to, const char* from, u16 limit);
 void textAppend(char* to, const char* from);
 bool textEqual(const char* a, const char* b);
+// Equal but for the case of the ASCII letters, as DOS compares file names.
+bool textEqualIgnoringCase(const char* a, const char* b);
 bool textStartsWith(const char* text, const char* prefix);
 void copyBytes(void* to, const void* from, u16 count);
 void fillBytes(void* to, u8 value, u16 count);

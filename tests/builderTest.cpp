@@ -5,6 +5,10 @@
 #include "shell/shell.h"
 #include "tests/support/machineHarness.h"
 
+#include <algorithm>
+#include <map>
+#include <sys/stat.h>
+
 using testing_support::crlfLines;
 using testing_support::Machine;
 using testing_support::matchesGolden;
@@ -38,7 +42,11 @@ TEST(EditLine, CapitalisationAndErasure) {
         {"type abcde\nkey Enter\n", 3, true, "ABE", "and fills again"},
         {"type ab\nkey F1 Up\ntype c\nkey Enter\n", 3, true, "ABC", "extended keys are dropped"},
         {"type ab\nkey Home\nkey Enter\n", 2, true, "AB", "an extended key on a full field"},
-        {"type x,1 \nkey 0x00E9\nkey Enter\n", 30, true, "X,1 \xE9", "other bytes pass"},
+        {"type x1 \nkey 0x00E9\nkey Enter\n", 30, true, "X1 \xE9", "other bytes pass"},
+        {"type a,b\nkey Enter\n", 30, true, "AB", "a comma is not taken"},
+        {"type ab\nkey 0x2C1A 0x240A 0x011B 0x0F09 0x0E7F\ntype c\nkey Enter\n", 30, true, "ABC",
+         "Ctrl+Z, Ctrl+J, Esc, Tab and Ctrl+Backspace are not taken"},
+        {"type ab\nkey 0x2C1A\ntype ,\nkey Enter\n", 2, true, "AB", "nor do they erase on a full field"},
         {"key Enter\n", 30, true, "", "empty line"},
     };
     for (auto& c : cases) EXPECT_EQ(edited(c.script, c.max, c.caps), c.stored) << c.what;
@@ -62,7 +70,8 @@ TEST(BuilderHelpers, NumbersCharactersAndBackupNames) {
     EXPECT_EQ(findChar("ABC", 0), -1);
     struct { const char* name; const char* backup; } cases[] = {
         {"MENU.DAT", "MENU.OLD"}, {"WORK.MNU", "WORK.OLD"}, {"MENU", "MENU.OLD"}, {"A.B.C", "A.OLD"},
-        {".PROFILE", ".PROFILE.OLD"},
+        {".PROFILE", ".PROFILE.OLD"}, {"C:\\MY.DIR\\MENU.DAT", "C:\\MY.DIR\\MENU.OLD"},
+        {"../MY.DIR/MENU", "../MY.DIR/MENU.OLD"}, {"A:WORK.MNU", "A:WORK.OLD"}, {"D.D\\.X", "D.D\\.X.OLD"},
     };
     for (auto& c : cases) {
         char backup[MaxMenuFileName + 1];
@@ -150,7 +159,7 @@ TEST(Builder, OmittingTheSubmenu) {
     EXPECT_EQ(none.files.read("MENU.DAT"), crlfLines({"T,,,"}) + DefaultSubmenuLines);
     Machine empty;
     empty.run(kestrilMain, {"KESTRIL"}, "type t\nkey Enter\nkey n\nkey Enter\nkey y\nkey Enter\nkey Enter\nkey Enter\nkey y\nkey n\n");
-    EXPECT_EQ(empty.files.read("MENU.DAT"), crlfLines({"T,,,", "EXIT,Leave Menu System,,DOS,", ",,,SWAP", ",SUBMENU,,",
+    EXPECT_EQ(empty.files.read("MENU.DAT"), crlfLines({"T,,,", "EXIT,Leave Menu System,,DOS,", " ,,,SWAP", " ,SUBMENU,,",
                                                    "RETURN TO MAIN ,Return To Main Menu,,SWAP"}));
 }
 
@@ -171,9 +180,30 @@ TEST(Builder, TwentyOneAndTwentyOneItemsAndTheLongestLine) {
     std::vector<std::string> all;
     while (std::getline(in, line)) all.push_back(line);
     ASSERT_EQ(all.size(), 1u + 21 + 1 + 2 + 21 + 1);
-    EXPECT_EQ(all[1].size(), 192u + 1);   // with its CR
+    // The directory and the command are held to what the shell reads as one
+    // line: 118 bytes and the CR LF.
+    // (A key typed on a full field erases its last character.)
+    const std::string longest = std::string(19, 'N') + ",D" + std::string(53, 'd') + "," + std::string(21, 'R') + "," +
+                                std::string(13, 'C') + ",1234567\r";
+    EXPECT_EQ(all[1], longest);
+    EXPECT_EQ(all[1].size(), 118u + 1);
     EXPECT_EQ(dialogue.recordCount, 45);
     EXPECT_EQ(all[45], "I20,X,,C,1234567\r");
+}
+
+TEST(Builder, TheUserIsToldWhenAnAnswerMustBeShorter) {
+    std::string script = "type t\nkey Enter\nkey n\ntype " + std::string(19, 'n') + "\nkey Enter\ntype " +
+                         std::string(54, 'd') + "\nkey Enter\nscreen\ntype " + std::string(40, 'r') +
+                         "\nkey Enter\nscreen\n";
+    Machine m;
+    auto run = m.run(kestrilMain, {"KESTRIL"}, script);
+    ASSERT_EQ(run.screens.size(), 2u);
+    // name 19 + description 54 + three commas leave 42; 12 stay for the command.
+    EXPECT_NE(run.screens[0].find("This Line Has Room For 30 More Characters"), std::string::npos);
+    EXPECT_NE(run.screens[1].find("This Line Has Room For 12 More Characters"), std::string::npos);
+    Machine shortItem;
+    auto quiet = shortItem.run(kestrilMain, {"KESTRIL"}, "type t\nkey Enter\nkey n\ntype a\nkey Enter\ntype b\nkey Enter\nscreen\n");
+    EXPECT_EQ(quiet.screens[0].find("Room For"), std::string::npos);
 }
 
 TEST(Builder, TheSaveQuestionAnsweredWithEnterTouchesNoFile) {
@@ -183,7 +213,8 @@ TEST(Builder, TheSaveQuestionAnsweredWithEnterTouchesNoFile) {
     EXPECT_TRUE(run.ended);
     EXPECT_EQ(m.files.read("MENU.DAT"), "KEEP,,,\r\n");
     EXPECT_EQ(m.files.names().size(), 1u);
-    EXPECT_EQ(m.pc.callCount("file/create") + m.pc.callCount("file/delete") + m.pc.callCount("file/rename"), 0);
+    EXPECT_EQ(m.pc.callCount("file/rename"), 0);
+    EXPECT_EQ(m.pc.callCount("file/create"), 1);   // the probe before the first question, and nothing after
 }
 
 TEST(Builder, CommandLineColoursAndFileNames) {
@@ -236,21 +267,159 @@ TEST(Builder, EveryFileFaultKeepsTheOldMenu) {
         m.pc.faults.failFileOperationNumber = n;
         auto run = m.run(kestrilMain, {"KESTRIL"}, script);
         ASSERT_TRUE(run.ended) << n;
+        const std::string what = "operation " + std::to_string(n) + " (" + virtualpc::fileOperationName(m.pc.injectedFault) + ")";
         bool saved = m.files.read("MENU.DAT") == written;
         std::string screen = run.finalScreen;
-        if (saved) {
-            EXPECT_EQ(m.files.read("MENU.OLD"), "OLD,,,\r\n") << "operation " << n;
-            EXPECT_NE(screen.find("done!!!"), std::string::npos) << n;
+        if (run.exitCode == 1) {
+            // Refused before the first question, saying why.
+            EXPECT_NE(screen.find("Cannot Save MENU.DAT: "), std::string::npos) << what;
+            EXPECT_EQ(m.files.read("MENU.DAT"), "OLD,,,\r\n") << what;
+        } else if (saved) {
+            EXPECT_EQ(m.files.read("MENU.OLD"), "OLD,,,\r\n") << what;
+            EXPECT_NE(screen.find("done!!!"), std::string::npos) << what;
         } else {
-            EXPECT_EQ(m.files.read("MENU.DAT"), "OLD,,,\r\n") << "operation " << n;
-            EXPECT_EQ(m.files.read("MENU.OLD"), "OLDER,,,\r\n") << "operation " << n;
-            EXPECT_NE(screen.find("The Menu Was NOT Saved"), std::string::npos) << n;
-            EXPECT_EQ(screen.find("done!!!"), std::string::npos) << n;
+            EXPECT_EQ(m.files.read("MENU.DAT"), "OLD,,,\r\n") << what;
+            EXPECT_EQ(m.files.read("MENU.OLD"), "OLDER,,,\r\n") << what;
+            EXPECT_NE(screen.find("The Menu Was NOT Saved"), std::string::npos) << what;
+            EXPECT_NE(screen.find("Reason: Access Denied"), std::string::npos) << what << screen;
+            EXPECT_EQ(screen.find("done!!!"), std::string::npos) << what;
         }
-        // Only a failed delete can leave a file of the builder's own behind.
-        if (m.pc.injectedFault != FileOperation::Delete)
-            EXPECT_EQ(m.files.names().size(), 2u) << "operation " << n << ": a temporary file was left";
+        // A file of the builder's own stays only when DOS refused to delete
+        // it, and then the closing screen names it.
+        if (m.files.names().size() != 2u) {
+            EXPECT_EQ(m.pc.injectedFault, FileOperation::Delete) << what;
+            bool named = screen.find("DOS Would Not Delete KESTRIL.$0") != std::string::npos ||
+                         screen.find("Cannot Save MENU.DAT: Cannot Delete KESTRIL.$0") != std::string::npos;
+            EXPECT_TRUE(named) << what << screen;
+        }
     }
+}
+
+// What a session leaves on disk for a given menu file name and what is
+// beside it, and what the screen says.
+TEST(Builder, MenuFileNamesBackupsAndScratchFiles) {
+    const std::string session = "type new\nkey Enter\nkey n\n" + itemAnswers("a", "b", "", "c") + "key Enter\nkey Enter\nkey y\nkey n\n";
+    const std::string oldMenu = "OLD,,,\r\n", olderMenu = "OLDER,,,\r\n", mine = "mine\r\n";
+    typedef std::map<std::string, std::string> Files;
+    struct Case {
+        const char* what;
+        std::string name;
+        Files before;
+        Files after;   // "NEW" stands for the new menu
+        const char* shown;
+        int exitCode;
+    } cases[] = {
+        {"the default name", "MENU.DAT", {{"MENU.DAT", oldMenu}, {"MENU.OLD", olderMenu}},
+         {{"MENU.DAT", "NEW"}, {"MENU.OLD", oldMenu}}, "Your Old MENU.DAT Renamed To MENU.OLD", 0},
+        {"a menu file that is its own backup", "MENU.OLD", {{"MENU.OLD", oldMenu}},
+         {{"MENU.OLD", oldMenu}}, "Cannot Save MENU.OLD: It Would Be Its Own Backup", 1},
+        {"the old scratch names as menu files", "KESTRIL.$$$", {{"KESTRIL.$$$", oldMenu}},
+         {{"KESTRIL.$$$", "NEW"}, {"KESTRIL.OLD", oldMenu}}, "Your Old KESTRIL.$$$ Renamed To KESTRIL.OLD", 0},
+        {"", "KESTRIL.OL$", {{"KESTRIL.OL$", oldMenu}, {"KESTRIL.OLD", olderMenu}},
+         {{"KESTRIL.OL$", "NEW"}, {"KESTRIL.OLD", oldMenu}}, "Your Old KESTRIL.OL$ Renamed To KESTRIL.OLD", 0},
+        {"a scratch name as the menu file", "KESTRIL.$00", {{"KESTRIL.$00", oldMenu}},
+         {{"KESTRIL.$00", "NEW"}, {"KESTRIL.OLD", oldMenu}}, "Your Old KESTRIL.$00 Renamed To KESTRIL.OLD", 0},
+        {"a scratch name as a new menu file", "KESTRIL.$00", {}, {{"KESTRIL.$00", "NEW"}}, "done!!!", 0},
+        {"the user's files with scratch names", "MENU.DAT",
+         {{"MENU.DAT", oldMenu}, {"MENU.OLD", olderMenu}, {"KESTRIL.$00", mine}, {"KESTRIL.$$$", mine}, {"KESTRIL.OL$", mine}},
+         {{"MENU.DAT", "NEW"}, {"MENU.OLD", oldMenu}, {"KESTRIL.$00", mine}, {"KESTRIL.$$$", mine}, {"KESTRIL.OL$", mine}},
+         "Your Old MENU.DAT Renamed To MENU.OLD", 0},
+        {"a dotted directory", "MY.DIR\\MENU.DAT", {{"MY.DIR/MENU.DAT", oldMenu}, {"MY.OLD", mine}},
+         {{"MY.DIR", "<dir>"}, {"MY.DIR/MENU.DAT", "NEW"}, {"MY.DIR/MENU.OLD", oldMenu}, {"MY.OLD", mine}},
+         "Renamed To MY.DIR\\MENU.OLD", 0},
+        {"up from the root stays at the root", "..\\MY.DIR\\MENU.DAT", {{"MY.DIR/MENU.DAT", oldMenu}},
+         {{"MY.DIR", "<dir>"}, {"MY.DIR/MENU.DAT", "NEW"}, {"MY.DIR/MENU.OLD", oldMenu}},
+         "Renamed To ..\\MY.DIR\\MENU.OLD", 0},
+        {"a directory named as the backup", "MENU.DAT", {{"MENU.DAT", oldMenu}, {"MENU.OLD/X", mine}},
+         {{"MENU.DAT", oldMenu}, {"MENU.OLD", "<dir>"}, {"MENU.OLD/X", mine}},
+         "Cannot Save MENU.DAT: Its Backup Is A Directory: MENU.OLD", 1},
+        {"a directory named as the menu file", "MENU.DAT", {{"MENU.DAT/X", mine}},
+         {{"MENU.DAT", "<dir>"}, {"MENU.DAT/X", mine}}, "Cannot Save MENU.DAT: It Is A Directory", 1},
+        {"a missing directory", "NODIR\\MENU.DAT", {}, {}, "Cannot Save NODIR\\MENU.DAT: Path Not Found", 1},
+    };
+    for (auto& c : cases) {
+        Machine m;
+        for (auto& f : c.before) m.files.write(f.first, f.second);
+        auto run = m.run(kestrilMain, {"KESTRIL", c.name}, session);
+        Files after = m.files.tree();
+        for (auto& f : after)
+            if (f.second.rfind("NEW,", 0) == 0) f.second = "NEW";
+        EXPECT_EQ(after, c.after) << c.what << " " << c.name;
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.name;
+        EXPECT_NE(run.finalScreen.find(c.shown), std::string::npos) << c.name << ":\n" << run.finalScreen;
+    }
+    // A read-only menu file or backup is refused before any question.
+    for (const char* readOnly : {"MENU.DAT", "MENU.OLD"}) {
+        Machine m;
+        m.files.write("MENU.DAT", oldMenu);
+        m.files.write("MENU.OLD", olderMenu);
+        chmod((m.files.path() + "/" + readOnly).c_str(), 0444);
+        auto run = m.run(kestrilMain, {"KESTRIL"}, session);
+        EXPECT_EQ(run.exitCode, 1) << readOnly;
+        EXPECT_NE(run.finalScreen.find(std::string(readOnly) == "MENU.DAT" ? "Cannot Save MENU.DAT: It Is Read-Only"
+                                                                          : "Its Backup Is Read-Only: MENU.OLD"),
+                  std::string::npos) << run.finalScreen;
+        EXPECT_EQ(m.files.read("MENU.DAT"), oldMenu);
+        EXPECT_EQ(m.files.read("MENU.OLD"), olderMenu);
+    }
+}
+
+// Typed answers the menu file could not hold as they are: the line written
+// and what the shell reads back from it.
+TEST(RoundTrip, TypedAnswersComeBackWholeInTheShell) {
+    struct Case {
+        const char* what;
+        std::string pages;   // after the title question
+        std::string line;    // the line written for the first item (or the title)
+        int slot;            // the shell's slot to look at
+        std::vector<std::string> fields;
+    } cases[] = {
+        {"a comma in a description", "key n\n" + itemAnswers("wp", "letters, memos", "c:\\wp", "wp.exe"),
+         "WP,Letters Memos,C:\\WP,WP.EXE", 1, {"WP", "Letters Memos", "C:\\WP", "WP.EXE", ""}},
+        {"Ctrl+Z first in a name", "key n\nkey 0x2C1A\n" + itemAnswers("a", "b", "", "c") + itemAnswers("d", "e", "", "f"),
+         "A,B,,C", 2, {"D", "E", "", "F", ""}},
+        {"Ctrl+J and Esc in a name", "key n\ntype a\nkey 0x240A 0x011B\n" + itemAnswers("b", "c", "", "d"),
+         "AB,C,,D", 1, {"AB", "C", "", "D", ""}},
+    };
+    for (auto& c : cases) {
+        Machine m;
+        auto run = m.run(kestrilMain, {"KESTRIL"}, "type t\nkey Enter\n" + c.pages + "key Enter\nkey Enter\nkey y\nkey n\n");
+        ASSERT_TRUE(run.ended) << c.what;
+        std::string file = m.files.read("MENU.DAT");
+        EXPECT_EQ(file.substr(file.find("\r\n") + 2, c.line.size() + 2), c.line + "\r\n") << c.what;
+        std::vector<std::string> fields;
+        int lines = 0;
+        m.runCode([&] {
+            menuTable = MenuTable{};
+            menuTable.firstLoad = true;
+            loadMenuFile("MENU.DAT");
+            MenuEntry& e = menuTable.slots[c.slot];
+            fields = {e.name, e.description, e.directory, e.command, e.password};
+            lines = menuTable.lineCount;
+            releaseMenu();
+        });
+        EXPECT_EQ(fields, c.fields) << c.what;
+        EXPECT_EQ(lines, (int)std::count(file.begin(), file.end(), '\n')) << c.what << ": every line read whole";
+    }
+}
+
+TEST(RoundTrip, AnEmptyTitleKeepsTheMenuPasswordAndTheSubmenu) {
+    Machine m;
+    std::string none = "";
+    m.run(kestrilMain, {"KESTRIL"}, "key Enter\nkey y\ntype boss\nkey Enter\n" + itemAnswers("a", "b", "", "c", &none) +
+                                        "key Enter\nkey y\nkey Enter\ntype tools\nkey Enter\n" +
+                                        itemAnswers("chk", "check", "", "chkdsk.com", &none) + "key Enter\nkey y\nkey n\n");
+    EXPECT_EQ(m.files.read("MENU.DAT"),
+              crlfLines({" ,,,,BOSS", "A,B,,C,", "EXIT,Leave Menu System,,DOS,", " ,Tools,,SWAP,", " ,SUBMENU,,,",
+                         "CHK,Check,,CHKDSK.COM,", "RETURN TO MAIN ,Return To Main Menu,,SWAP"}));
+    // Esc asks the menu password; the lead item reaches the submenu and back.
+    auto shell = m.run(menuMain, {"MENU"}, "key Esc\nscreen\nkey Enter\nkey End Enter\nscreen\nkey Enter\nscreen\n");
+    ASSERT_EQ(shell.screens.size(), 3u);
+    EXPECT_NE(shell.screens[0].find("Password?"), std::string::npos);
+    EXPECT_NE(shell.screens[1].find("CHK"), std::string::npos);
+    EXPECT_NE(shell.screens[1].find("RETURN TO MAIN"), std::string::npos);
+    EXPECT_NE(shell.screens[2].find("EXIT"), std::string::npos);
+    EXPECT_FALSE(shell.ended);
 }
 
 TEST(RoundTrip, AMenuBuiltByTheBuilderRunsInTheShell) {

@@ -173,6 +173,55 @@ TEST(DosBox, TheBuilderWritesTheSameMenuAndTheShellRunsIt) {
     EXPECT_EQ(dos.drive.read("RUNIT.BAT"), "");   // the shell ran the new menu and Esc left it
 }
 
+// The builder's file names on real DOS: what is on the disk afterwards, and
+// the refusals, which come before the first question.
+TEST(DosBox, TheBuilderKeepsBackupsBesideTheMenuAndNeverTouchesOtherFiles) {
+    REQUIRE_DOS();
+    DosMachine dos;
+    const std::string oldMenu = "OLD,,,\r\n", older = "OLDER,,,\r\n", mine = "mine\r\n";
+    dos.drive.write("A/MENU.DAT", oldMenu);
+    dos.drive.write("A/MENU.OLD", older);
+    dos.drive.write("A/KESTRIL.$$$", mine);
+    dos.drive.write("A/KESTRIL.OL$", mine);
+    dos.drive.write("A/KESTRIL.$00", mine);
+    dos.drive.write("B/MENU.OLD", oldMenu);
+    dos.drive.write("MY.DIR/MENU.DAT", oldMenu);
+    dos.drive.write("MY.OLD", mine);
+    dos.drive.write("C/KESTRIL.$$$", oldMenu);
+    dos.drive.write("D/MENU.DAT", oldMenu);
+    dos.drive.write("D/MENU.OLD/X", mine);
+    // T Enter n | Enter (no items) | Enter (default submenu) | y n
+    const std::string session = "C:\\KEYSTUFF 1454 1C0D 316E 1C0D 1C0D 1579 316E\n";
+    ASSERT_TRUE(dos.runBatch("@echo off\nCD \\A\n" + session + "C:\\KESTRIL\nCD \\B\ncls\nC:\\KESTRIL MENU.OLD\n"
+                             "C:\\SCRSAVE C:\\B.SCR\nCD \\\n" + session + "KESTRIL MY.DIR\\MENU.DAT\nCD \\C\n" + session +
+                             "C:\\KESTRIL KESTRIL.$$$\nCD \\D\ncls\nC:\\KESTRIL\nC:\\SCRSAVE C:\\D.SCR\nCD \\\ncls\n"
+                             "KESTRIL NODIR\\MENU.DAT\nSCRSAVE N.SCR\n"))
+        << dos.log;
+    auto isNew = [&](const std::string& name) { return dos.drive.read(name).rfind("T,,,\r\n", 0) == 0; };
+    EXPECT_TRUE(isNew("A/MENU.DAT"));
+    EXPECT_EQ(dos.drive.read("A/MENU.OLD"), oldMenu);
+    for (const char* other : {"A/KESTRIL.$$$", "A/KESTRIL.OL$", "A/KESTRIL.$00"}) EXPECT_EQ(dos.drive.read(other), mine) << other;
+    EXPECT_EQ(dos.drive.read("B/MENU.OLD"), oldMenu);
+    EXPECT_NE(savedScreenDump(dos.drive.read("B.SCR")).find("Cannot Save MENU.OLD: It Would Be Its Own Backup"), std::string::npos);
+    EXPECT_TRUE(isNew("MY.DIR/MENU.DAT"));
+    EXPECT_EQ(dos.drive.read("MY.DIR/MENU.OLD"), oldMenu);
+    EXPECT_EQ(dos.drive.read("MY.OLD"), mine);
+    EXPECT_TRUE(isNew("C/KESTRIL.$$$"));
+    EXPECT_EQ(dos.drive.read("C/KESTRIL.OLD"), oldMenu);
+    EXPECT_EQ(dos.drive.read("D/MENU.DAT"), oldMenu);
+    EXPECT_EQ(dos.drive.read("D/MENU.OLD/X"), mine);
+    EXPECT_NE(savedScreenDump(dos.drive.read("D.SCR")).find("Cannot Save MENU.DAT: Its Backup Is A Directory: MENU.OLD"),
+              std::string::npos);
+    EXPECT_NE(savedScreenDump(dos.drive.read("N.SCR")).find("Cannot Save NODIR\\MENU.DAT: Path Not Found"), std::string::npos);
+    // Nothing else was made anywhere.
+    std::vector<std::string> builderFiles;
+    for (auto& f : dos.drive.tree())
+        if (f.first.find("KESTRIL.$") != std::string::npos && f.first != "A/KESTRIL.$$$" && f.first != "A/KESTRIL.$00" &&
+            f.first != "C/KESTRIL.$$$")
+            builderFiles.push_back(f.first);
+    EXPECT_TRUE(builderFiles.empty()) << builderFiles[0];
+}
+
 // The distribution zip: 8.3 names, CR LF texts, and it runs as unpacked.
 TEST(DosBox, TheDistributionUnpacksAndRuns) {
     REQUIRE_DOS();

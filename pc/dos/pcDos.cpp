@@ -158,6 +158,14 @@ u16 dosRename(const char* from, const char* to) {
     return carry ? ax : 0;
 }
 
+u16 dosGetAttributes(const char* name, u8* attributes) {
+    u16 ax = 0x4300, cx = 0;
+    u8 carry;
+    DOS_CALL(ax, carry, , "=c"(cx) : "d"(name) : "cc", "memory");
+    *attributes = (u8)cx;
+    return carry ? ax : 0;
+}
+
 i16 dosOpen(const char* name, u8 access) {
     u16 ax = (u16)(0x3D00 | access);
     u8 carry;

@@ -55,6 +55,7 @@ void dosGetTime(DosTime* time) {
 u16 dosGetCurrentDirectory(u8 drive, char* buffer64) { return activeMachine().dosGetCurrentDirectory(drive, buffer64); }
 u16 dosDelete(const char* name) { return activeMachine().dosDelete(name); }
 u16 dosRename(const char* from, const char* to) { return activeMachine().dosRename(from, to); }
+u16 dosGetAttributes(const char* name, u8* attributes) { return activeMachine().dosGetAttributes(name, attributes); }
 i16 dosOpen(const char* name, u8 access) { return activeMachine().dosOpen(name, access); }
 i16 dosCreate(const char* name) { return activeMachine().dosCreate(name); }
 i16 dosRead(i16 h, void* b, u16 n) { return activeMachine().dosRead(h, b, n); }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace virtualpc {
@@ -46,8 +47,9 @@ std::string upper(std::string s) {
 }  // namespace
 
 const char* fileOperationName(FileOperation op) {
-    static const char* names[] = {"open", "create", "read", "write", "seek", "close", "delete", "rename"};
-    return names[(int)op];
+    static const char* names[] = {"open", "create", "read", "write", "seek", "close", "delete", "rename", "attributes"};
+    static_assert(sizeof names / sizeof names[0] == (size_t)FileOperation::Count, "one name per operation");
+    return op < FileOperation::Count ? names[(int)op] : "none";
 }
 
 VirtualPc& activeMachine() {
@@ -436,85 +438,144 @@ bool VirtualPc::fileFault(FileOperation op) {
     return fail;
 }
 
-// DOS names are looked up without regard to case, each directory step in turn.
-std::string VirtualPc::hostPathOf(const std::string& dosName, bool forCreate) const {
+// DOS names are looked up without regard to case, each directory step in
+// turn, inside the host directory, which is the whole drive: "." stays, ".."
+// goes up one step and at the root stays at the root, as on a DOS drive.
+// An empty result means not found; *error then says which DOS error.
+std::string VirtualPc::hostPathOf(const std::string& dosName, bool forCreate, u16* error) const {
+    u16 ignored;
+    if (!error) error = &ignored;
     std::string name = dosName;
     if (name.size() >= 2 && name[1] == ':') name = name.substr(2);
     std::replace(name.begin(), name.end(), '\\', '/');
-    std::string path = hostDirectory;
-    size_t start = 0;
-    while (start < name.size() && name[start] == '/') start++;
-    while (start <= name.size()) {
+    std::vector<std::string> parts, steps;
+    for (size_t start = 0; start <= name.size();) {
         size_t end = name.find('/', start);
         if (end == std::string::npos) end = name.size();
-        std::string part = name.substr(start, end - start);
+        parts.push_back(name.substr(start, end - start));
         start = end + 1;
-        if (part.empty()) {
-            if (end >= name.size()) break;
+    }
+    while (!parts.empty() && parts.back().empty()) parts.pop_back();
+    for (size_t i = 0; i < parts.size(); i++) {
+        const std::string& part = parts[i];
+        bool last = i + 1 == parts.size();
+        if (part.empty() || part == ".") continue;
+        if (part == "..") {
+            if (!steps.empty()) steps.pop_back();
             continue;
         }
+        std::string path = hostDirectory;
+        for (auto& s : steps) path += "/" + s;
         std::string match;
         if (DIR* dir = opendir(path.c_str())) {
-            while (dirent* e = readdir(dir))
-                if (upper(e->d_name) == upper(part)) {
-                    match = e->d_name;
+            while (dirent* e = readdir(dir)) {
+                std::string entry = e->d_name;
+                if (entry == "." || entry == "..") continue;
+                if (upper(entry) == upper(part)) {
+                    match = entry;
                     break;
                 }
+            }
             closedir(dir);
+        } else {
+            *error = DosErrorPathNotFound;
+            return "";
         }
         if (match.empty()) {
-            if (!forCreate) return "";
+            if (!last) {
+                *error = DosErrorPathNotFound;
+                return "";
+            }
+            if (!forCreate) {
+                *error = DosErrorFileNotFound;
+                return "";
+            }
             match = part;
         }
-        path += "/" + match;
-        if (end >= name.size()) break;
+        steps.push_back(match);
     }
+    std::string path = hostDirectory;
+    for (auto& s : steps) path += "/" + s;
     return path;
 }
 
+namespace {
+
+// What DOS sees of a host file: its attribute bits, or an error.
+u16 dosAttributesOf(const std::string& path, u8* attributes) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return DosErrorFileNotFound;
+    u8 a = 0;
+    if (S_ISDIR(st.st_mode)) a |= DosAttributeDirectory;
+    else if (!S_ISREG(st.st_mode)) a |= DosAttributeSystem;   // a device, a pipe: nothing a program may open
+    if (!(st.st_mode & S_IWUSR)) a |= DosAttributeReadOnly;
+    *attributes = a;
+    return 0;
+}
+
+}  // namespace
+
+u16 VirtualPc::dosGetAttributes(const char* name, u8* attributes) {
+    if (fileFault(FileOperation::Attributes)) return DosErrorAccessDenied;
+    u16 error = 0;
+    std::string path = hostPathOf(name, false, &error);
+    if (path.empty()) return error;
+    return dosAttributesOf(path, attributes);
+}
+
 i16 VirtualPc::dosOpen(const char* name, u8 access) {
-    if (fileFault(FileOperation::Open)) return -2;
-    std::string path = hostPathOf(name, false);
-    if (path.empty()) return -2;
+    if (fileFault(FileOperation::Open)) return -DosErrorFileNotFound;
+    u16 error = 0;
+    std::string path = hostPathOf(name, false, &error);
+    if (path.empty()) return (i16)-error;
+    u8 attributes = 0;
+    if (u16 e = dosAttributesOf(path, &attributes)) return (i16)-e;
+    // Only plain files open; a read-only one only for reading.
+    if (attributes & (DosAttributeDirectory | DosAttributeSystem)) return -DosErrorAccessDenied;
+    if ((attributes & DosAttributeReadOnly) && access != DosOpenRead) return -DosErrorAccessDenied;
     int flags = access == DosOpenRead ? O_RDONLY : access == DosOpenWrite ? O_WRONLY : O_RDWR;
-    int fd = ::open(path.c_str(), flags);
-    if (fd < 0) return -2;
+    int fd = ::open(path.c_str(), flags | O_NONBLOCK);
+    if (fd < 0) return -DosErrorAccessDenied;
     int handle = nextHandle++;
     openFiles[handle] = fd;
     return (i16)handle;
 }
 
 i16 VirtualPc::dosCreate(const char* name) {
-    if (fileFault(FileOperation::Create)) return -3;
-    std::string path = hostPathOf(name, true);
-    if (path.empty()) return -3;
+    if (fileFault(FileOperation::Create)) return -DosErrorAccessDenied;
+    u16 error = 0;
+    std::string path = hostPathOf(name, true, &error);
+    if (path.empty()) return (i16)-error;
+    u8 attributes = 0;
+    if (dosAttributesOf(path, &attributes) == 0 && (attributes & (DosAttributeDirectory | DosAttributeSystem | DosAttributeReadOnly)))
+        return -DosErrorAccessDenied;
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (fd < 0) return -5;
+    if (fd < 0) return -DosErrorAccessDenied;
     int handle = nextHandle++;
     openFiles[handle] = fd;
     return (i16)handle;
 }
 
 i16 VirtualPc::dosRead(i16 handle, void* buffer, u16 count) {
-    if (fileFault(FileOperation::Read)) return -5;
+    if (fileFault(FileOperation::Read)) return -DosErrorAccessDenied;
     auto it = openFiles.find(handle);
-    if (it == openFiles.end()) return -6;
+    if (it == openFiles.end()) return -DosErrorInvalidHandle;
     ssize_t n = ::read(it->second, buffer, count);
-    return n < 0 ? (i16)-5 : (i16)n;
+    return n < 0 ? (i16)-DosErrorAccessDenied : (i16)n;
 }
 
 i16 VirtualPc::dosWrite(i16 handle, const void* buffer, u16 count) {
-    if (fileFault(FileOperation::Write)) return -5;
+    if (fileFault(FileOperation::Write)) return -DosErrorAccessDenied;
     auto it = openFiles.find(handle);
-    if (it == openFiles.end()) return -6;
+    if (it == openFiles.end()) return -DosErrorInvalidHandle;
     ssize_t n = ::write(it->second, buffer, count);
-    return n < 0 ? (i16)-5 : (i16)n;
+    return n < 0 ? (i16)-DosErrorAccessDenied : (i16)n;
 }
 
 i32 VirtualPc::dosSeek(i16 handle, i32 offset, u8 whence) {
     if (fileFault(FileOperation::Seek)) return -1;
     auto it = openFiles.find(handle);
-    if (it == openFiles.end()) return -6;
+    if (it == openFiles.end()) return -DosErrorInvalidHandle;
     int w = whence == DosSeekStart ? SEEK_SET : whence == DosSeekCurrent ? SEEK_CUR : SEEK_END;
     off_t p = ::lseek(it->second, offset, w);
     return p < 0 ? -1 : (i32)p;
@@ -523,26 +584,32 @@ i32 VirtualPc::dosSeek(i16 handle, i32 offset, u8 whence) {
 i16 VirtualPc::dosClose(i16 handle) {
     bool fail = fileFault(FileOperation::Close);
     auto it = openFiles.find(handle);
-    if (it == openFiles.end()) return -6;
+    if (it == openFiles.end()) return -DosErrorInvalidHandle;
     ::close(it->second);   // a failed close still releases the handle
     openFiles.erase(it);
-    return fail ? (i16)-5 : (i16)0;
+    return fail ? (i16)-DosErrorAccessDenied : (i16)0;
 }
 
 u16 VirtualPc::dosDelete(const char* name) {
-    if (fileFault(FileOperation::Delete)) return 5;
-    std::string path = hostPathOf(name, false);
-    if (path.empty()) return 2;
-    return ::unlink(path.c_str()) == 0 ? 0 : 5;
+    if (fileFault(FileOperation::Delete)) return DosErrorAccessDenied;
+    u16 error = 0;
+    std::string path = hostPathOf(name, false, &error);
+    if (path.empty()) return error;
+    u8 attributes = 0;
+    if (u16 e = dosAttributesOf(path, &attributes)) return e;
+    if (attributes & (DosAttributeDirectory | DosAttributeReadOnly)) return DosErrorAccessDenied;
+    return ::unlink(path.c_str()) == 0 ? 0 : DosErrorAccessDenied;
 }
 
 u16 VirtualPc::dosRename(const char* from, const char* to) {
-    if (fileFault(FileOperation::Rename)) return 5;
-    std::string source = hostPathOf(from, false);
-    if (source.empty()) return 2;
-    if (!hostPathOf(to, false).empty()) return 5;   // the new name exists
-    std::string target = hostPathOf(to, true);
-    return ::rename(source.c_str(), target.c_str()) == 0 ? 0 : 5;
+    if (fileFault(FileOperation::Rename)) return DosErrorAccessDenied;
+    u16 error = 0;
+    std::string source = hostPathOf(from, false, &error);
+    if (source.empty()) return error;
+    if (!hostPathOf(to, false).empty()) return DosErrorAccessDenied;   // the new name exists
+    std::string target = hostPathOf(to, true, &error);
+    if (target.empty()) return error;
+    return ::rename(source.c_str(), target.c_str()) == 0 ? 0 : DosErrorAccessDenied;
 }
 
 // ---- storage ----

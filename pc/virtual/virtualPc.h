@@ -23,7 +23,7 @@ enum { ScreenRows = 25, ScreenColumns = 80, VideoPages = 8, KeyBufferSlots = 16 
 constexpr FarAddress BiosKeyboardHandler = 0xF000E987u;
 constexpr FarAddress BreakGuardHandler = 0x0070C0DEu;
 
-enum class FileOperation { Open, Create, Read, Write, Seek, Close, Delete, Rename, Count };
+enum class FileOperation { Open, Create, Read, Write, Seek, Close, Delete, Rename, Attributes, Count };
 const char* fileOperationName(FileOperation op);
 
 struct FaultPlan {
@@ -110,6 +110,7 @@ public:
     u16 dosGetCurrentDirectory(u8 drive, char* buffer64) const;
     u16 dosDelete(const char* name);
     u16 dosRename(const char* from, const char* to);
+    u16 dosGetAttributes(const char* name, u8* attributes);
     i16 dosOpen(const char* name, u8 access);
     i16 dosCreate(const char* name);
     i16 dosRead(i16 handle, void* buffer, u16 count);
@@ -135,7 +136,7 @@ public:
     int border() const { return borderColour; }
     bool breakGuardInstalled() const { return vectors[9] == BreakGuardHandler; }
     bool isEga() const { return egaAdapter; }
-    std::string hostPathOf(const std::string& dosName, bool forCreate) const;
+    std::string hostPathOf(const std::string& dosName, bool forCreate, u16* error = nullptr) const;
     size_t liveAllocations() const { return allocations.size(); }
     // A change counter for the screen, cursor, mode and border: drivers redraw
     // only when it moved.

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -18,13 +19,25 @@ ScratchDirectory::ScratchDirectory() {
 }
 
 ScratchDirectory::~ScratchDirectory() {
-    for (const std::string& n : names()) unlink((dir + "/" + n).c_str());
-    rmdir(dir.c_str());
+    std::error_code ignored;
+    std::filesystem::permissions(dir, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove_all(dir, ignored);
 }
 
 void ScratchDirectory::write(const std::string& name, const std::string& bytes) const {
-    std::ofstream out(dir + "/" + name, std::ios::binary);
+    std::filesystem::path path = std::filesystem::path(dir) / name;
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary);
     out << bytes;
+}
+
+std::map<std::string, std::string> ScratchDirectory::tree() const {
+    std::map<std::string, std::string> out;
+    for (auto& e : std::filesystem::recursive_directory_iterator(dir)) {
+        std::string name = std::filesystem::relative(e.path(), dir).string();
+        out[name] = e.is_directory() ? "<dir>" : read(name);
+    }
+    return out;
 }
 
 std::string ScratchDirectory::read(const std::string& name) const {

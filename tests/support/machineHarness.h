@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,9 @@ public:
     std::string read(const std::string& name) const;
     bool exists(const std::string& name) const;
     std::vector<std::string> names() const;
+    // Every file and directory below, by relative path: the bytes of a
+    // file, "<dir>" for a directory.
+    std::map<std::string, std::string> tree() const;
 
 private:
     std::string dir;

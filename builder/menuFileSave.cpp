@@ -1,0 +1,191 @@
+// Saving the new menu so that nothing is ever lost: the checks before the
+// first question, scratch files that belong to this run only, and the steps
+// that put the new menu in place and the previous one under its backup name.
+#include "builder/builder.h"
+#include "screen/dosServices.h"
+#include "screen/text.h"
+#include "screen/video.h"
+
+namespace {
+
+// Scratch files are KESTRIL.$00 to KESTRIL.$99 beside the menu file; the
+// first names that no file has are taken.
+const char ScratchStem[] = "KESTRIL.$";
+enum { ScratchNames = 100, NameRoom = MaxMenuFileName + 16 };
+
+// Where the file name of a path begins: after its last \, / or :.
+u16 fileNameStart(const char* path) {
+    u16 start = 0;
+    for (u16 i = 0; path[i]; i++)
+        if (path[i] == '\\' || path[i] == '/' || path[i] == ':') start = (u16)(i + 1);
+    return start;
+}
+
+void besideMenuFile(const char* name, char* out) {
+    textCopyLimited(out, dialogue.menuFileName, fileNameStart(dialogue.menuFileName));
+    textAppend(out, name);
+}
+
+bool isFree(const char* name) {
+    u8 attributes;
+    return fileAttributes(name, &attributes) == DosErrorFileNotFound;
+}
+
+// A scratch name beside the menu file that no file has and that is neither
+// the menu file, its backup nor the other name given; false when all are taken.
+bool pickScratchName(char* out, const char* other) {
+    for (i16 n = 0; n < ScratchNames; n++) {
+        char name[16];
+        textCopy(name, ScratchStem);
+        u16 length = textLength(name);
+        name[length] = (char)('0' + n / 10);
+        name[length + 1] = (char)('0' + n % 10);
+        name[length + 2] = 0;
+        besideMenuFile(name, out);
+        if (textEqualIgnoringCase(out, dialogue.menuFileName) || textEqualIgnoringCase(out, dialogue.backupName)) continue;
+        if (other && textEqualIgnoringCase(out, other)) continue;
+        if (isFree(out)) return true;
+    }
+    return false;
+}
+
+// One line that ends the builder before its first question.
+bool refuse(const char* name, const char* why, const char* other = "") {
+    putText("Cannot Save ", 7, 0);
+    putText(name, 7, 0);
+    putText(": ", 7, 0);
+    putText(why, 7, 0);
+    putText(other, 7, 0);
+    putText("\r\n", 7, 0);
+    return false;
+}
+
+// Writes the whole new menu into a scratch file of its own; false on any
+// failure, with the DOS error in *error and nothing of it left behind.
+bool writeNewMenu(const char* scratch, u16* error) {
+    i16 handle = createFile(scratch);
+    if (handle < 0) {
+        *error = (u16)-handle;
+        return false;
+    }
+    putTextAt("Writing New Menu\n", 15, 32, builderColours.emphasis, builderColours.background);
+    MenuFileWriter stream;
+    stream.handle = handle;
+    stream.failed = false;
+    stream.error = 0;
+    stream.used = 0;
+    writeMenuFile(&stream);
+    bool ok = flushWriter(&stream);
+    *error = stream.error;
+    i16 closed = closeFile(handle);
+    if (closed != 0 && ok) {
+        ok = false;
+        *error = (u16)-closed;
+    }
+    return ok;
+}
+
+// Removes a scratch file of this run; one that DOS keeps is named on the
+// closing screen.
+void removeScratch(SaveReport* report, const char* name) {
+    u16 error = deleteFile(name);
+    if (error != 0 && error != DosErrorFileNotFound) textCopy(report->leftBehind, name);
+}
+
+}  // namespace
+
+bool makeBackupName(const char* menuFileName, char* backupName) {
+    char copy[MaxMenuFileName + 1];
+    textCopyLimited(copy, menuFileName, MaxMenuFileName);
+    u16 start = fileNameStart(copy);
+    i16 dot = findChar(copy + start, '.');
+    if (dot > 0) copy[start + dot] = 0;
+    if (textLength(copy) + 4 > MaxMenuFileName) return false;
+    textCopy(backupName, copy);
+    textAppend(backupName, ".OLD");
+    return true;
+}
+
+const char* dosErrorText(u16 error) {
+    switch (error) {
+    case DosErrorFileNotFound: return "File Not Found";
+    case DosErrorPathNotFound: return "Path Not Found";
+    case DosErrorTooManyOpenFiles: return "Too Many Open Files";
+    case DosErrorAccessDenied: return "Access Denied";
+    case DosErrorDiskFull: return "Disk Full";
+    default: return "DOS Error";
+    }
+}
+
+bool menuFileCanBeSaved() {
+    const char* menu = dialogue.menuFileName;
+    const char* backup = dialogue.backupName;
+    if (textEqualIgnoringCase(menu, backup)) return refuse(menu, "It Would Be Its Own Backup");
+    u8 attributes = 0;
+    u16 found = fileAttributes(menu, &attributes);
+    if (found == DosErrorPathNotFound) return refuse(menu, "Path Not Found");
+    if (found == 0 && (attributes & DosAttributeDirectory)) return refuse(menu, "It Is A Directory");
+    if (found == 0 && (attributes & DosAttributeReadOnly)) return refuse(menu, "It Is Read-Only");
+    if (fileAttributes(backup, &attributes) == 0) {
+        if (attributes & DosAttributeDirectory) return refuse(menu, "Its Backup Is A Directory: ", backup);
+        if (attributes & DosAttributeReadOnly) return refuse(menu, "Its Backup Is Read-Only: ", backup);
+    }
+    // The directory must take a new file: make one and remove it.
+    char probe[NameRoom];
+    if (!pickScratchName(probe, nullptr)) return refuse(menu, "No Free Scratch Name KESTRIL.$nn");
+    i16 handle = createFile(probe);
+    if (handle < 0) return refuse(menu, dosErrorText((u16)-handle));
+    closeFile(handle);
+    if (deleteFile(probe) != 0) return refuse(menu, "Cannot Delete ", probe);
+    return true;
+}
+
+// The new menu takes the menu file's name only once it is complete; the
+// previous menu then goes to the backup name. A failure at any step puts
+// back what was there before. No file is deleted or renamed that this run
+// did not make, except the previous backup, which the new backup replaces.
+void saveMenu(SaveReport* report) {
+    report->result = SaveFailed;
+    report->error = 0;
+    report->leftBehind[0] = 0;
+    char scratch[NameRoom];
+    char setAside[NameRoom];
+    if (!pickScratchName(scratch, nullptr)) {
+        report->error = DosErrorAccessDenied;
+        return;
+    }
+    if (!writeNewMenu(scratch, &report->error)) {
+        removeScratch(report, scratch);
+        return;
+    }
+
+    bool backupSetAside = false;
+    if (!isFree(dialogue.backupName)) {
+        u16 error = DosErrorAccessDenied;
+        if (pickScratchName(setAside, scratch)) error = renameFile(dialogue.backupName, setAside);
+        if (error != 0) {
+            report->error = error;
+            removeScratch(report, scratch);
+            return;
+        }
+        backupSetAside = true;
+    }
+    u16 moved = renameFile(dialogue.menuFileName, dialogue.backupName);
+    bool firstUse = moved == DosErrorFileNotFound;
+    if (moved != 0 && !firstUse) {
+        report->error = moved;
+        if (backupSetAside) renameFile(setAside, dialogue.backupName);
+        removeScratch(report, scratch);
+        return;
+    }
+    u16 placed = renameFile(scratch, dialogue.menuFileName);
+    if (placed != 0) {
+        report->error = placed;
+        if (!firstUse) renameFile(dialogue.backupName, dialogue.menuFileName);
+        if (backupSetAside) renameFile(setAside, dialogue.backupName);
+        removeScratch(report, scratch);
+        return;
+    }
+    if (backupSetAside) removeScratch(report, setAside);
+    report->result = firstUse ? SavedFirstUse : SavedWithBackup;
+}
