@@ -38,6 +38,10 @@ add_dos_program(keystuffcom KEYSTUFF.COM keyStuffMain 0 dosscreen)
 target_sources(keystuffcom PRIVATE tests/dos/keyStuff.cpp)
 add_dos_program(breakwaitcom BRKWAIT.COM breakWaitMain 0 dosscreen)
 target_sources(breakwaitcom PRIVATE tests/dos/breakWait.cpp)
+add_dos_program(breakstatecom BRKSTATE.COM breakStateMain 0 dosscreen)
+target_sources(breakstatecom PRIVATE tests/dos/breakState.cpp)
+add_dos_program(noguardcom NOGUARD.COM menuMain 8192 dosshell dosscreen)
+target_sources(noguardcom PRIVATE tests/dos/noGuard.cpp)
 
 # The DOS distribution: a zip of 8.3 names with CR LF texts.
 set(DIST_DIR ${CMAKE_BINARY_DIR}/dist)

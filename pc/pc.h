@@ -33,6 +33,7 @@ u16 biosGetVideoState();                                     // AH=0Fh -> AH col
 // ---- Keyboard, interrupt 16h ----------------------------------------------
 u16 biosReadKey();        // AH=00h -> AH scan code, AL character
 u8 biosShiftFlags();      // AH=02h -> AL
+bool biosPeekKey(u16* word);   // AH=01h -> ZF clear and AX the next key word, which stays
 
 // ---- DOS, interrupt 21h ---------------------------------------------------
 void dosDirectOutput(u8 ch);      // AH=06h, DL = character (never FFh here)
@@ -88,3 +89,8 @@ void heapRelease(void* block);
 // The entry of the break guard's interrupt handler, ready to be installed on
 // vector 9; every key it does not swallow continues at chainTo.
 FarAddress keyboardGuardEntry(FarAddress chainTo);
+
+// ---- DOS's Ctrl+C vector (23h) --------------------------------------------
+enum { DosBreakVector = 0x23, KeyboardVector = 9 };
+// A handler for vector 23h that ignores the break and lets DOS go on.
+FarAddress breakIgnoreEntry();

@@ -35,13 +35,23 @@ u16 keyCodeOf(u16 biosWord) {
     return 0;
 }
 
+// A key word whose character is Ctrl+C (Alt with keypad 3 makes one) is
+// taken out of the BIOS buffer before DOS looks at it, so DOS never acts on
+// it: no ^C on the menu, and the program goes on.
+static void dropBreakCharacters() {
+    u16 word;
+    while (biosPeekKey(&word) && (u8)word == 3) biosReadKey();
+}
+
 u16 readKey() {
     u16 code = keyCodeOf(biosReadKey());
+    dropBreakCharacters();
     dosInputStatus();   // lets DOS act on a pending Ctrl+C or Ctrl+Break
     return code;
 }
 
 u16 keyWaiting() {
+    dropBreakCharacters();
     if (dosInputStatus() != 0) return 1;
     dosReleaseTimeSlice();
     return 0;

@@ -51,7 +51,19 @@ static bool writeDriveLine(i16 file, const char* path) {
     return writeFileText(file, drive, true);
 }
 
-bool writeHandOff(const char* directory, const char* command) {
+// After a failed hand-off nothing of it, and nothing older, may be left to
+// run: the file goes, or where DOS will not delete it, it is emptied. False
+// when it could be neither.
+static bool removeOrEmptyHandOff() {
+    u16 error = deleteFile(HandOffName);
+    if (error == 0 || error == DosErrorFileNotFound || error == DosErrorPathNotFound) return true;
+    i16 file = createFile(HandOffName);
+    if (file < 0) return false;
+    return closeFile(file) == 0;
+}
+
+bool writeHandOff(const char* directory, const char* command, bool* oldRemains) {
+    *oldRemains = false;
     char cut[MaxLineBytes + 1];
     textCopyLimited(cut, command, MaxLineBytes);
     i16 p = findText(cut, "(P)");
@@ -64,7 +76,10 @@ bool writeHandOff(const char* directory, const char* command) {
     // An old hand-off must never run in place of this one.
     deleteFile(HandOffName);
     i16 file = createFile(HandOffName);
-    if (file < 0) return false;
+    if (file < 0) {
+        *oldRemains = !removeOrEmptyHandOff();
+        return false;
+    }
     bool ok = true;
     if (directory[0] != 0) {
         if (textLength(directory) > 2) ok = writeFileText(file, "CD ", false) && writeFileText(file, directory, true) && ok;
@@ -79,7 +94,7 @@ bool writeHandOff(const char* directory, const char* command) {
         ok = writeFileText(file, "MENU.BAT", true) && ok;
     }
     if (closeFile(file) != 0) ok = false;
-    if (!ok) deleteFile(HandOffName);
+    if (!ok) *oldRemains = !removeOrEmptyHandOff();
     return ok;
 }
 
@@ -107,12 +122,19 @@ void launchSelection(const char* directory, const char* command, const char* nam
         scrollWindowUp(0, 3, 20, 6, 74, colours.clearAttribute);
         return;
     }
-    bool written = writeHandOff(directory, command);
+    bool oldRemains;
+    bool written = writeHandOff(directory, command, &oldRemains);
     scrollWindowUp(0, 0, 24, 0, 79, colours.clearAttribute);
     setCursorPosition(0, 0, 0);
     if (!written) {
         putText("Could Not Write  ", colours.item, colours.background);
         putText(HandOffName, colours.title, colours.background);
+        if (oldRemains) {
+            putText("\r\nThe Old ", colours.item, colours.background);
+            putText(HandOffName, colours.title, colours.background);
+            putText(" Remains", colours.item, colours.background);
+        }
+        putText("\r\n", colours.item, colours.background);
         orderlyExit(1);
     }
     orderlyExit(0);

@@ -62,6 +62,7 @@ void loadMenuFile(const char* fileName) {
     if (handle < 0) {
         putText("Could Not Open  ", colours.item, colours.background);
         putText(name, colours.title, colours.background);
+        putText("\r\n", colours.item, colours.background);   // the prompt on a line of its own
         orderlyExit(1);
     }
     char line[MaxLineBytes + 1];

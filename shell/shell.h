@@ -25,7 +25,8 @@ struct StartupState {
 
 struct BreakGuard {
     bool installed;
-    FarAddress savedHandler;
+    FarAddress savedHandler;        // vector 9
+    FarAddress savedBreakHandler;   // vector 23h
 };
 
 extern ColourScheme colours;
@@ -151,7 +152,8 @@ i16 findText(const char* text, const char* pattern);
 // storage (at least as long as the command + MaxCommandWords bytes).
 int splitCommandWords(const char* command, char* storage, const char* words[MaxCommandWords]);
 // Writes the hand-off batch file; false when it could not be written whole.
-bool writeHandOff(const char* directory, const char* command);
+// Then none is left, or an empty one; *oldRemains says when neither could be.
+bool writeHandOff(const char* directory, const char* command, bool* oldRemains);
 
 // ---- password prompt ----
 i16 askPassword(const char* stored, i16 promptColour, i16 background);

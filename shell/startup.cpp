@@ -121,6 +121,7 @@ void readOptions() {
     for (int i = 1; i < startup.argumentCount; i++) {
         if (applyOption(startup.arguments[i])) {
             putText(versionText, 7, 0);
+            putText("\r\n", 7, 0);
             orderlyExit(0);
         }
     }
@@ -143,19 +144,6 @@ void recordStartDirectory() {
     getCurrentDirectory(drive + 1, text + 3);
 }
 
-void installBreakGuard() {
-    if (breakGuard.installed) return;
-    breakGuard.savedHandler = getInterruptVector(9);
-    setInterruptVector(9, breakGuardHandler(breakGuard.savedHandler));
-    breakGuard.installed = true;
-}
-
-void removeBreakGuard() {
-    if (!breakGuard.installed) return;
-    setInterruptVector(9, breakGuard.savedHandler);
-    breakGuard.installed = false;
-}
-
 void orderlyExit(i16 code) {
     setCursorVisible(true);
     removeBreakGuard();
@@ -163,7 +151,7 @@ void orderlyExit(i16 code) {
 }
 
 void memoryError() {
-    putText("Memory Error", colours.item, colours.background);
+    putText("Memory Error\r\n", colours.item, colours.background);
     orderlyExit(1);
 }
 

@@ -50,6 +50,7 @@ void checkShellSession(Machine& m, const testing_support::Run& run, const std::s
                           screen.find("Could Not Write  runit.bat") != std::string::npos;
         EXPECT_TRUE(documented) << what << "\n" << screen;
         EXPECT_FALSE(m.pc.breakGuardInstalled()) << what;
+        EXPECT_FALSE(m.pc.breakIgnored()) << what;
     }
     // Nothing half-written or stale may be left to run: a hand-off that went
     // wrong leaves no file; a session stopped before it leaves the old one.

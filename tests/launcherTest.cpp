@@ -4,6 +4,8 @@
 #include "shell/shell.h"
 #include "tests/support/machineHarness.h"
 
+#include <sys/stat.h>
+
 using testing_support::crlfLines;
 using testing_support::Machine;
 using testing_support::matchesGolden;
@@ -69,6 +71,40 @@ TEST(HandOff, TheScreenIsClearedAndTheCursorShownAtTheTop) {
     EXPECT_EQ(m.pc.cursorColumn(), 0);
     EXPECT_TRUE(m.pc.cursorShown());
     EXPECT_FALSE(m.pc.breakGuardInstalled());
+}
+
+// An old hand-off that DOS will not delete is emptied; one that can be
+// neither deleted nor emptied is named on the screen.
+TEST(HandOff, AnOldBatchFileThatCannotBeRemovedIsEmptiedOrNamed) {
+    const std::string menu = "T,,,\r\nA,,C:\\APP,RUN.EXE\r\n";
+    const std::string old = "CD C:\\OLD\r\nOLDCMD  \r\n";
+    Machine readOnly;
+    readOnly.files.write("MENU.DAT", menu);
+    readOnly.files.write("runit.bat", old);
+    chmod((readOnly.files.path() + "/runit.bat").c_str(), 0444);
+    auto run = readOnly.run(menuMain, {"MENU"}, "key Enter\n");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(trimRight(row(readOnly.pc, 0)), "Could Not Write  runit.bat");
+    EXPECT_EQ(trimRight(row(readOnly.pc, 1)), "The Old runit.bat Remains");
+    EXPECT_EQ(readOnly.pc.cursorRow(), 2);
+    EXPECT_EQ(readOnly.pc.cursorColumn(), 0);
+    // DOS refuses every delete and the first create: the old file is emptied.
+    bool sawCreate = false;
+    for (int n = 1; n < 40 && !sawCreate; n++) {
+        Machine m;
+        m.files.write("MENU.DAT", menu);
+        m.files.write("runit.bat", old);
+        m.pc.faults.failAlways = {FileOperation::Delete};
+        m.pc.faults.failFileOperationNumber = n;
+        auto failed = m.run(menuMain, {"MENU"}, "key Enter\n");
+        if (failed.exitCode != 1 || m.pc.callCount("file/create") != 2) continue;   // not the first create
+        sawCreate = true;
+        EXPECT_EQ(failed.exitCode, 1);
+        EXPECT_TRUE(m.files.exists("runit.bat"));
+        EXPECT_EQ(m.files.read("runit.bat"), "") << "emptied, so nothing old can run";
+        EXPECT_EQ(trimRight(row(m.pc, 1)), "");
+    }
+    EXPECT_TRUE(sawCreate);
 }
 
 TEST(HandOff, AFailureLeavesNoBatchFileToRunAndEndsWithOne) {

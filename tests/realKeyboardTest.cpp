@@ -23,30 +23,66 @@ bool have(const char* tool) {
 }
 
 
-TEST(RealKeyboard, CtrlCAndCtrlBreakDoNothingInTheMenuAndWorkAgainAfterIt) {
-    if (testing_support::dosBuildDirectory().empty() || !have("dosbox") || !have("Xvfb") || !have("xdotool")) {
-        if (std::getenv("MENU_REQUIRE_DOS")) FAIL() << "the dos build, DOSBox, Xvfb or xdotool is missing";
-        GTEST_SKIP() << "the dos build, DOSBox, Xvfb or xdotool is missing";
-    }
+#define REQUIRE_REAL_KEYBOARD()                                                                              \
+    do {                                                                                                     \
+        if (testing_support::dosBuildDirectory().empty() || !have("dosbox") || !have("Xvfb") || !have("xdotool")) { \
+            if (std::getenv("MENU_REQUIRE_DOS")) FAIL() << "the dos build, DOSBox, Xvfb or xdotool is missing";   \
+            GTEST_SKIP() << "the dos build, DOSBox, Xvfb or xdotool is missing";                             \
+        }                                                                                                    \
+    } while (0)
+
+// Types KEYS into DOSBox running RUN.BAT; every wait is for a marker file the
+// batch writes, and the run ends when the batch has written ENDED.TXT.
+bool typeInto(DosMachine& dos, const std::string& batch, const std::string& keys) {
+    dos.drive.write("RUN.BAT", batch + "echo ended> ENDED.TXT\r\n");
+    std::string command = std::string("'") + MENU_SOURCE_DIR + "/tests/dos/realKeyboard.sh' '" + dos.drive.path() + "' '" +
+                          keys + " file:ENDED.TXT'";
+    return std::system(command.c_str()) == 0 && dos.drive.exists("ENDED.TXT");
+}
+
+// What this DOSBox does with a break typed on its keyboard: nothing. A
+// program that polls DOS with no guard at all (BRKWAIT), and the menu built
+// without its guard (NOGUARD), both live through Ctrl+C and Ctrl+Break, and
+// the BIOS keeps no break flag. So in DOSBox the real keyboard cannot show
+// the guard blocking a break; the virtual PC's tests, which model DOS's
+// break handling, show that. Should this DOSBox ever deliver breaks, this
+// test fails, and the one below becomes the proof with NOGUARD as the build
+// that must fail it.
+TEST(RealKeyboard, DosBoxDeliversNoBreakToDosFromItsKeyboard) {
+    REQUIRE_REAL_KEYBOARD();
+    DosMachine dos;
+    dos.drive.write("MENU.DAT", "NO GUARD,,,\r\nONE,First,,DOS\r\nSTOP,Ends the shell here,,(NEST)NOFILE.DAT\r\n");
+    ASSERT_TRUE(typeInto(dos, "@echo off\r\nBRKSTATE CLEAR\r\nBRKWAIT\r\necho up> MENUUP.TXT\r\nNOGUARD -R\r\n"
+                              "BRKSTATE STATE.TXT\r\nSCRSAVE K.SCR\r\n",
+                         "file:STARTED.TXT ctrl+c ctrl+Break n file:MENUUP.TXT pause:500 ctrl+c ctrl+Break Down Return"))
+        << dos.drive.read("dosbox.log");
+    EXPECT_TRUE(dos.drive.exists("SURVIVED.TXT")) << "a break typed at BRKWAIT reached DOS";
+    std::string screen = savedScreenDump(dos.drive.read("K.SCR"));
+    EXPECT_NE(screen.find("Could Not Open  NOFILE.DAT"), std::string::npos) << "NOGUARD lived to take Down and Enter\n" << screen;
+    EXPECT_EQ(dos.drive.read("STATE.TXT").substr(0, 7), "break=0");
+}
+
+// The menu through every Ctrl+C and Ctrl+Break the real keyboard can type:
+// it stays, nothing is drawn over it, the lock keys reach it, and on the way
+// out the keyboard and break vectors are back as they were.
+TEST(RealKeyboard, TheMenuStaysThroughCtrlCAndCtrlBreakAndPutsTheVectorsBack) {
+    REQUIRE_REAL_KEYBOARD();
     DosMachine dos;
     dos.drive.write("MENU.DAT", "REAL KEYBOARD,,,\r\nONE,First,,DOS\r\nSTOP,Ends the shell here,,(NEST)NOFILE.DAT\r\n");
-    dos.drive.write("RUN.BAT", "@echo off\r\necho up> MENUUP.TXT\r\nMENU -R\r\nSCRSAVE K.SCR\r\nBRKWAIT\r\n");
-    // Every Ctrl+C and Ctrl+Break while the menu runs; Down, Num Lock, Caps
-    // Lock; DOSBox's screenshot; Enter on STOP ends the shell with the menu
-    // on the screen; then a Ctrl+C at BRKWAIT, after the shell. (Alt with
-    // Break is DOSBox's own pause key and never reaches DOS.)
-    std::string keys = "file:MENUUP.TXT pause:1000 ctrl+c ctrl+Break shift+ctrl+c alt+ctrl+c shift+ctrl+Break Down "
-                       "Num_Lock Caps_Lock pause:500 ctrl+F5 pause:500 Return file:STARTED.TXT pause:300 ctrl+c "
-                       "pause:1000 y pause:500";
-    std::string command = std::string("'") + MENU_SOURCE_DIR + "/tests/dos/realKeyboard.sh' '" + dos.drive.path() + "' '" + keys + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0) << dos.drive.read("dosbox.log");
+    // Alt with Break is DOSBox's own pause key and never reaches DOS.
+    ASSERT_TRUE(typeInto(dos, "@echo off\r\nBRKSTATE BEFORE.TXT\r\necho up> MENUUP.TXT\r\nMENU -R\r\n"
+                              "BRKSTATE AFTER.TXT\r\nSCRSAVE K.SCR\r\n",
+                         "file:MENUUP.TXT pause:500 ctrl+c ctrl+Break shift+ctrl+c alt+ctrl+c shift+ctrl+Break Down "
+                         "Num_Lock Caps_Lock pause:500 ctrl+F5 pause:500 Return"))
+        << dos.drive.read("dosbox.log");
     std::string screen = savedScreenDump(dos.drive.read("K.SCR"));
-    EXPECT_NE(screen.find("REAL KEYBOARD"), std::string::npos) << "the menu stayed through every Ctrl+C and Ctrl+Break\n" << screen << dos.drive.read("dosbox.log");
+    EXPECT_NE(screen.find("REAL KEYBOARD"), std::string::npos) << screen << dos.drive.read("dosbox.log");
     EXPECT_EQ(screen.find("^C"), std::string::npos) << screen;
     EXPECT_NE(screen.find("Could Not Open  NOFILE.DAT"), std::string::npos) << "Down reached STOP\n" << screen;
     EXPECT_NE(screen.find("CAPS NUM"), std::string::npos) << screen;
-    EXPECT_TRUE(dos.drive.exists("STARTED.TXT"));
-    EXPECT_FALSE(dos.drive.exists("SURVIVED.TXT")) << "Ctrl+C at the DOS prompt ended BRKWAIT";
+    std::string before = dos.drive.read("BEFORE.TXT"), after = dos.drive.read("AFTER.TXT");
+    EXPECT_NE(before.find("int9="), std::string::npos) << before;
+    EXPECT_EQ(after, before) << "the vectors 9 and 23h are back after the menu";
 
     // Keep the screenshot for people to look at.
     std::string capture = testing_support::commandOutput("ls '" + dos.drive.path() + "/CAPTURE' | head -1");

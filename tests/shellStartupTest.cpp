@@ -112,17 +112,23 @@ TEST(Startup, TheGuardIsInPlaceWhileTheMenuRunsAndGoneAfter) {
     Machine m;
     m.files.write("MENU.DAT", "T,,,\r\nA,,,DOS\r\n");
     bool duringRun = false;
-    auto run = m.run(menuMain, {"MENU"}, "key Ctrl+C\nkey Ctrl+Break\nkey Shift+Ctrl+C\nwait 1\nscreen\n");
-    duringRun = run.screens.size() == 1 && !run.ended;
+    // Ctrl+C as a key word of its own (Alt with keypad 3), which DOS would
+    // act on, also leaves the menu running, with nothing drawn over it.
+    auto run = m.run(menuMain, {"MENU"}, "screen\nkey Ctrl+C\nkey Ctrl+Break\nkey Shift+Ctrl+C\nkey Down\nkey 0x0003\n"
+                                         "key 0x0003 0x0003\nwait 1\nscreen\n");
+    duringRun = run.screens.size() == 2 && !run.ended;
     EXPECT_TRUE(duringRun);
     EXPECT_FALSE(m.pc.endedByBreak);
     EXPECT_TRUE(m.pc.breakGuardInstalled());   // still running: the guard holds
+    EXPECT_TRUE(m.pc.breakIgnored());
+    if (duringRun) EXPECT_EQ(run.screens[1].find("^C"), std::string::npos) << run.screens[1];
     Machine fresh;
     fresh.files.write("MENU.DAT", "T,,,\r\nA,,,DOS\r\n");
     auto second = fresh.run(menuMain, {"MENU"}, "key Enter\n");
     EXPECT_TRUE(second.ended);
     EXPECT_FALSE(fresh.pc.breakGuardInstalled());
     EXPECT_EQ(fresh.pc.dosGetVector(9), virtualpc::BiosKeyboardHandler);
+    EXPECT_EQ(fresh.pc.dosGetVector(DosBreakVector), virtualpc::DosBreakHandler);
 }
 
 }  // namespace

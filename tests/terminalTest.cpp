@@ -284,6 +284,16 @@ TEST(TerminalScreen, NoColorGivesTheMonochromeMachine) {
     ASSERT_TRUE(mono.readUntil("First")) << mono.output;
     EXPECT_EQ(mono.output.find("\x1b[44m"), std::string::npos) << "no colours with NO_COLOR";
     EXPECT_NE(mono.output.find("7mONE"), std::string::npos) << "the highlight in reverse video";
+    PtyChild empty(SmallMenu, 25, 80, "NO_COLOR=");
+    ASSERT_TRUE(empty.readUntil("First")) << empty.output;
+    EXPECT_NE(empty.output.find("\x1b[44m"), std::string::npos) << "an empty NO_COLOR leaves the colours on";
+}
+
+TEST(TerminalScreen, ATerminalThatCannotPlaceTheCursorGetsOneLineAndExitTwo) {
+    PtyChild dumb(SmallMenu, 25, 80, "TERM=dumb");
+    EXPECT_EQ(dumb.waitExit(), 2);
+    EXPECT_NE(dumb.output.find("cannot place the cursor"), std::string::npos) << dumb.output;
+    EXPECT_EQ(dumb.output.find("\x1b"), std::string::npos) << "nothing sent to the terminal: " << dumb.output;
 }
 
 TEST(TerminalScreen, ALargerTerminalCentresTheScreenInTheBorderColour) {

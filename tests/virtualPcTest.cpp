@@ -5,8 +5,13 @@
 #include "screen/dosServices.h"
 #include "screen/keyboard.h"
 #include "tests/support/machineHarness.h"
+#include "shell/shell.h"
+
+#include <sys/stat.h>
 
 using testing_support::Machine;
+using testing_support::row;
+using testing_support::trimRight;
 using virtualpc::FileOperation;
 
 namespace {
@@ -15,10 +20,20 @@ TEST(VirtualKeyboard, CtrlCEndsAProgramThroughDosUnlessTheGuardSwallowsIt) {
     for (const char* key : {"Ctrl+C", "Ctrl+Break", "Shift+Ctrl+C", "Alt+Ctrl+Break"}) {
         Machine bare;
         auto run = bare.runCode([] {
-            for (;;) keyWaiting();
+            for (;;) dosInputStatus();
         }, std::string("key ") + key + "\n");
         EXPECT_TRUE(run.ended) << key;
         EXPECT_TRUE(bare.pc.endedByBreak) << key;
+
+        // With a handler of the program's own on vector 23h, DOS echoes ^C
+        // and goes on.
+        Machine ignoring;
+        auto goesOn = ignoring.runCode([] {
+            setInterruptVector(DosBreakVector, breakIgnoreEntry());
+            for (;;) dosInputStatus();
+        }, std::string("key ") + key + "\n");
+        EXPECT_FALSE(goesOn.ended) << key;
+        EXPECT_EQ(trimRight(row(ignoring.pc, 0)), "^C") << key;
 
         Machine guarded;
         std::vector<u16> codes;
@@ -153,6 +168,54 @@ TEST(KeyNames, ScriptNamesGiveBiosWords) {
     }
     virtualpc::KeyStroke k;
     for (const char* bad : {"", "Hyper+A", "F11", "0x12", "Nothing"}) EXPECT_FALSE(virtualpc::keyStrokeOf(bad, k)) << bad;
+}
+
+}  // namespace
+
+namespace {
+
+// Names resolve inside the machine's directory only, as on a DOS drive.
+TEST(VirtualFiles, TheDriveIsTheDirectoryAndNothingOutsideIt) {
+    Machine m;
+    m.files.write("IN.TXT", "in");
+    m.files.write("SUB/DEEP.TXT", "deep");
+    struct { const char* name; int opens; const char* what; } cases[] = {
+        {"IN.TXT", 1, "a plain name"}, {"in.txt", 1, "any case"}, {"C:\\SUB\\DEEP.TXT", 1, "a path"},
+        {"SUB\\..\\IN.TXT", 1, "up again"}, {"..\\..\\..\\IN.TXT", 1, "up from the root stays at the root"},
+        {".\\SUB\\.\\DEEP.TXT", 1, "dots"},
+        {"..\\..\\..\\..\\..\\etc\\passwd", 0, "the host's files are not on the drive"},
+        {"/etc/passwd", 0, "nor from the root"}, {"SUB", 0, "a directory does not open"},
+    };
+    for (auto& c : cases) {
+        int opened = -1;
+        m.runCode([&] {
+            i16 h = openFile(c.name);
+            opened = h >= 0;
+            if (h >= 0) closeFile(h);
+        });
+        EXPECT_EQ(opened, c.opens) << c.what << ": " << c.name;
+    }
+    // Errors as DOS gives them.
+    u16 missing = 0, noPath = 0, directory = 0;
+    m.runCode([&] {
+        missing = (u16)-openFile("NONE.TXT");
+        noPath = (u16)-createFile("NODIR\\NEW.TXT");
+        directory = (u16)-createFile("SUB");
+    });
+    EXPECT_EQ(missing, DosErrorFileNotFound);
+    EXPECT_EQ(noPath, DosErrorPathNotFound);
+    EXPECT_EQ(directory, DosErrorAccessDenied);
+}
+
+// A FIFO, a device or a directory under a menu file's name opens at once
+// as not found, never hangs.
+TEST(VirtualFiles, OnlyPlainFilesOpen) {
+    Machine m;
+    ASSERT_EQ(mkfifo((m.files.path() + "/MENU.DAT").c_str(), 0666), 0);
+    auto run = m.run(menuMain, {"MENU"}, "");
+    EXPECT_TRUE(run.ended);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.finalScreen.find("Could Not Open  MENU.DAT"), std::string::npos);
 }
 
 }  // namespace

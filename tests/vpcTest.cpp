@@ -32,6 +32,7 @@ TEST(Vpc, RejectsBadOptionsAndScriptLinesWithExitTwo) {
         {"--mode x menu", "", "bad --mode"},
         {"--clock 2026-13-01 menu", "", "bad --clock"},
         {"--dir nowhere menu", "", "bad --dir"},
+        {"--dir 'C:\\AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA' menu", "", "longer than DOS allows"},
         {"--env NOEQUALS menu", "", "bad --env"},
         {"--bogus menu", "", "unknown option"},
         {"", "", "no program"},

@@ -32,6 +32,12 @@ keyboardGuardHandler:
 1:      popw    %ax
         ljmp    *%cs:keyboardGuardChain
 
+# The handler for DOS's Ctrl+C vector (23h) while the shell runs: a break
+# that DOS detects is ignored, and the interrupted DOS call goes on.
+        .globl breakIgnoreHandler
+breakIgnoreHandler:
+        iret
+
         .balign 4
 keyboardGuardChain:
         .long   0                       # offset, segment of the previous handler

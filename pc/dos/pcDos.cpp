@@ -5,6 +5,7 @@
 
 extern "C" {
 void keyboardGuardHandler();
+void breakIgnoreHandler();
 extern FarAddress keyboardGuardChain;
 }
 
@@ -77,6 +78,14 @@ u8 biosShiftFlags() {
     u16 ax = 0x0200;
     asm volatile("int $0x16" : "+a"(ax) : : "cc");
     return (u8)ax;
+}
+
+bool biosPeekKey(u16* word) {
+    u16 ax = 0x0100;
+    u8 none;
+    asm volatile("int $0x16; setz %1" : "+a"(ax), "=qm"(none) : : "cc");
+    *word = ax;
+    return !none;
 }
 
 // ---- DOS, interrupt 21h ----
@@ -226,4 +235,10 @@ FarAddress keyboardGuardEntry(FarAddress chainTo) {
     asm("movw %%cs, %0" : "=r"(codeSegment));
     keyboardGuardChain = chainTo;
     return ((FarAddress)codeSegment << 16) | (u16)(u32)&keyboardGuardHandler;
+}
+
+FarAddress breakIgnoreEntry() {
+    u16 codeSegment;
+    asm("movw %%cs, %0" : "=r"(codeSegment));
+    return ((FarAddress)codeSegment << 16) | (u16)(u32)&breakIgnoreHandler;
 }

@@ -280,6 +280,14 @@ int runOnTerminal(VirtualPc::ProgramEntry entry, const std::vector<std::string>&
         return 2;
     }
     std::setlocale(LC_ALL, "");
+    // A terminal that cannot place the cursor cannot show the screen: say so
+    // before anything is sent to it.
+    const char* term = std::getenv("TERM");
+    if (!terminalPlacesCursor()) {
+        std::fprintf(stderr, "%s: the terminal (TERM=%s) cannot place the cursor; a full-screen terminal is needed\n",
+                     args.empty() ? "program" : args[0].c_str(), term ? term : "");
+        return 2;
+    }
     if (tcgetattr(STDIN_FILENO, &savedModes) == 0) savedModesValid = true;
     installSignals();
     initscr();
@@ -288,7 +296,8 @@ int runOnTerminal(VirtualPc::ProgramEntry entry, const std::vector<std::string>&
     nonl();
     keypad(stdscr, FALSE);
     intrflush(stdscr, FALSE);
-    bool colour = has_colors() && std::getenv("NO_COLOR") == nullptr;
+    const char* noColor = std::getenv("NO_COLOR");   // set and not empty: no colour
+    bool colour = has_colors() && !(noColor && noColor[0]);
     if (colour) {
         start_color();
         use_default_colors();   // pair 0 is the terminal's own: nothing to restore after each update

@@ -9,6 +9,9 @@ namespace terminalpc {
 
 // Runs a program on the terminal of standard input and output; returns its
 // exit code. The terminal is put back as it was on every way out.
+// Whether the terminal of standard output can place the cursor (terminfo's cup).
+bool terminalPlacesCursor();
+
 int runOnTerminal(virtualpc::VirtualPc::ProgramEntry entry, const std::vector<std::string>& args);
 
 }  // namespace terminalpc

@@ -21,6 +21,7 @@ u8 biosEgaInfo() { activeMachine().calls["int10/12"]++; return activeMachine().b
 u16 biosGetVideoState() { activeMachine().calls["int10/0F"]++; return activeMachine().biosGetVideoState(); }
 
 u16 biosReadKey() { return activeMachine().biosReadKey(); }
+bool biosPeekKey(u16* word) { return activeMachine().biosPeekKey(word); }
 u8 biosShiftFlags() { activeMachine().calls["int16/02"]++; return activeMachine().biosShiftFlags(); }
 
 void dosDirectOutput(u8 ch) { activeMachine().dosDirectOutput(ch); }
@@ -70,3 +71,4 @@ void* heapAllocate(u16 bytes) { return activeMachine().heapAllocate(bytes); }
 void heapRelease(void* block) { activeMachine().heapRelease(block); }
 
 FarAddress keyboardGuardEntry(FarAddress chainTo) { return activeMachine().keyboardGuardEntry(chainTo); }
+FarAddress breakIgnoreEntry() { return virtualpc::BreakIgnoreHandler; }

@@ -60,6 +60,7 @@ VirtualPc& activeMachine() {
 VirtualPc::VirtualPc() {
     for (auto& v : vectors) v = 0xF000FF53u;  // a bare IRET
     vectors[9] = BiosKeyboardHandler;
+    vectors[DosBreakVector] = DosBreakHandler;
     powerOn(3);
     setDate(2026, 1, 1);
     setTime(10, 0, 0);
@@ -200,23 +201,38 @@ u16 VirtualPc::biosReadKey() {
 bool VirtualPc::dosCheckBreak() {
     bool ctrlC = keyPending() && (keyBuffer[keyHead] & 0xFF) == 3;
     if (!breakPending && !ctrlC) return false;
-    // DOS echoes ^C and runs interrupt 23h, whose default ends the program.
+    // DOS echoes ^C and runs interrupt 23h; its own handler ends the
+    // program, any other one lets the DOS call go on.
     breakPending = false;
     keyHead = keyTail;
     teletype('^');
     teletype('C');
     teletype('\r');
     teletype('\n');
+    if (vectors[DosBreakVector] != DosBreakHandler) return true;
     endedByBreak = true;
     throw ProgramExit{0};
+}
+
+// A look at the keyboard is where a waiting program meets the time that
+// passes: with no key pending (and none just read) the driver runs, once; the
+// status check that follows belongs to the same instant.
+bool VirtualPc::biosPeekKey(u16* word) {
+    calls["int16/01"]++;
+    if (!keyPending() && !justReadKey && !justPeeked) callIdle();
+    justPeeked = true;
+    if (!keyPending()) return false;
+    *word = keyBuffer[keyHead];
+    return true;
 }
 
 u8 VirtualPc::dosInputStatus() {
     calls["int21/0B"]++;
     dosCheckBreak();
     if (pendingScan >= 0) return 0xFF;
-    bool afterRead = justReadKey;
+    bool afterRead = justReadKey || justPeeked;
     justReadKey = false;
+    justPeeked = false;
     if (!keyPending() && !afterRead) {
         callIdle();
         dosCheckBreak();

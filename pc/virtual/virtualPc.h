@@ -22,6 +22,10 @@ enum { ScreenRows = 25, ScreenColumns = 80, VideoPages = 8, KeyBufferSlots = 16 
 // BIOS addresses the machine hands out for vector 9.
 constexpr FarAddress BiosKeyboardHandler = 0xF000E987u;
 constexpr FarAddress BreakGuardHandler = 0x0070C0DEu;
+// DOS's own Ctrl+C handler (vector 23h at power-on), which ends the program,
+// and the program's handler that ignores the break.
+constexpr FarAddress DosBreakHandler = 0x02551234u;
+constexpr FarAddress BreakIgnoreHandler = 0x0070C1DEu;
 
 enum class FileOperation { Open, Create, Read, Write, Seek, Close, Delete, Rename, Attributes, Count };
 const char* fileOperationName(FileOperation op);
@@ -100,6 +104,7 @@ public:
     u8 biosEgaInfo() const { return egaAdapter ? 0x03 : 0x10; }
     u16 biosGetVideoState() const { return (u16)((columns << 8) | videoMode); }
     u16 biosReadKey();
+    bool biosPeekKey(u16* word);
     u8 biosShiftFlags() const { return shiftFlags; }
     void dosDirectOutput(u8 ch);
     u8 dosReadNoEcho();
@@ -135,6 +140,7 @@ public:
     int mode() const { return videoMode; }
     int border() const { return borderColour; }
     bool breakGuardInstalled() const { return vectors[9] == BreakGuardHandler; }
+    bool breakIgnored() const { return vectors[DosBreakVector] == BreakIgnoreHandler; }
     bool isEga() const { return egaAdapter; }
     std::string hostPathOf(const std::string& dosName, bool forCreate, u16* error = nullptr) const;
     size_t liveAllocations() const { return allocations.size(); }
@@ -179,6 +185,7 @@ private:
     // The status check that follows a BIOS key read belongs to the same
     // instant: it answers without handing control to the driver.
     bool justReadKey = false;
+    bool justPeeked = false;
 
     FarAddress vectors[256];
     FarAddress guardChain = BiosKeyboardHandler;

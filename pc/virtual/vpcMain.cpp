@@ -73,6 +73,8 @@ int main(int argc, char** argv) {
         } else if (option == "--dir") {
             if (std::strlen(v) < 3 || v[1] != ':' || v[2] != '\\' || !std::isalpha((unsigned char)v[0]))
                 return fail(std::string("bad --dir ") + v + " (want 'C:\\PATH')");
+            // DOS keeps 63 characters of directory after the drive's backslash.
+            if (std::strlen(v) > 3 + 63) return fail(std::string("bad --dir ") + v + " (longer than DOS allows: 63 characters after C:\\)");
             pc.setCurrentDirectory(v);
         } else if (option == "--env") {
             const char* eq = std::strchr(v, '=');

@@ -1,5 +1,6 @@
-// BRKWAIT: writes STARTED.TXT, then polls DOS for keys for about eight
-// seconds and writes SURVIVED.TXT. A Ctrl+C that DOS acts on ends it first.
+// BRKWAIT: writes STARTED.TXT, then polls DOS for keys until an "n" comes
+// and writes SURVIVED.TXT. A Ctrl+C or Ctrl+Break that DOS acts on ends it
+// before that (the batch then asks whether to stop, and "n" goes on).
 #include "pc/pc.h"
 
 static void touch(const char* name) {
@@ -7,17 +8,10 @@ static void touch(const char* name) {
     if (f >= 0) dosClose(f);
 }
 
-static u32 ticks() {
-    u32 value;
-    asm volatile("pushw %%fs; movw $0x40, %%ax; movw %%ax, %%fs; movl %%fs:(0x6C), %0; popw %%fs" : "=r"(value) : : "ax");
-    return value;
-}
-
 int breakWaitMain(int, const char* const*) {
     touch("STARTED.TXT");
-    u32 start = ticks();
-    while (ticks() - start < 8 * 18) {
-        if (dosInputStatus()) dosReadNoEcho();
+    for (;;) {
+        if (dosInputStatus() && dosReadNoEcho() == 'n') break;
     }
     touch("SURVIVED.TXT");
     return 0;

@@ -22,7 +22,7 @@ bool dosboxAvailable() {
 
 DosMachine::DosMachine() {
     std::string from = dosBuildDirectory();
-    for (const char* name : {"MENU.COM", "KESTRIL.COM", "SCRTEST.COM", "SCRSAVE.COM", "KEYSTUFF.COM", "BRKWAIT.COM"}) {
+    for (const char* name : {"MENU.COM", "KESTRIL.COM", "SCRTEST.COM", "SCRSAVE.COM", "KEYSTUFF.COM", "BRKWAIT.COM", "BRKSTATE.COM", "NOGUARD.COM"}) {
         std::ifstream in(from + "/" + name, std::ios::binary);
         std::stringstream all;
         all << in.rdbuf();

@@ -1,0 +1,21 @@
+// What the terminal of standard output can do, read from its terminfo entry
+// without sending it anything. (term.h defines short macro names, so it is
+// kept out of the other files.)
+#include "pc/terminal/terminalMachine.h"
+
+#include <ncursesw/curses.h>
+#include <ncursesw/term.h>
+#include <unistd.h>
+
+namespace terminalpc {
+
+bool terminalPlacesCursor() {
+    int error = 0;
+    if (setupterm(nullptr, STDOUT_FILENO, &error) != OK) return false;
+    char* move = tigetstr("cup");
+    bool places = move != nullptr && move != (char*)-1;
+    del_curterm(cur_term);
+    return places;
+}
+
+}  // namespace terminalpc

@@ -1,0 +1,86 @@
+// A whole shell session: CMENU, the command line, MENU.DAT, a nested file and
+// the keys, with one file operation or allocation failed. The input is five
+// parts split at 0xFF bytes; the first byte of the first part picks the fault.
+// runit.bat is either exactly what the same session writes without the
+// fault, or absent after a failure; nothing is drawn outside the screen, no
+// storage stays held, and the break guard is gone at the end.
+#include "shell/shell.h"
+#include "tests/fuzz/fuzzMachine.h"
+
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> parts(const uint8_t* data, size_t size) {
+    std::vector<std::string> out(1);
+    for (size_t i = 0; i < size; i++) {
+        if (data[i] == 0xFF && out.size() < 5) out.emplace_back();
+        else out.back() += (char)data[i];
+    }
+    out.resize(5);
+    return out;
+}
+
+std::vector<std::string> words(const std::string& text) {
+    std::vector<std::string> out{"MENU"};
+    std::istringstream in(text);
+    std::string w;
+    while (in >> w && out.size() < 12) out.push_back(w);
+    return out;
+}
+
+struct Outcome { bool ended; int code; bool hasRunit; std::string runit; virtualpc::FileOperation fault; };
+
+Outcome session(const std::string& dir, const std::vector<std::string>& p, int fileFault, int allocationFault) {
+    std::ofstream(dir + "/MENU.DAT", std::ios::binary | std::ios::trunc) << p[2];
+    std::ofstream(dir + "/NEST.DAT", std::ios::binary | std::ios::trunc) << p[3];
+    std::remove((dir + "/runit.bat").c_str());
+    virtualpc::VirtualPc pc;
+    pc.setHostDirectory(dir);
+    if (!p[0].empty()) pc.setEnvironment("CMENU", p[0]);
+    pc.faults.failFileOperationNumber = fileFault;
+    pc.faults.failAllocationNumber = allocationFault;
+    fuzzing::KeyFeeder feeder((const uint8_t*)p[4].data(), p[4].size());
+    pc.setDriver(&feeder);
+    auto result = pc.run(menuMain, words(p[1]));
+    if (pc.droppedWrites != 0) __builtin_trap();
+    if (result.ended && (pc.liveAllocations() != 0 || pc.breakGuardInstalled())) __builtin_trap();
+    std::ifstream in(dir + "/runit.bat", std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return {result.ended, result.exitCode, (bool)in, bytes.str(), pc.injectedFault};
+}
+
+// A hand-off that comes back to MENU.BAT at its end, or one that leaves.
+bool wellFormed(const Outcome& o) {
+    const std::string& r = o.runit;
+    bool comesBack = r.size() >= 10 && r.compare(r.size() - 10, 10, "MENU.BAT\r\n") == 0;
+    return o.hasRunit && (comesBack || r.find("MENU.BAT") == std::string::npos);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) return 0;
+    int fault = data[0];
+    std::vector<std::string> p = parts(data + 1, size - 1);
+    const std::string& dir = fuzzing::scratchDirectory();
+    Outcome clean = session(dir, p, 0, 0);
+    if (clean.ended && clean.code == 0 && !wellFormed(clean)) __builtin_trap();
+    if (fault == 0) return 0;
+    Outcome faulty = session(dir, p, fault < 0x80 ? fault : 0, fault >= 0x80 ? fault - 0x7F : 0);
+    if (!faulty.ended) return 0;
+    // A failed read or seek of the menu file ends the file there, as DOS
+    // reading does: the menu, and so the selection, may differ.
+    bool menuCut = faulty.fault == virtualpc::FileOperation::Read || faulty.fault == virtualpc::FileOperation::Seek;
+    if (faulty.code == 0) {
+        // Success means the very hand-off of the session without the fault.
+        if (menuCut ? !wellFormed(faulty) : (faulty.hasRunit != clean.hasRunit || faulty.runit != clean.runit))
+            __builtin_trap();
+    } else if (faulty.hasRunit) {
+        __builtin_trap();   // a failure never leaves a batch file to run
+    }
+    return 0;
+}
