@@ -10,10 +10,18 @@ RecordStore recordStore;
 DialogueState dialogue;
 
 static const char TitleNotice[] = "Builds A Menu For The Menu Shell";
+static const char UsageText[] =
+    "KESTRIL [-B|-C] [menu file]: builds a menu file for the menu shell, one\r\n"
+    "question at a time.   -B monochrome colours   -C colours\r\n"
+    "The menu file is MENU.DAT unless named; the one it replaces is kept as the\r\n"
+    "same name with .OLD. Nothing is written before the last question.\r\n"
+    "Exit: 0; 1 when the menu file cannot be saved where it is to go (the reason\r\n"
+    "is shown before the first question).\r\n"
+    "More: README.TXT and the manual page KESTRIL(1).\r\n";
 
 namespace {
 
-enum { Forced = 0, ForceMonochrome = 7, ForceColour = 3 };
+enum { Forced = 0, ForceMonochrome = 7, ForceColour = 3, PromptRow = 22 };
 
 // One key for a yes-or-no question: only y and Y mean yes.
 bool answerYes() {
@@ -70,6 +78,13 @@ int kestrilMain(int argc, const char* const* argv) {
     resetBuilderState();
     const char* fileName = "MENU.DAT";
     i16 forcedMode = Forced;
+    for (int i = 1; i < argc; i++) {
+        const char* a = argv[i];
+        if (textEqual(a, "/?") || textEqual(a, "-?") || textEqualIgnoringCase(a, "--help")) {
+            putText(UsageText, 7, 0);
+            return 0;
+        }
+    }
     for (int i = 1; i < argc; i++) {
         const char* a = argv[i];
         if (a[0] == '-') {
@@ -133,7 +148,10 @@ int kestrilMain(int argc, const char* const* argv) {
 
     clearRows(5, 24);
     promptAt("Save This Menu? ", 10, 30);
-    if (!answerYes()) return 0;
+    if (!answerYes()) {
+        setCursorPosition(PromptRow, 0, 0);
+        return 0;
+    }
     emphasise("yes");
     promptAt("Type `N' Or CR To Keep Submenu", 13, 22);
     promptAt("Do You Want To Omit The Submenu?", 12, 22);
@@ -144,5 +162,7 @@ int kestrilMain(int argc, const char* const* argv) {
     SaveReport report;
     saveMenu(&report);
     closingScreen(report);
+    // DOS's prompt comes on a line of its own below the closing screen.
+    setCursorPosition(PromptRow, 0, 0);
     return 0;
 }

@@ -1,4 +1,4 @@
-# The DOS programs: MENU.COM and KESTRIL.COM, and the helpers the DOS tests use.
+# The DOS programs: MENUSH.COM (the shell, started by MENU.BAT) and KESTRIL.COM, and the helpers the DOS tests use.
 set(WARNINGS -Wall -Wextra -Wshadow -Wno-missing-field-initializers)
 set(COM_SCRIPT ${CMAKE_SOURCE_DIR}/pc/dos/com.ld)
 set(CMAKE_CXX_LINK_EXECUTABLE
@@ -28,7 +28,7 @@ function(add_dos_program name comName entry heapBytes)
         VERBATIM)
 endfunction()
 
-add_dos_program(menucom MENU.COM menuMain 8192 dosshell dosscreen)
+add_dos_program(menucom MENUSH.COM menuMain 8192 dosshell dosscreen)
 add_dos_program(kestrilcom KESTRIL.COM kestrilMain 0 dosbuilder dosscreen)
 add_dos_program(screentestcom SCRTEST.COM screenTestMain 0 dosscreen)
 target_sources(screentestcom PRIVATE tests/dos/screenTestProgram.cpp)
@@ -43,19 +43,11 @@ target_sources(breakstatecom PRIVATE tests/dos/breakState.cpp)
 add_dos_program(noguardcom NOGUARD.COM menuMain 8192 dosshell dosscreen)
 target_sources(noguardcom PRIVATE tests/dos/noGuard.cpp)
 
-# The DOS distribution: a zip of 8.3 names with CR LF texts.
-set(DIST_DIR ${CMAKE_BINARY_DIR}/dist)
-add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/MENUDIST.ZIP
-    COMMAND ${CMAKE_COMMAND} -E rm -rf ${DIST_DIR}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${DIST_DIR}
-    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_BINARY_DIR}/MENU.COM ${CMAKE_BINARY_DIR}/KESTRIL.COM
-            ${CMAKE_SOURCE_DIR}/examples/MENU.DAT ${CMAKE_SOURCE_DIR}/examples/GAMES.DAT
-            ${CMAKE_SOURCE_DIR}/examples/MENU.BAT ${DIST_DIR}
-    COMMAND ${CMAKE_COMMAND} -DIN=${CMAKE_SOURCE_DIR}/dist/readme.txt -DOUT=${DIST_DIR}/README.TXT
-            -P ${CMAKE_SOURCE_DIR}/cmake/crlfText.cmake
-    COMMAND ${CMAKE_COMMAND} -E chdir ${DIST_DIR} ${CMAKE_COMMAND} -E tar cf ${CMAKE_BINARY_DIR}/MENUDIST.ZIP
-            --format=zip MENU.COM KESTRIL.COM MENU.DAT GAMES.DAT MENU.BAT README.TXT
-    DEPENDS menucom kestrilcom ${CMAKE_SOURCE_DIR}/dist/readme.txt ${CMAKE_SOURCE_DIR}/examples/MENU.DAT
-            ${CMAKE_SOURCE_DIR}/examples/GAMES.DAT ${CMAKE_SOURCE_DIR}/examples/MENU.BAT
+# The DOS distributions: the plain zip and the FreeDOS package.
+file(GLOB distInputs ${CMAKE_SOURCE_DIR}/examples/* ${CMAKE_SOURCE_DIR}/dist/*)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/MENUDIST.ZIP ${CMAKE_BINARY_DIR}/MENUSHEL.ZIP
+    COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_SOURCE_DIR} -DBUILD=${CMAKE_BINARY_DIR} -DVERSION=4.0F
+            -P ${CMAKE_SOURCE_DIR}/cmake/dosDistribution.cmake
+    DEPENDS menucom kestrilcom ${distInputs} ${CMAKE_SOURCE_DIR}/cmake/dosDistribution.cmake
     VERBATIM)
-add_custom_target(dosdist ALL DEPENDS ${CMAKE_BINARY_DIR}/MENUDIST.ZIP)
+add_custom_target(dosdist ALL DEPENDS ${CMAKE_BINARY_DIR}/MENUDIST.ZIP ${CMAKE_BINARY_DIR}/MENUSHEL.ZIP)

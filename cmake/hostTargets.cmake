@@ -61,7 +61,7 @@ endif()
 install(TARGETS vpc RUNTIME DESTINATION bin)
 install(FILES docs/man/menu.1 docs/man/KESTRIL.1 docs/man/vpc.1 DESTINATION share/man/man1)
 install(FILES docs/man/menufile.5 DESTINATION share/man/man5)
-install(FILES examples/MENU.DAT examples/GAMES.DAT examples/MENU.BAT DESTINATION share/menushell/examples)
+install(FILES examples/MENU.DAT examples/MORE.DAT examples/APPS.DAT examples/MENU.BAT DESTINATION share/menushell/examples)
 
 enable_testing()
 add_subdirectory(tests)

@@ -45,16 +45,16 @@ PY
 echo
 build/host/bench/virtualBench | sed 's/^virtual /virtual PC: /'
 echo
-for com in MENU KESTRIL; do
-    cmake -DELF="build/dos/$( [ $com = MENU ] && echo menucom || echo kestrilcom )" -DCOM="build/dos/$com.COM" \
+for com in MENUSH KESTRIL; do
+    cmake -DELF="build/dos/$( [ $com = MENUSH ] && echo menucom || echo kestrilcom )" -DCOM="build/dos/$com.COM" \
         -P cmake/comSizeReport.cmake 2>&1 | sed 's/^-- /DOS: /'
 done
 # DOSBox from start to the first complete menu screen: MENU -R with an item
 # that ends the shell, against the same run without the shell.
 dos="$(mktemp -d)"
-cp build/dos/MENU.COM build/dos/KEYSTUFF.COM "$dos/"
+cp build/dos/MENUSH.COM build/dos/KEYSTUFF.COM "$dos/"
 printf 'T,,,\r\nEND,,,(NEST)NOFILE.DAT\r\n' > "$dos/MENU.DAT"
-printf '@echo off\r\nKEYSTUFF 1C0D\r\nMENU -R\r\n' > "$dos/WITH.BAT"
+printf '@echo off\r\nKEYSTUFF 1C0D\r\nMENUSH -R\r\n' > "$dos/WITH.BAT"
 printf '@echo off\r\nKEYSTUFF 1C0D\r\n' > "$dos/WITHOUT.BAT"
 run() { local s e; s=$(date +%s%N); SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy dosbox -c "mount c $dos" -c "c:" -c "call $1" -c exit >/dev/null 2>&1; e=$(date +%s%N); echo $(( (e - s) / 1000000 )); }
 with=0; without=0

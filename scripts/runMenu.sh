@@ -7,6 +7,6 @@ scripts/installPackages.sh cmake make g++ libncurses-dev libgtest-dev
 cmake --preset host >/dev/null
 cmake --build --preset host -j"$(nproc)" --target menu KESTRIL >/dev/null
 mkdir -p build/sample
-cp examples/MENU.DAT examples/GAMES.DAT examples/MENU.BAT build/sample/
+cp examples/MENU.DAT examples/MORE.DAT examples/MENU.BAT build/sample/
 cd build/sample
 exec ../host/menu "$@"

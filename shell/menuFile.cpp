@@ -48,9 +48,49 @@ void releaseMenu() {
     menuTable.lineCount = 0;
 }
 
+namespace {
+
+bool namesAPlace(const char* name) {
+    for (; *name; name++)
+        if (*name == '\\' || *name == '/' || *name == ':') return true;
+    return false;
+}
+
+// NAME in the directory of the file PATH (nothing when PATH has none).
+bool besideFile(const char* path, const char* name, char* out) {
+    u16 cut = 0;
+    for (u16 i = 0; path[i]; i++)
+        if (path[i] == '\\' || path[i] == '/' || path[i] == ':') cut = (u16)(i + 1);
+    if (cut == 0 || cut + textLength(name) > MaxFileName) return false;
+    textCopyLimited(out, path, cut);
+    textAppend(out, name);
+    return true;
+}
+
+// Opens a menu file as DOS finds it; a bare name that is not in the current
+// directory is then looked for beside the menu file that named it and beside
+// the shell's own program file. *path gets the name that opened.
+i16 openMenuFile(const char* name, const char* namedBy, char* path) {
+    textCopy(path, name);
+    i16 handle = openFile(name);
+    if (handle >= 0 || namesAPlace(name)) return handle;
+    const char* places[] = {namedBy, startup.programPath};
+    for (const char* place : places) {
+        if (!besideFile(place, name, path)) continue;
+        handle = openFile(path);
+        if (handle >= 0) return handle;
+    }
+    textCopy(path, name);
+    return handle;
+}
+
+}  // namespace
+
 void loadMenuFile(const char* fileName) {
     char name[MaxFileName + 1];
     textCopyLimited(name, fileName, MaxFileName);
+    char namedBy[MaxFileName + 1];
+    textCopy(namedBy, menuTable.firstLoad ? "" : menuTable.loadedFrom);
     if (!menuTable.firstLoad) releaseMenu();
     menuTable.lineCount = menuTable.mainCount = menuTable.subCount = 0;
     menuView.viewBase = menuView.viewCount = 0;
@@ -58,7 +98,7 @@ void loadMenuFile(const char* fileName) {
     screenState.firstGridRow = 0;
     menuTable.firstLoad = false;
 
-    i16 handle = openFile(name);
+    i16 handle = openMenuFile(name, namedBy, menuTable.loadedFrom);
     if (handle < 0) {
         putText("Could Not Open  ", colours.item, colours.background);
         putText(name, colours.title, colours.background);

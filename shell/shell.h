@@ -14,6 +14,7 @@ enum { MaxArguments = 20, MaxStartDirectory = 66, MaxFileName = 127 };
 
 struct StartupState {
     char menuFileName[MaxFileName + 1];
+    char programPath[MaxFileName + 1];   // the shell's own file, as DOS names it
     char startDirectory[MaxStartDirectory + 4];
     bool secondsShown;
     u16 idleLimit;
@@ -45,6 +46,8 @@ void buildArgumentList(const char* cmenu, int argc, const char* const* argv);
 // Applies one option word; returns true when it was -V (the caller ends).
 bool applyOption(const char* word);
 void readOptions();
+// -?, /? or --help on the command line: the usage text, and the shell ends.
+bool isHelpWord(const char* word);
 void deriveAttributes();
 void recordStartDirectory();
 
@@ -66,6 +69,7 @@ struct MenuTable {
     i16 mainCount;
     i16 subCount;
     bool firstLoad;
+    char loadedFrom[MaxFileName + 1];   // the name the menu file opened under
 };
 
 struct MenuView {

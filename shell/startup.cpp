@@ -11,6 +11,19 @@ StartupState startup;
 BreakGuard breakGuard;
 const char versionText[] = "Version 4.0F  06-01-88";
 
+static const char UsageText[] =
+    "MENU [options] [menu file]: the menu shell (MENUSH.COM), started by MENU.BAT\r\n"
+    "Options, also read from CMENU first; - or /, small or capital letters:\r\n"
+    "  -B  -C      monochrome / colour         -S   the clock without seconds\r\n"
+    "  -In         blank after n idle minutes  -E   Esc does nothing\r\n"
+    "  -R          no \"Changing To\" notice    -V   the version\r\n"
+    "  -Mtn -Frn -Lan -Ren -Den -Tin -Lon -Bkn  title, frame, item, highlight,\r\n"
+    "              description, clock, notice, background colour (0-15)\r\n"
+    "Files: MENU.DAT (here, else beside MENUSH.COM), runit.bat (the hand-off,\r\n"
+    "written here), MENU.BAT (runs it and starts the menu again).\r\n"
+    "Exit: 0 after a hand-off, -V or this text; 1 after an error.\r\n"
+    "More: README.TXT and the manual page menu(1).\r\n";
+
 namespace {
 
 enum { CmenuBufferBytes = 256 };
@@ -117,6 +130,10 @@ bool applyOption(const char* word) {
     return false;
 }
 
+bool isHelpWord(const char* word) {
+    return textEqual(word, "/?") || textEqual(word, "-?") || textEqualIgnoringCase(word, "--help");
+}
+
 void readOptions() {
     for (int i = 1; i < startup.argumentCount; i++) {
         if (applyOption(startup.arguments[i])) {
@@ -159,6 +176,12 @@ int menuMain(int argc, const char* const* argv) {
     resetShellState();
     breakGuard.installed = false;
     installBreakGuard();
+    for (int i = 1; i < argc; i++)
+        if (isHelpWord(argv[i])) {
+            putText(UsageText, 7, 0);
+            orderlyExit(0);
+        }
+    textCopyLimited(startup.programPath, argc > 0 ? argv[0] : "", MaxFileName);
     buildArgumentList(getEnvironment("CMENU"), argc, argv);
     i16 mode = (i16)getVideoMode();
     if (mode == 7) setMonochromeDefaults();

@@ -6,6 +6,7 @@
 #include "tests/support/dosboxRunner.h"
 
 #include <cstdlib>
+#include <functional>
 #include <fstream>
 #include <sys/stat.h>
 
@@ -61,8 +62,8 @@ TEST(DosBox, TheScreenServicesDrawTheSameScreenAsTheVirtualPc) {
 TEST(DosBox, VersionAndAMissingFile) {
     REQUIRE_DOS();
     DosMachine dos;
-    ASSERT_TRUE(dos.runBatch("@echo off\ncls\nMENU -V\nif errorlevel 1 goto bad\nSCRSAVE V.SCR\ncls\n"
-                             "MENU NOFILE.DAT\nif errorlevel 1 SCRSAVE N.SCR\n:bad\n"))
+    ASSERT_TRUE(dos.runBatch("@echo off\ncls\nMENUSH -V\nif errorlevel 1 goto bad\nSCRSAVE V.SCR\ncls\n"
+                             "MENUSH NOFILE.DAT\nif errorlevel 1 SCRSAVE N.SCR\n:bad\n"))
         << dos.log;
     std::string version = savedScreenDump(dos.drive.read("V.SCR"));
     std::string missing = savedScreenDump(dos.drive.read("N.SCR"));
@@ -87,7 +88,7 @@ TEST(DosBox, TheMenuScreenIsTheVirtualPcsScreen) {
     for (const char* options : {"-R", "-R -B", "-R -Bk2 -Mt14"}) {
         DosMachine dos;
         dos.drive.write("MENU.DAT", menu);
-        ASSERT_TRUE(dos.runBatch(std::string("@echo off\nKEYSTUFF 4D00 4B00 1C0D\nMENU ") + options + "\nSCRSAVE M.SCR\n")) << dos.log;
+        ASSERT_TRUE(dos.runBatch(std::string("@echo off\nKEYSTUFF 4D00 4B00 1C0D\nMENUSH ") + options + "\nSCRSAVE M.SCR\n")) << dos.log;
         Machine m;
         m.files.write("MENU.DAT", menu);
         std::vector<std::string> args = {"MENU"};
@@ -161,7 +162,7 @@ TEST(DosBox, TheBuilderWritesTheSameMenuAndTheShellRunsIt) {
     // T Enter n | A Enter B Enter Enter C Enter | Enter (page ends) | Enter (default submenu) y n
     const char* keys = "1454 1C0D 316E 1E61 1C0D 3062 1C0D 1C0D 2E63 1C0D 1C0D 1C0D 1579 316E";
     ASSERT_TRUE(dos.runBatch(std::string("@echo off\nKEYSTUFF ") + keys + "\nKESTRIL\nSCRSAVE K.SCR\n"
-                             "KEYSTUFF 011B\nMENU -R\n")) << dos.log;
+                             "KEYSTUFF 011B\nMENUSH -R\n")) << dos.log;
     Machine m;
     m.files.write("MENU.DAT", "PREVIOUS,,,\r\n");
     m.run(kestrilMain, {"KESTRIL"}, "type T\nkey Enter\ntype na\nkey Enter\ntype b\nkey Enter Enter\ntype c\n"
@@ -222,26 +223,136 @@ TEST(DosBox, TheBuilderKeepsBackupsBesideTheMenuAndNeverTouchesOtherFiles) {
     EXPECT_TRUE(builderFiles.empty()) << builderFiles[0];
 }
 
-// The distribution zip: 8.3 names, CR LF texts, and it runs as unpacked.
+// Unpacks MENUDIST.ZIP into C:\DIR, as a user installs it.
+void installDistribution(DosMachine& dos, const std::string& dir) {
+    std::string zip = testing_support::dosBuildDirectory() + "/MENUDIST.ZIP";
+    std::string target = dos.drive.path() + "/" + dir;
+    ASSERT_EQ(std::system(("mkdir -p '" + target + "' && cd '" + target + "' && cmake -E tar xf '" + zip + "'").c_str()), 0);
+}
+
+// The distribution zip: 8.3 names, CR LF texts that fit a screen page, and
+// it runs as unpacked.
 TEST(DosBox, TheDistributionUnpacksAndRuns) {
     REQUIRE_DOS();
     DosMachine dos;
-    std::string zip = testing_support::dosBuildDirectory() + "/MENUDIST.ZIP";
-    ASSERT_EQ(std::system(("cd '" + dos.drive.path() + "' && rm -f MENU.COM KESTRIL.COM && cmake -E tar xf '" + zip + "'").c_str()), 0);
-    for (const char* name : {"MENU.COM", "KESTRIL.COM", "MENU.DAT", "GAMES.DAT", "MENU.BAT", "README.TXT"})
-        EXPECT_TRUE(dos.drive.exists(name)) << name;
-    for (const std::string& name : dos.drive.names()) {
+    installDistribution(dos, "MENU");
+    for (const char* name : {"MENUSH.COM", "KESTRIL.COM", "MENU.DAT", "MORE.DAT", "APPS.DAT", "MENU.BAT", "README.TXT",
+                             "INSTALL.TXT", "USING.TXT", "BUILDER.TXT"})
+        EXPECT_TRUE(dos.drive.exists(std::string("MENU/") + name)) << name;
+    for (auto& f : dos.drive.tree()) {
+        if (f.first.rfind("MENU/", 0) != 0) continue;
+        std::string name = f.first.substr(5);
         size_t dot = name.find('.');
         EXPECT_TRUE(dot != std::string::npos && dot <= 8 && name.size() - dot - 1 <= 3) << name << " is not an 8.3 name";
+        if (name.size() > 4 && (name.substr(name.size() - 4) == ".TXT" || name.substr(name.size() - 4) == ".DAT" ||
+                                name.substr(name.size() - 4) == ".BAT")) {
+            int lines = 0;
+            size_t column = 0;
+            for (size_t i = 0; i < f.second.size(); i++) {
+                if (f.second[i] == '\n') {
+                    ASSERT_TRUE(i > 0 && f.second[i - 1] == '\r') << name << ": a line without CR at byte " << i;
+                    lines++;
+                    column = 0;
+                } else if (f.second[i] != '\r') {
+                    EXPECT_LT(++column, 80u) << name << " line " << lines + 1 << " is wider than the screen";
+                }
+            }
+            if (name.substr(name.size() - 4) == ".TXT") EXPECT_LE(lines, 23) << name << " does not fit one screen";
+        }
     }
-    std::string readme = dos.drive.read("README.TXT");
-    EXPECT_NE(readme.find("MENU.BAT"), std::string::npos);
-    for (size_t i = 0; i < readme.size(); i++)
-        if (readme[i] == '\n') ASSERT_TRUE(i > 0 && readme[i - 1] == '\r') << "a line without CR at byte " << i;
-    // Round 1: DIRECTORY (DIR /W, then pause: Space). Round 2: Esc. That the
-    // second hand-off is the last one shows the menu came back after the first.
-    ASSERT_TRUE(dos.runBatch("@echo off\nKEYSTUFF 5000 1C0D 3920 011B\nMENU.BAT\n")) << dos.log;
-    EXPECT_EQ(dos.drive.read("RUNIT.BAT"), "");
+    // DIRECTORY (DIR /W, then pause: Space), then Esc. That the second
+    // hand-off is the last one shows the menu came back after the first.
+    ASSERT_TRUE(dos.runBatch("@echo off\nCD \\MENU\nC:\\KEYSTUFF 1C0D 3920 011B\nMENU\n")) << dos.log;
+    EXPECT_EQ(dos.drive.read("MENU/RUNIT.BAT"), "");
+}
+
+// The FreeDOS package: an LSM, the programs and MENU.BAT in BIN, the texts in
+// DOC\MENUSHEL, the sources in SOURCE\MENUSHEL; 8.3 names throughout.
+TEST(DosBox, TheFreeDosPackageHasItsParts) {
+    REQUIRE_DOS();
+    testing_support::ScratchDirectory dir;
+    std::string zip = testing_support::dosBuildDirectory() + "/MENUSHEL.ZIP";
+    ASSERT_EQ(std::system(("cd '" + dir.path() + "' && cmake -E tar xf '" + zip + "'").c_str()), 0);
+    auto files = dir.tree();
+    for (const char* name : {"APPINFO/MENUSHEL.LSM", "BIN/MENUSH.COM", "BIN/KESTRIL.COM", "BIN/MENU.BAT", "BIN/MENU.DAT",
+                             "BIN/MORE.DAT", "DOC/MENUSHEL/README.TXT", "DOC/MENUSHEL/INSTALL.TXT",
+                             "SOURCE/MENUSHEL/SOURCES.ZIP"})
+        EXPECT_TRUE(files.count(name)) << name;
+    for (auto& f : files) {
+        std::string last = f.first.substr(f.first.rfind('/') + 1);
+        size_t dot = last.find('.');
+        bool fits = dot == std::string::npos ? last.size() <= 8 : dot <= 8 && last.size() - dot - 1 <= 3;
+        EXPECT_TRUE(fits) << f.first << " is not an 8.3 name";
+    }
+    const std::string lsm = files["APPINFO/MENUSHEL.LSM"];
+    for (const char* field : {"Begin3\r\n", "Title:", "Version:", "Entered-date:", "Description:", "Keywords:", "Author:",
+                              "Maintained-by:", "Platforms:", "Copying-policy:", "End\r\n"})
+        EXPECT_NE(lsm.find(field), std::string::npos) << field;
+    std::string methods = testing_support::commandOutput("unzip -v '" + zip + "' | awk 'NR > 3 && $2 ~ /:/ { print $2 }' | sort -u");
+    EXPECT_TRUE(methods == "Defl:N\n" || methods == "Defl:N\nStored\n" || methods == "Stored\nDefl:N\n") << methods;
+}
+
+// A DOS user's stories with the shipped MENU.BAT and MENUSH.COM installed in
+// C:\MENU: what runs (a trace each probe item appends to) and which files
+// are there afterwards.
+TEST(DosBox, UserStoriesOfTheInstalledMenu) {
+    REQUIRE_DOS();
+    const std::string probes = "T,,,\r\nPROBE,,,ECHO RAN>> C:\\TRACE.TXT\r\nNEST,,,(NEST)MORE.DAT\r\nSTOP,,,(NEST)NOFILE.DAT\r\n";
+    struct Story {
+        const char* what;
+        std::string batch;
+        std::string trace;
+        std::function<void(DosMachine&)> more;
+    } stories[] = {
+        {"MENU typed in the install directory runs the item and comes back",
+         "CD \\MENU\nC:\\KEYSTUFF 1C0D 1C0D 011B\nMENU\n", "RAN\r\nRAN\r\n",
+         [](DosMachine& d) { EXPECT_EQ(d.drive.read("MENU/RUNIT.BAT"), ""); }},   // Esc: nothing more to run
+        {"from another directory through PATH, with a nested menu found beside the menu file",
+         "SET PATH=C:\\MENU;Z:\\\nCD \\WORK\nC:\\KEYSTUFF 1C0D 0F09 1C0D 1C0D 011B\nMENU\n", "RAN\r\nMORE\r\n",
+         [](DosMachine& d) { EXPECT_EQ(d.drive.read("WORK/RUNIT.BAT"), ""); }},
+        {"MENU -B stays monochrome after two commands",
+         "CD \\MENU\nC:\\KEYSTUFF 1C0D 1C0D 0F09 0F09 1C0D\nCALL MENU -B\nC:\\SCRSAVE C:\\B.SCR\n", "RAN\r\nRAN\r\n",
+         [](DosMachine& d) {
+             std::string screen = savedScreenDump(d.drive.read("B.SCR"));
+             EXPECT_NE(screen.find("Could Not Open  NOFILE.DAT"), std::string::npos) << screen;
+             std::string attributes = screen.substr(screen.find("attributes"));
+             EXPECT_EQ(attributes.find("17"), std::string::npos) << "colours after two commands\n" << screen;
+         }},
+        {"MENU FILE keeps FILE after two commands",
+         "SET PATH=C:\\MENU;Z:\\\nCD \\WORK\nC:\\KEYSTUFF 1C0D 1C0D 011B\nMENU OTHER.DAT\n", "OTHER\r\nOTHER\r\n",
+         nullptr},
+        {"a stale RUNIT.BAT never runs when the shell cannot start",
+         "DEL C:\\MENU\\MENUSH.COM\nSET PATH=C:\\MENU;Z:\\\nCD \\WORK\nCALL MENU\n", "",
+         [](DosMachine& d) { EXPECT_FALSE(d.drive.exists("WORK/RUNIT.BAT")); }},
+        {"MENU /? and KESTRIL /? print their usage and touch no file",
+         // (DOSBox's CALL answers /? itself, so MENU.BAT gets -? and the shell /?.)
+         "CD \\MENU\ncls\nCALL MENU -?\nC:\\SCRSAVE C:\\M.SCR\ncls\nMENUSH /?\nC:\\SCRSAVE C:\\S.SCR\ncls\n"
+         "KESTRIL /?\nC:\\SCRSAVE C:\\K.SCR\n", "",
+         [](DosMachine& d) {
+             EXPECT_NE(savedScreenDump(d.drive.read("M.SCR")).find("MENU [options] [menu file]"), std::string::npos) << savedScreenDump(d.drive.read("M.SCR"));
+             EXPECT_NE(savedScreenDump(d.drive.read("S.SCR")).find("MENU [options] [menu file]"), std::string::npos);
+             EXPECT_NE(savedScreenDump(d.drive.read("K.SCR")).find("KESTRIL [-B|-C] [menu file]"), std::string::npos);
+             EXPECT_FALSE(d.drive.exists("MENU/RUNIT.BAT"));
+             EXPECT_FALSE(d.drive.exists("MENU/?"));
+         }},
+    };
+    for (auto& story : stories) {
+        DosMachine dos;
+        installDistribution(dos, "MENU");
+        dos.drive.write("MENU/MENU.DAT", probes);
+        dos.drive.write("MENU/MORE.DAT", "M,,,\r\nPROBE2,,,ECHO MORE>> C:\\TRACE.TXT\r\n");
+        dos.drive.write("MENU/OTHER.DAT", "OTHER,,,\r\nPROBE,,,ECHO OTHER>> C:\\TRACE.TXT\r\n");
+        dos.drive.write("WORK/RUNIT.BAT", "@ECHO STALE>> C:\\TRACE.TXT\r\n");   // a previous session's
+        auto before = dos.drive.tree();
+        ASSERT_TRUE(dos.runBatch("@echo off\n" + story.batch)) << story.what << "\n" << dos.log;
+        EXPECT_EQ(dos.drive.read("TRACE.TXT"), story.trace) << story.what;
+        if (story.more) story.more(dos);
+        // No file of the installation was changed.
+        auto after = dos.drive.tree();
+        for (auto& f : before)
+            if (f.first.rfind("MENU/", 0) == 0 && f.first != "MENU/MENUSH.COM")
+                EXPECT_EQ(after[f.first], f.second) << story.what << ": " << f.first;
+    }
 }
 
 }  // namespace

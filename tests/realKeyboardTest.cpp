@@ -70,7 +70,7 @@ TEST(RealKeyboard, TheMenuStaysThroughCtrlCAndCtrlBreakAndPutsTheVectorsBack) {
     DosMachine dos;
     dos.drive.write("MENU.DAT", "REAL KEYBOARD,,,\r\nONE,First,,DOS\r\nSTOP,Ends the shell here,,(NEST)NOFILE.DAT\r\n");
     // Alt with Break is DOSBox's own pause key and never reaches DOS.
-    ASSERT_TRUE(typeInto(dos, "@echo off\r\nBRKSTATE BEFORE.TXT\r\necho up> MENUUP.TXT\r\nMENU -R\r\n"
+    ASSERT_TRUE(typeInto(dos, "@echo off\r\nBRKSTATE BEFORE.TXT\r\necho up> MENUUP.TXT\r\nMENUSH -R\r\n"
                               "BRKSTATE AFTER.TXT\r\nSCRSAVE K.SCR\r\n",
                          "file:MENUUP.TXT pause:500 ctrl+c ctrl+Break shift+ctrl+c alt+ctrl+c shift+ctrl+Break Down "
                          "Num_Lock Caps_Lock pause:500 ctrl+F5 pause:500 Return"))

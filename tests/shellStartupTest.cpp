@@ -1,6 +1,7 @@
 // Start-up of the shell: the argument list, the options, the colour scheme.
 #include <gtest/gtest.h>
 
+#include "builder/builder.h"
 #include "shell/shell.h"
 #include "tests/support/machineHarness.h"
 
@@ -129,6 +130,65 @@ TEST(Startup, TheGuardIsInPlaceWhileTheMenuRunsAndGoneAfter) {
     EXPECT_FALSE(fresh.pc.breakGuardInstalled());
     EXPECT_EQ(fresh.pc.dosGetVector(9), virtualpc::BiosKeyboardHandler);
     EXPECT_EQ(fresh.pc.dosGetVector(DosBreakVector), virtualpc::DosBreakHandler);
+}
+
+}  // namespace
+
+namespace {
+
+// A bare menu file name not in the current directory is looked for beside
+// the menu file that names it, then beside the shell's own program file.
+TEST(MenuFiles, ABareNameIsFoundBesideTheMenuAndBesideTheProgram) {
+    const std::string program = "C:\\MENU\\MENUSH.COM";
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> files;
+        std::vector<std::string> args;
+        std::string keys;
+        const char* shown;
+    } cases[] = {
+        {"beside the program", {{"MENU/MENU.DAT", "INSTALLED,,,\r\nA,,,X\r\n"}}, {program}, "", "INSTALLED"},
+        {"the current directory first", {{"MENU/MENU.DAT", "INSTALLED,,,\r\n"}, {"MENU.DAT", "HERE,,,\r\n"}}, {program}, "", "HERE"},
+        {"a named file beside the program", {{"MENU/WORK.DAT", "WORK MENU,,,\r\n"}}, {program, "WORK.DAT"}, "", "WORK MENU"},
+        {"a nested file beside the menu that names it",
+         {{"MENU/MENU.DAT", "INSTALLED,,,\r\nMORE,,,(NEST)MORE.DAT\r\n"}, {"MENU/MORE.DAT", "NESTED MENU,,,\r\nB,,,BACK\r\n"}},
+         {program}, "key Enter\n", "NESTED MENU"},
+        {"a nested file with a directory is not looked for elsewhere",
+         {{"MENU/MENU.DAT", "INSTALLED,,,\r\nMORE,,,(NEST)SUB\\MORE.DAT\r\n"}, {"MENU/MORE.DAT", "NESTED MENU,,,\r\n"}},
+         {program}, "key Enter\n", "Could Not Open  SUB\\MORE.DAT"},
+        {"a program named without a directory looks nowhere else", {{"MENU/MENU.DAT", "INSTALLED,,,\r\n"}}, {"MENU"}, "",
+         "Could Not Open  MENU.DAT"},
+    };
+    for (auto& c : cases) {
+        Machine m;
+        for (auto& f : c.files) m.files.write(f.first, f.second);
+        auto run = m.run(menuMain, c.args, c.keys + "screen\n");
+        std::string screen = run.screens.empty() ? run.finalScreen : run.screens[0];
+        EXPECT_NE(screen.find(c.shown), std::string::npos) << c.what << "\n" << screen;
+    }
+}
+
+TEST(Help, BothProgramsPrintTheirUsageAndTouchNoFile) {
+    for (const char* word : {"/?", "-?", "--help", "--HELP"}) {
+        Machine shell;
+        shell.files.write("MENU.DAT", "T,,,\r\nA,,,X\r\n");
+        auto run = shell.run(menuMain, {"MENU", "-B", word}, "key Enter\n");
+        EXPECT_TRUE(run.ended) << word;
+        EXPECT_EQ(run.exitCode, 0) << word;
+        EXPECT_NE(run.finalScreen.find("MENU [options] [menu file]"), std::string::npos) << word;
+        EXPECT_FALSE(shell.files.exists("runit.bat")) << word;
+        EXPECT_EQ(shell.pc.fileOperations, 0) << word;
+        EXPECT_FALSE(shell.pc.breakGuardInstalled()) << word;
+        EXPECT_EQ(shell.pc.cursorColumn(), 0) << word;
+
+        Machine builder;
+        auto built = builder.run(kestrilMain, {"KESTRIL", word, "NEW.DAT"}, "");
+        EXPECT_TRUE(built.ended) << word;
+        EXPECT_EQ(built.exitCode, 0) << word;
+        EXPECT_NE(built.finalScreen.find("KESTRIL [-B|-C] [menu file]"), std::string::npos) << word;
+        EXPECT_EQ(builder.pc.fileOperations, 0) << word;
+        EXPECT_TRUE(builder.files.names().empty()) << word;
+    }
 }
 
 }  // namespace

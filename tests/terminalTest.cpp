@@ -94,7 +94,7 @@ bool haveTmux() {
 TEST(RealTerminal, TheSampleMenuLooksRightAndAnswersTheKeys) {
     if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
     testing_support::ScratchDirectory dir;
-    for (const char* name : {"MENU.DAT", "GAMES.DAT"}) {
+    for (const char* name : {"MENU.DAT", "MORE.DAT"}) {
         std::ifstream in(std::string(MENU_SOURCE_DIR) + "/examples/" + name, std::ios::binary);
         std::stringstream all;
         all << in.rdbuf();
@@ -113,22 +113,22 @@ TEST(RealTerminal, TheSampleMenuLooksRightAndAnswersTheKeys) {
         }
         return screen();
     };
-    std::string first = waitFor("Write letters and reports");
-    EXPECT_NE(first.find("WORD PROCESSOR      SPREADSHEET         DATABASE"), std::string::npos) << first;
-    EXPECT_NE(first.find("Write letters and reports"), std::string::npos) << first;
+    std::string first = waitFor("The files of the start directory");
+    EXPECT_NE(first.find("DIRECTORY           VERSION"), std::string::npos) << first;
+    EXPECT_NE(first.find("EXIT                UTILITIES"), std::string::npos) << first;
     testing_support::commandOutput(tmux + "send-keys -t m Down");
-    EXPECT_NE(waitFor("The files of the start directory").find("The files of the start directory"), std::string::npos);
+    EXPECT_NE(waitFor("How much memory is free").find("How much memory is free"), std::string::npos);
     testing_support::commandOutput(tmux + "send-keys -t m C-c");   // swallowed: the menu stays
-    testing_support::commandOutput(tmux + "send-keys -t m g");
-    std::string games = waitFor("A menu of games");
-    EXPECT_NE(games.find("A menu of games"), std::string::npos) << games;
+    testing_support::commandOutput(tmux + "send-keys -t m m");
+    std::string more = waitFor("A second menu file");
+    EXPECT_NE(more.find("A second menu file"), std::string::npos) << more;
     testing_support::commandOutput(tmux + "send-keys -t m Enter");
-    EXPECT_NE(waitFor("CHESS").find("CHESS"), std::string::npos);
+    EXPECT_NE(waitFor("FILES HERE").find("MORE: DATE AND TIME"), std::string::npos);
     testing_support::commandOutput(tmux + "send-keys -t m Enter");
     std::string done = waitFor("EXITCODE=");
     EXPECT_NE(done.find("EXITCODE=0"), std::string::npos) << done;
     testing_support::commandOutput(tmux + "kill-server");
-    EXPECT_EQ(dir.read("runit.bat"), "CD C:\\GAMES\r\nC:\r\nCHESS.EXE  \r\nCD C:\\\r\nC:\r\nMENU.BAT\r\n");
+    EXPECT_EQ(dir.read("runit.bat"), "DIR  \r\npause\r\nCD C:\\\r\nC:\r\nMENU.BAT\r\n");
 }
 
 // Starts the terminal menu on a pseudo-terminal, as a foreground job under a

@@ -13,7 +13,7 @@ namespace testing_support {
 std::string dosBuildDirectory() {
     struct stat st;
     std::string dir = MENU_DOS_BUILD_DIR;
-    return stat((dir + "/MENU.COM").c_str(), &st) == 0 ? dir : "";
+    return stat((dir + "/MENUSH.COM").c_str(), &st) == 0 ? dir : "";
 }
 
 bool dosboxAvailable() {
@@ -22,7 +22,7 @@ bool dosboxAvailable() {
 
 DosMachine::DosMachine() {
     std::string from = dosBuildDirectory();
-    for (const char* name : {"MENU.COM", "KESTRIL.COM", "SCRTEST.COM", "SCRSAVE.COM", "KEYSTUFF.COM", "BRKWAIT.COM", "BRKSTATE.COM", "NOGUARD.COM"}) {
+    for (const char* name : {"MENUSH.COM", "KESTRIL.COM", "SCRTEST.COM", "SCRSAVE.COM", "KEYSTUFF.COM", "BRKWAIT.COM", "BRKSTATE.COM", "NOGUARD.COM"}) {
         std::ifstream in(from + "/" + name, std::ios::binary);
         std::stringstream all;
         all << in.rdbuf();

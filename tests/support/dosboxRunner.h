@@ -12,7 +12,7 @@ bool dosboxAvailable();
 
 struct DosMachine {
     ScratchDirectory drive;
-    // Copies MENU.COM, KESTRIL.COM and the test helpers onto drive C:.
+    // Copies MENUSH.COM, KESTRIL.COM and the test helpers onto drive C:.
     DosMachine();
     // Runs BATCH (text of a .BAT, CR LF added) as C:\RUN.BAT; false when DOSBox
     // did not finish in time.

@@ -1,0 +1,83 @@
+# Makes the two DOS distributions from the built programs (cmake -P):
+#   MENUDIST.ZIP  everything in one directory, to unpack and run there;
+#   MENUSHEL.ZIP  a FreeDOS package: APPINFO\MENUSHEL.LSM, BIN\, DOC\MENUSHEL\,
+#                 SOURCE\MENUSHEL\SOURCES.ZIP.
+# Texts get CR LF line ends; both zips hold 8.3 names only (deflate).
+# Takes SOURCE (the source tree), BUILD (the dos build directory), VERSION.
+function(dos_text from to)
+    file(READ ${from} text)
+    string(REPLACE "\r\n" "\n" text "${text}")
+    string(REPLACE "\n" "\r\n" text "${text}")
+    file(WRITE ${to} "${text}")
+endfunction()
+
+set(programs MENUSH.COM KESTRIL.COM)
+set(samples MENU.DAT MORE.DAT)
+set(texts README.TXT INSTALL.TXT USING.TXT BUILDER.TXT)
+
+# The plain zip.
+set(plain ${BUILD}/dist)
+file(REMOVE_RECURSE ${plain})
+file(MAKE_DIRECTORY ${plain})
+foreach(p ${programs})
+    file(COPY ${BUILD}/${p} DESTINATION ${plain})
+endforeach()
+foreach(s ${samples} APPS.DAT MENU.BAT)
+    dos_text(${SOURCE}/examples/${s} ${plain}/${s})
+endforeach()
+foreach(t ${texts})
+    string(TOLOWER ${t} lower)
+    dos_text(${SOURCE}/dist/${lower} ${plain}/${t})
+endforeach()
+execute_process(COMMAND ${CMAKE_COMMAND} -E tar cf ${BUILD}/MENUDIST.ZIP --format=zip
+                        ${programs} ${samples} APPS.DAT MENU.BAT ${texts}
+                WORKING_DIRECTORY ${plain} RESULT_VARIABLE failed)
+if(failed)
+    message(FATAL_ERROR "MENUDIST.ZIP could not be made")
+endif()
+
+# The FreeDOS package.
+set(package ${BUILD}/package)
+file(REMOVE_RECURSE ${package})
+file(MAKE_DIRECTORY ${package}/APPINFO ${package}/BIN ${package}/DOC/MENUSHEL ${package}/SOURCE/MENUSHEL)
+foreach(p ${programs})
+    file(COPY ${BUILD}/${p} DESTINATION ${package}/BIN)
+endforeach()
+foreach(s ${samples} MENU.BAT)
+    dos_text(${SOURCE}/examples/${s} ${package}/BIN/${s})
+endforeach()
+dos_text(${SOURCE}/examples/APPS.DAT ${package}/DOC/MENUSHEL/APPS.DAT)
+foreach(t ${texts})
+    string(TOLOWER ${t} lower)
+    dos_text(${SOURCE}/dist/${lower} ${package}/DOC/MENUSHEL/${t})
+endforeach()
+string(TIMESTAMP today "%Y-%m-%d" UTC)
+file(WRITE ${package}/APPINFO/MENUSHEL.LSM
+"Begin3\r
+Title:          MENUSHEL\r
+Version:        ${VERSION}\r
+Entered-date:   ${today}\r
+Description:    A full-screen menu shell from a text file (MENU), and a\r
+                builder that writes the menu file by asking (KESTRIL)\r
+Keywords:       menu, shell, launcher, batch, builder\r
+Author:         the menu shell developers\r
+Maintained-by:  the menu shell developers\r
+Platforms:      DOS, FreeDOS (386 or later)\r
+Copying-policy: no licence has been chosen yet; ask the developers\r
+End\r
+")
+# The sources, long names and all, in one archive of their own.
+file(GLOB_RECURSE sources RELATIVE ${SOURCE}
+     ${SOURCE}/shell/* ${SOURCE}/builder/* ${SOURCE}/screen/* ${SOURCE}/pc/* ${SOURCE}/cmake/*
+     ${SOURCE}/examples/* ${SOURCE}/dist/* ${SOURCE}/docs/man/*)
+execute_process(COMMAND ${CMAKE_COMMAND} -E tar cf ${package}/SOURCE/MENUSHEL/SOURCES.ZIP --format=zip
+                        CMakeLists.txt CMakePresets.json README.md ${sources}
+                WORKING_DIRECTORY ${SOURCE} RESULT_VARIABLE failed)
+if(failed)
+    message(FATAL_ERROR "SOURCES.ZIP could not be made")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -E tar cf ${BUILD}/MENUSHEL.ZIP --format=zip APPINFO BIN DOC SOURCE
+                WORKING_DIRECTORY ${package} RESULT_VARIABLE failed)
+if(failed)
+    message(FATAL_ERROR "MENUSHEL.ZIP could not be made")
+endif()
