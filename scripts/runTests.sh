@@ -2,18 +2,60 @@
 # Installs what the tests need, builds the DOS and the Linux programs, and
 # runs every test: the host suite (DOSBox, terminal and tmux tests included),
 # the same suite under the address and undefined-behaviour sanitizers, and a
-# short run of each fuzzer.
-set -euo pipefail
+# short run of each fuzzer. Every stage runs; the last line counts them all,
+# "N passed, N failed", and the exit status is 1 when anything failed.
+set -uo pipefail
 cd "$(dirname "$0")/.."
 scripts/installPackages.sh cmake make g++ binutils clang libclang-rt-14-dev libgtest-dev libncurses-dev \
-    dosbox xvfb xdotool tmux
+    dosbox xvfb xdotool tmux unzip || exit 1
 jobs="$(nproc)"
-cmake --preset dos >/dev/null
-cmake --build --preset dos -j"$jobs"
-cmake --preset host >/dev/null
-cmake --build --preset host -j"$jobs"
-MENU_REQUIRE_DOS=1 ctest --preset host -j"$jobs"
-cmake --preset host-asan >/dev/null
-cmake --build --preset host-asan -j"$jobs"
-ASAN_OPTIONS=detect_leaks=1 ctest --preset host-asan -j"$jobs" -LE dos
-scripts/runFuzzers.sh
+log="$(mktemp -d)"
+trap 'rm -rf "$log"' EXIT
+passed=0
+failed=0
+
+# A build that fails counts as one failure and skips what needs it.
+build() {
+    if cmake --preset "$1" >/dev/null && cmake --build --preset "$1" -j"$jobs"; then
+        return 0
+    fi
+    echo "build of $1 FAILED"
+    failed=$((failed + 1))
+    return 1
+}
+
+# Adds up ctest's "N% tests passed, F tests failed out of T".
+count_ctest() {
+    local summary total bad
+    summary=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$1" | tail -1)
+    if [ -z "$summary" ]; then
+        echo "no test summary in $2"
+        failed=$((failed + 1))
+        return
+    fi
+    bad=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$summary")
+    total=$(sed -E 's/.* failed out of ([0-9]+).*/\1/' <<<"$summary")
+    passed=$((passed + total - bad))
+    failed=$((failed + bad))
+}
+
+build dos
+if build host; then
+    MENU_REQUIRE_DOS=1 ctest --preset host -j"$jobs" 2>&1 | tee "$log/host.txt"
+    count_ctest "$log/host.txt" "the host tests"
+fi
+if build host-asan; then
+    ASAN_OPTIONS=detect_leaks=1 ctest --preset host-asan -j"$jobs" -LE dos 2>&1 | tee "$log/asan.txt"
+    count_ctest "$log/asan.txt" "the sanitizer tests"
+fi
+scripts/runFuzzers.sh 2>&1 | tee "$log/fuzz.txt"
+fuzz_ok=$(grep -c 'nothing found$' "$log/fuzz.txt" || true)
+fuzz_bad=$(grep -cE 'FAILED|carries no coverage' "$log/fuzz.txt" || true)
+passed=$((passed + fuzz_ok))
+failed=$((failed + fuzz_bad))
+if [ "$fuzz_ok" -eq 0 ] && [ "$fuzz_bad" -eq 0 ]; then
+    failed=$((failed + 1))
+fi
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]

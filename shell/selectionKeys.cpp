@@ -20,6 +20,18 @@ i16 movedItem(u16 key, i16 cur, i16 n, i16 c) {
         if (cur == n) return 1;
         if (cur + c <= n) return (i16)(cur + c);
         return (i16)(c - n + cur + 1);
+    case KeyPgUp:
+    case KeyPgDn: {
+        // A window of rows, in views that have one: seven rows up or down
+        // in the same column, held at the first and the last row.
+        if (n <= GridRowsShown * 3) return -1;
+        i16 column = (i16)((cur - 1) % c), row = (i16)((cur - 1) / c);
+        i16 lastRow = (i16)((n - 1 - column) / c);
+        row = (i16)(key == KeyPgUp ? row - GridRowsShown : row + GridRowsShown);
+        if (row < 0) row = 0;
+        if (row > lastRow) row = lastRow;
+        return (i16)(row * c + column + 1);
+    }
     default: return -1;
     }
 }

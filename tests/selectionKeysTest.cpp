@@ -40,7 +40,12 @@ TEST(SelectionKeys, TheOtherMovementKeys) {
         {KeyRight, 5, 5, 1, "Right on the last"}, {KeyTab, 2, 5, 3, "Tab"}, {KeyLeft, 1, 5, 5, "Left on the first"},
         {KeyLeft, 3, 5, 2, "Left"}, {KeyHome, 4, 5, 1, "Home"}, {KeyEnd, 2, 5, 5, "End"},
         {KeyUp, 1, 5, 5, "Up on the first"}, {KeyDown, 5, 5, 1, "Down on the last"}, {'x', 2, 5, -1, "a letter"},
-        {KeyPgDn, 2, 5, -1, "PgDn"},
+        {KeyPgDn, 2, 5, -1, "PgDn"}, {KeyPgUp, 20, 21, -1, "PgUp with 21 items, which fit"},
+        // More than 21 items: seven rows in the same column, held at the ends.
+        {KeyPgDn, 2, 49, 23, "PgDn"}, {KeyPgDn, 23, 49, 44, "PgDn again"}, {KeyPgDn, 44, 49, 47, "PgDn held at the last row"},
+        {KeyPgDn, 48, 49, 48, "PgDn on the last row"}, {KeyPgDn, 45, 49, 48, "PgDn held where the last row has no such column"},
+        {KeyPgUp, 47, 49, 26, "PgUp"}, {KeyPgUp, 14, 49, 2, "PgUp held at the first row"}, {KeyPgUp, 1, 22, 1, "PgUp on the first"},
+        {KeyPgDn, 1, 22, 22, "PgDn in 22 items"},
     };
     for (auto& c : cases) EXPECT_EQ(movedItem(c.key, (i16)c.cur, (i16)c.n, 3), c.expected) << c.what;
 }

@@ -255,16 +255,29 @@ TEST(TerminalRestored, OnEveryWayOut) {
     }
 }
 
-TEST(TerminalScreen, ASmallTerminalShowsANoticeUntilItIsResized) {
-    PtyChild child(SmallMenu, 20, 60);
-    EXPECT_TRUE(child.readUntil("at least 80 x 25")) << child.output;
+// Smaller than 80 x 24: a notice, and no key reaches the hidden menu; the
+// menu comes when the window grows, and 80 x 24 is enough.
+TEST(TerminalScreen, ASmallTerminalShowsANoticeAndKeysDoNothingUntilItGrows) {
+    PtyChild child(SmallMenu, 20, 80);
+    EXPECT_TRUE(child.readUntil("at least 80 x 24; this one is 80 x 20")) << child.output;
     EXPECT_EQ(child.output.find("ONE"), std::string::npos);
-    winsize ws{25, 80, 0, 0};
+    child.send("\r\x1b\t\r");
+    EXPECT_FALSE(child.readUntil("\x01never", 300));   // time for the keys to be read, and dropped
+    EXPECT_FALSE(child.dir.exists("runit.bat"));
+    winsize ws{24, 80, 0, 0};
     ioctl(child.master, TIOCSWINSZ, &ws);
     kill(child.pid, SIGWINCH);
     EXPECT_TRUE(child.readUntil("ONE")) << child.output;
+    EXPECT_FALSE(child.dir.exists("runit.bat"));
     child.send("\r");
     EXPECT_EQ(child.waitExit(), 0);
+    EXPECT_TRUE(child.dir.exists("runit.bat"));
+    // q leaves from the notice, with nothing run.
+    PtyChild leaving(SmallMenu, 20, 60);
+    EXPECT_TRUE(leaving.readUntil("press q to leave")) << leaving.output;
+    leaving.send("q");
+    EXPECT_EQ(leaving.waitExit(), 1);
+    EXPECT_FALSE(leaving.dir.exists("runit.bat"));
 }
 
 TEST(TerminalScreen, KeysTypedFasterThanReadAreAllDelivered) {
@@ -339,6 +352,90 @@ TEST(TerminalRestored, StopAndContinueLeaveItUsableAndRedrawn) {
     child.send("\r");
     EXPECT_EQ(child.waitExit(), 0);
     EXPECT_TRUE(child.cooked());
+}
+
+}  // namespace
+
+namespace {
+
+// A tmux window of the given size running a program in a scratch directory;
+// screen() is what a person sees there.
+struct TmuxWindow {
+    testing_support::ScratchDirectory dir;
+    std::string tmux;
+    TmuxWindow(int columns, int rows, const std::string& environment, const std::string& program) {
+        static int count = 0;
+        tmux = "tmux -L menuwin" + std::to_string(getpid()) + "_" + std::to_string(count++) + " ";
+        for (const char* name : {"MENU.DAT", "MORE.DAT"}) {
+            std::ifstream in(std::string(MENU_SOURCE_DIR) + "/examples/" + name, std::ios::binary);
+            std::stringstream all;
+            all << in.rdbuf();
+            dir.write(name, all.str());
+        }
+        testing_support::commandOutput(tmux + "new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
+                                       " -s m \"cd '" + dir.path() + "' && " + environment + " TERM=xterm-256color " + program +
+                                       "; echo EXITCODE=\\$?; sleep 5\"");
+    }
+    ~TmuxWindow() { testing_support::commandOutput(tmux + "kill-server"); }
+    std::string screen() { return testing_support::commandOutput(tmux + "capture-pane -p -t m"); }
+    std::string waitFor(const std::string& text) {
+        for (int i = 0; i < 100; i++) {
+            std::string s = screen();
+            if (s.find(text) != std::string::npos) return s;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return screen();
+    }
+    void keys(const std::string& k) { testing_support::commandOutput(tmux + "send-keys -t m " + k); }
+};
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) out.push_back(line);
+    return out;
+}
+
+// 80 x 24, the usual window: everything both programs draw is there.
+TEST(RealTerminal, EightyByTwentyFourShowsAllOfBothPrograms) {
+    if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+    TmuxWindow menu(80, 24, "", MENU_TERMINAL_PATH);
+    std::string shown = menu.waitFor("Enter Runs");
+    EXPECT_NE(shown.find("MAIN MENU"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("DIRECTORY"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Enter Runs  Esc Leaves"), std::string::npos) << shown;
+    EXPECT_NE(lines(shown)[0].find(":"), std::string::npos) << "the clock on the first row:\n" << shown;
+    menu.keys("Enter");
+    std::string after = menu.waitFor("EXITCODE=");
+    EXPECT_NE(after.find("\"DIRECTORY\" handed over in " + menu.dir.path() + "/runit.bat"), std::string::npos) << after;
+
+    TmuxWindow builder(80, 24, "", KESTRIL_TERMINAL_PATH);
+    EXPECT_NE(builder.waitFor("MENU TITLE?").find("KESTRIL PROGRAM"), std::string::npos);
+    builder.keys("office Enter n wp Enter");
+    std::string page = builder.waitFor("Select Description?");
+    EXPECT_NE(page.find("columns="), std::string::npos) << "the bottom line\n" << page;
+    builder.keys("'word processor' Enter Enter wp.exe Enter Enter Enter y n");
+    EXPECT_NE(builder.waitFor("done!!!").find("done!!!"), std::string::npos) << builder.screen();
+    EXPECT_NE(builder.waitFor("EXITCODE=0").find("EXITCODE=0"), std::string::npos) << builder.screen();
+    EXPECT_EQ(builder.dir.read("MENU.DAT").rfind("OFFICE,,,\r\nWP,Word Processor,,WP.EXE\r\n", 0), 0u);
+}
+
+// Without a UTF-8 locale the frame comes from the line-drawing set, never
+// blanks.
+TEST(RealTerminal, AnyLocaleDrawsAVisibleFrame) {
+    if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+    for (const char* environment : {"LANG=C LC_ALL=", "LC_ALL=C"}) {
+        TmuxWindow menu(80, 25, std::string("env -u LANG -u LC_ALL -u LC_CTYPE ") + environment, MENU_TERMINAL_PATH);
+        std::string shown = menu.waitFor("Enter Runs");
+        std::vector<std::string> rows = lines(shown);
+        ASSERT_GT(rows.size(), 10u) << shown;
+        std::string frameRow = rows[4];
+        size_t marks = 0;
+        for (char c : frameRow) marks += c != ' ';
+        EXPECT_GT(marks, 60u) << environment << ": the frame's top row is there\n" << shown;
+        EXPECT_NE(rows[9].find("DIRECTORY"), std::string::npos) << shown;
+    }
 }
 
 }  // namespace

@@ -66,4 +66,17 @@ TEST(Vpc, PrintsScreensAndTheEnd) {
     EXPECT_EQ(running.out.find("pm"), std::string::npos);
 }
 
+// The text rows show what a person sees: a longer description erased in the
+// background colour leaves nothing behind a shorter one.
+TEST(Vpc, TextRowsShowWhatAPersonSees) {
+    testing_support::ScratchDirectory dir;
+    dir.write("MENU.DAT", "T,,,\r\nA,The first and much longer description,,X\r\nB,Short,,Y\r\n");
+    Output o = vpc(dir.path(), "--script - menu", "key Right\nscreen\n");
+    std::istringstream rows(o.out);
+    std::string row;
+    for (int i = 0; i <= 21; i++) std::getline(rows, row);   // "screen" and rows 0 to 20
+    EXPECT_EQ(row.find("first"), std::string::npos) << row;
+    EXPECT_NE(row.find("Short"), std::string::npos) << row;
+}
+
 }  // namespace

@@ -9,6 +9,10 @@
 #undef timeout
 
 #include <cerrno>
+#include <deque>
+#include <langinfo.h>
+#include <string>
+#include <sys/stat.h>
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
@@ -96,17 +100,94 @@ void setClockFromHost(VirtualPc& pc) {
 }
 
 // How long to wait for a key: until the clock's next second (so the time on
-// the screen moves on it), at most a quarter of a second (the lock keys).
-int millisecondsToWait() {
+// the screen moves on it); where the lock keys can be read, at most a
+// quarter of a second, so that NUM and CAPS follow them.
+int millisecondsToWait(bool locksReadable) {
     timespec ts;
     clock_gettime(CLOCK_REALTIME, &ts);
     int toNextSecond = 1000 - (int)(ts.tv_nsec / 1000000) + 2;
-    return toNextSecond < 250 ? toNextSecond : 250;
+    return locksReadable && toNextSecond > 250 ? 250 : toNextSecond;
+}
+
+// The glyphs of code page 437 where the locale has no UTF-8: the terminal's
+// line-drawing set (double lines become single), plain ASCII, or "?".
+chtype narrowGlyph(unsigned char ch) {
+    if (ch >= 0x20 && ch < 0x7F) return ch;
+    switch (ch) {
+    case 0x00: return ' ';
+    case 0xB3: case 0xBA: return ACS_VLINE;
+    case 0xC4: case 0xCD: return ACS_HLINE;
+    case 0xDA: case 0xC9: case 0xD5: case 0xD6: return ACS_ULCORNER;
+    case 0xBF: case 0xBB: case 0xB7: case 0xB8: return ACS_URCORNER;
+    case 0xC0: case 0xC8: case 0xD3: case 0xD4: return ACS_LLCORNER;
+    case 0xD9: case 0xBC: case 0xBD: case 0xBE: return ACS_LRCORNER;
+    case 0xC3: case 0xCC: case 0xC6: case 0xC7: return ACS_LTEE;
+    case 0xB4: case 0xB9: case 0xB5: case 0xB6: return ACS_RTEE;
+    case 0xC2: case 0xCB: case 0xD1: case 0xD2: return ACS_TTEE;
+    case 0xC1: case 0xCA: case 0xCF: case 0xD0: return ACS_BTEE;
+    case 0xC5: case 0xCE: case 0xD7: case 0xD8: return ACS_PLUS;
+    case 0xB0: case 0xB1: case 0xB2: return ACS_CKBOARD;
+    case 0xDB: case 0xDC: case 0xDD: case 0xDE: case 0xDF: return ACS_BLOCK;
+    case 0x1E: case 0x18: return ACS_UARROW;
+    case 0x1F: case 0x19: return ACS_DARROW;
+    case 0x10: case 0x1A: return ACS_RARROW;
+    case 0x11: case 0x1B: return ACS_LARROW;
+    case 0x07: case 0xF9: case 0xFA: return ACS_BULLET;
+    case 0xF8: return ACS_DEGREE;
+    case 0xF1: return ACS_PLMINUS;
+    default: return '?';
+    }
+}
+
+// The same for text printed after the run: plain ASCII.
+char asciiGlyph(unsigned char ch) {
+    chtype g = narrowGlyph(ch);
+    if (g < 0x80) return (char)g;
+    if (g == ACS_VLINE) return '|';
+    if (g == ACS_HLINE) return '-';
+    if (g == ACS_UARROW) return '^';
+    if (g == ACS_DARROW) return 'v';
+    if (g == ACS_RARROW) return '>';
+    if (g == ACS_LARROW) return '<';
+    if (g == ACS_CKBOARD || g == ACS_BLOCK) return '#';
+    if (g == ACS_BULLET || g == ACS_DEGREE) return 'o';
+    if (g == ACS_PLMINUS) return '?';
+    return '+';
+}
+
+bool localeIsUtf8() {
+    const char* codeset = nl_langinfo(CODESET);
+    return codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+}
+
+// The name of the item highlighted on a menu screen: the one run of grid
+// text in an attribute of its own. Empty when there is no such run.
+std::string highlightedName(const unsigned char* chars, const unsigned char* attributes) {
+    int counts[256] = {};
+    for (int r = 6; r <= 18; r++)
+        for (int c = 7; c < 74; c++)
+            if (chars[r * ScreenColumns + c] != ' ' && chars[r * ScreenColumns + c] != 0xFF) counts[attributes[r * ScreenColumns + c]]++;
+    int common = 0;
+    for (int a = 1; a < 256; a++)
+        if (counts[a] > counts[common]) common = a;
+    std::string name;
+    int runs = 0;
+    for (int r = 6; r <= 18; r++)
+        for (int c = 7; c < 74; c++) {
+            int i = r * ScreenColumns + c;
+            bool odd = chars[i] != 0xFF && attributes[i] != common && counts[attributes[i]] > 0 && counts[attributes[i]] < 20;
+            bool previous = c > 7 && chars[i - 1] != 0xFF && attributes[i - 1] == attributes[i] && attributes[i - 1] != common;
+            if (!odd) continue;
+            if (!previous) runs++;
+            if (runs == 1) name += (char)chars[i];
+        }
+    size_t end = name.find_last_not_of(' ');
+    return runs == 1 && end != std::string::npos ? name.substr(0, end + 1) : "";
 }
 
 class TerminalDriver : public virtualpc::MachineDriver {
 public:
-    explicit TerminalDriver(bool colour) : useColour(colour) {
+    TerminalDriver(bool colour, bool utf8) : useColour(colour), wideGlyphs(utf8) {
         brightColours = colour && COLORS >= 16;
         if (colour) {
             int pair = 1;
@@ -138,22 +219,33 @@ public:
 private:
     // Num Lock and Caps Lock where the terminal can tell: the Linux console.
     void syncLocks(VirtualPc& pc) {
+        if (!locksReadable) return;
 #ifdef KDGKBLED
         char leds = 0;
         if (ioctl(STDIN_FILENO, KDGKBLED, &leds) == 0) {
             pc.setLock(0x20, (leds & K_NUMLOCK) != 0);
             pc.setLock(0x40, (leds & K_CAPSLOCK) != 0);
+            return;
         }
 #else
         (void)pc;
 #endif
+        locksReadable = false;   // not the Linux console: nothing to poll for
     }
+
+public:
+    // The screen as last sent to the terminal, for the line after the run.
+    const unsigned char* shownChars() const { return shownChar; }
+    const unsigned char* shownAttributes() const { return shownAttribute; }
+    bool leftWhileTooSmall = false;
+
+private:
 
     void readKeys(VirtualPc& pc) {
         // Wait a little for a key instead of spinning; an Esc waits for what
         // may follow it only briefly.
         pollfd p{STDIN_FILENO, POLLIN, 0};
-        int wait = decoder.hasKeys() ? 0 : decoder.waitingForMore() ? 25 : millisecondsToWait();
+        int wait = decoder.hasKeys() && !tooSmall ? 0 : decoder.waitingForMore() ? 25 : millisecondsToWait(locksReadable);
         int got = poll(&p, 1, wait);
         if (got > 0) {
             unsigned char bytes[64];
@@ -164,8 +256,18 @@ private:
             decoder.timeout();
         }
         // Keys typed (or pasted) faster than the program reads them wait
-        // here, not in the BIOS buffer, which holds only fifteen.
+        // here, not in the BIOS buffer, which holds only fifteen. While the
+        // screen cannot be shown no key reaches the program, so that nothing
+        // acts unseen: they are dropped, and q (or Ctrl+C) leaves.
         virtualpc::KeyStroke k;
+        if (tooSmall) {
+            while (decoder.next(k))
+                if (k.character == 'q' || k.character == 'Q' || k.character == 3) {
+                    leftWhileTooSmall = true;
+                    throw virtualpc::ProgramStopped{};
+                }
+            return;
+        }
         while (pc.keysBuffered() < virtualpc::KeyBufferSlots - 1 && decoder.next(k)) pc.pressKey(k.scan, k.character, k.shifts);
     }
 
@@ -200,6 +302,10 @@ private:
         attr_t attributes;
         short pair;
         cellStyle(a, monochrome, attributes, pair);
+        if (!wideGlyphs) {
+            mvaddch(y, x, narrowGlyph(ch) | attributes | COLOR_PAIR(pair));
+            return;
+        }
         wchar_t text[2] = {(wchar_t)virtualpc::CodePage437[ch], 0};
         if (text[0] == 0) text[0] = L' ';
         cchar_t cell;
@@ -210,11 +316,17 @@ private:
     void draw(VirtualPc& pc) {
         drawnGeneration = pc.displayGeneration();
         bool monochrome = pc.mode() == 7;
-        if (LINES < ScreenRows || COLS < ScreenColumns) {
+        // Neither program draws on row 0 while it runs: on 24 rows the
+        // screen is shown from row 1.
+        int rowsShown = LINES >= ScreenRows ? ScreenRows : ScreenRows - 1;
+        int firstRow = ScreenRows - rowsShown;
+        if (LINES < ScreenRows - 1 || COLS < ScreenColumns) {
             if (!tooSmall || forceRedraw) {
                 erase();
-                mvaddstr(0, 0, "This screen needs a terminal of at least 80 x 25.");
-                mvaddstr(1, 0, "Please make the window larger.");
+                char size[96];
+                std::snprintf(size, sizeof size, "This screen needs a terminal of at least 80 x 24; this one is %d x %d.", COLS, LINES);
+                mvaddstr(0, 0, size);
+                mvaddstr(1, 0, "Make the window larger, or press q to leave. Other keys do nothing until then.");
                 refresh();
             }
             tooSmall = true;
@@ -223,26 +335,25 @@ private:
         }
         if (tooSmall) forceRedraw = true;
         tooSmall = false;
-        int top = (LINES - ScreenRows) / 2, left = (COLS - ScreenColumns) / 2;
+        int top = (LINES - rowsShown) / 2 - firstRow, left = (COLS - ScreenColumns) / 2;
         unsigned char borderAttribute = (unsigned char)((pc.border() & 7) << 4);
         if (forceRedraw || border != pc.border() || top != lastTop || left != lastLeft) {
             // The border colour fills everything around the 80 x 25 screen.
             for (int y = 0; y < LINES; y++)
                 for (int x = 0; x < COLS; x++)
-                    if (y < top || y >= top + ScreenRows || x < left || x >= left + ScreenColumns)
+                    if (y < top + firstRow || y >= top + ScreenRows || x < left || x >= left + ScreenColumns)
                         putCell(y, x, ' ', monochrome ? 0 : borderAttribute, monochrome);
             border = pc.border();
             lastTop = top;
             lastLeft = left;
             std::memset(shownChar, 0xFF, sizeof shownChar);
         }
-        for (int r = 0; r < ScreenRows; r++)
+        for (int r = firstRow; r < ScreenRows; r++)
             for (int c = 0; c < ScreenColumns; c++) {
                 unsigned char ch = pc.cellChar(r, c), a = pc.cellAttribute(r, c);
                 // A glyph in its own background colour looks like a blank:
                 // send it as one, so that an over-painted text costs nothing.
-                bool invisible = monochrome ? (a & 0x77) == 0 : (a & 0x8F) == ((a >> 4) & 0x07);
-                if (invisible) {
+                if (virtualpc::looksBlank(a, monochrome)) {
                     ch = ' ';
                     a = (unsigned char)(monochrome ? 0 : a & 0x70);
                 }
@@ -254,14 +365,17 @@ private:
             }
         shownMono = monochrome;
         forceRedraw = false;
-        bool cursorOn = pc.cursorShown() && pc.cursorRow() < ScreenRows && pc.cursorColumn() < ScreenColumns;
+        bool cursorOn = pc.cursorShown() && pc.cursorRow() >= firstRow && pc.cursorRow() < ScreenRows &&
+                        pc.cursorColumn() < ScreenColumns;
         curs_set(cursorOn ? 1 : 0);
         if (cursorOn) move(top + pc.cursorRow(), left + pc.cursorColumn());
         refresh();
     }
 
     bool useColour;
+    bool wideGlyphs;
     bool brightColours = false;
+    bool locksReadable = true;
     KeyDecoder decoder;
     uint64_t drawnGeneration = ~0ull;
     bool forceRedraw = true;
@@ -305,12 +419,17 @@ int runOnTerminal(VirtualPc::ProgramEntry entry, const std::vector<std::string>&
 
     VirtualPc pc;
     char cwd[4096];
-    pc.setHostDirectory(getcwd(cwd, sizeof cwd) ? cwd : ".");
+    std::string here = getcwd(cwd, sizeof cwd) ? cwd : ".";
+    pc.setHostDirectory(here);
     if (const char* cmenu = std::getenv("CMENU")) pc.setEnvironment("CMENU", cmenu);
     pc.powerOn(colour ? 3 : 7);
     setClockFromHost(pc);
-    TerminalDriver driver(colour);
+    bool utf8 = localeIsUtf8();
+    TerminalDriver driver(colour, utf8);
     pc.setDriver(&driver);
+    const std::string handOff = here + "/runit.bat";
+    struct stat before;
+    bool handOffBefore = stat(handOff.c_str(), &before) == 0;
     VirtualPc::RunResult result = pc.run(entry, args);
     endwin();
     if (savedModesValid) tcsetattr(STDIN_FILENO, TCSAFLUSH, &savedModes);
@@ -318,9 +437,43 @@ int runOnTerminal(VirtualPc::ProgramEntry entry, const std::vector<std::string>&
     // readable on the terminal.
     for (int r = 0; r < ScreenRows; r++) {
         std::string line;
-        for (int c = 0; c < ScreenColumns; c++) line += virtualpc::glyphOf(pc.cellChar(r, c));
+        for (int c = 0; c < ScreenColumns; c++) {
+            if (utf8) line += virtualpc::glyphOf(pc.cellChar(r, c));
+            else line += asciiGlyph(pc.cellChar(r, c));
+        }
         size_t end = line.find_last_not_of(' ');
         if (end != std::string::npos) std::printf("%s\n", line.substr(0, end + 1).c_str());
+    }
+    std::string programName = args.empty() ? "program" : args[0].substr(args[0].rfind('/') + 1);
+    const char* program = programName.c_str();
+    if (driver.leftWhileTooSmall) {
+        std::printf("%s: left while the terminal was too small; nothing ran\n", program);
+        return 1;
+    }
+    // A hand-off written in this run: say what and where, since on Linux
+    // nothing runs it.
+    struct stat after;
+    bool written = result.ended && result.exitCode == 0 && stat(handOff.c_str(), &after) == 0 &&
+                   (!handOffBefore || after.st_mtim.tv_sec != before.st_mtim.tv_sec ||
+                    after.st_mtim.tv_nsec != before.st_mtim.tv_nsec || after.st_ino != before.st_ino);
+    if (written) {
+        std::string bytes;
+        if (FILE* f = std::fopen(handOff.c_str(), "rb")) {
+            char b[512];
+            size_t n;
+            while ((n = std::fread(b, 1, sizeof b, f)) > 0) bytes.append(b, n);
+            std::fclose(f);
+        }
+        if (bytes.find("MENU.BAT") == std::string::npos) {
+            std::printf("%s: left the menu system (%s holds only the way back)\n", program, handOff.c_str());
+        } else {
+            std::string name;
+            for (unsigned char ch : highlightedName(driver.shownChars(), driver.shownAttributes()))
+                name += utf8 ? virtualpc::glyphOf(ch) : std::string(1, asciiGlyph(ch));
+            std::string chosen = name.empty() ? "the selection" : "\"" + name + "\"";
+            std::printf("%s: %s handed over in %s (on DOS, MENU.BAT runs it)\n", program, chosen.c_str(),
+                        handOff.c_str());
+        }
     }
     return result.ended ? result.exitCode : 0;
 }

@@ -7,7 +7,10 @@ namespace virtualpc {
 
 std::string screenRow(const VirtualPc& pc, int row) {
     std::string line;
-    for (int column = 0; column < ScreenColumns; column++) line += glyphOf(pc.cellChar(row, column));
+    // What a person sees: a character in its background colour is a blank.
+    bool monochrome = pc.mode() == 7;
+    for (int column = 0; column < ScreenColumns; column++)
+        line += looksBlank(pc.cellAttribute(row, column), monochrome) ? std::string(" ") : glyphOf(pc.cellChar(row, column));
     return line;
 }
 

@@ -52,8 +52,13 @@ bool DosMachine::runBatch(const std::string& batch, int timeoutSeconds) {
 std::string savedScreenDump(const std::string& bytes) {
     if (bytes.size() < 4005) return "no screen saved (" + std::to_string(bytes.size()) + " bytes)";
     std::string out = "screen\n";
+    bool monochrome = ((unsigned char)bytes[4004] & 0x7F) == 7;
     for (int r = 0; r < 25; r++) {
-        for (int c = 0; c < 80; c++) out += virtualpc::glyphOf((unsigned char)bytes[(r * 80 + c) * 2]);
+        for (int c = 0; c < 80; c++) {
+            unsigned char attribute = (unsigned char)bytes[(r * 80 + c) * 2 + 1];
+            out += virtualpc::looksBlank(attribute, monochrome) ? std::string(" ")
+                                                               : virtualpc::glyphOf((unsigned char)bytes[(r * 80 + c) * 2]);
+        }
         out += "\n";
     }
     out += "attributes\n";
