@@ -106,15 +106,20 @@ void launchSelection(const char* directory, const char* command, const char* nam
         if (!askPassword(menuLock, colours.item, colours.background)) return;
     }
     if (textEqual(command, "SWAP")) {
-        toggleView();
+        // Without a submenu to go to (no header line, or nothing after it)
+        // the menu stays as it is.
+        if (menuView.viewBase != 0 || menuTable.subCount > 0) toggleView();
         return;
     }
     if (textStartsWith(command, "(NEST)")) {
         if (!startup.quietNest) {
             scrollWindowUp(0, 6, 20, 6, 74, colours.clearAttribute);
-            i16 n = (i16)textLength(name);
+            // A long name is cut so that the notice stays inside the frame.
+            char shown[MaxNestNameShown + 1];
+            textCopyLimited(shown, name, MaxNestNameShown);
+            i16 n = (i16)textLength(shown);
             putTextAt("Changing To  ", 12, (u16)(39 - (n + 13) / 2), colours.item, colours.background);
-            putText(name, colours.title, colours.background);
+            putText(shown, colours.title, colours.background);
         }
         screenState.fullRedraw = false;
         const char* file = command[6] ? command + 6 : startup.menuFileName;

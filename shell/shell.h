@@ -100,7 +100,7 @@ struct ScreenState {
 };
 extern ScreenState screenState;
 
-enum { GridRowsShown = 7, MaxTitleShown = 63, MaxNameShown = 19, MaxDescriptionShown = 69 };
+enum { GridRowsShown = 7, MaxTitleShown = 63, MaxNameShown = 20, MaxDescriptionShown = 69, MaxNestNameShown = 53 };
 extern const char noticeText[];
 
 void drawMenu(i16 item);

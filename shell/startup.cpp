@@ -26,8 +26,9 @@ static const char UsageText[] =
 
 namespace {
 
-enum { CmenuBufferBytes = 256 };
-char cmenuWords[CmenuBufferBytes];
+// Room for every word CMENU can contribute, however long the value: each
+// word is kept up to the longest file name, the rest of it is dropped.
+char cmenuWords[MaxArguments][MaxFileName + 1];
 
 void resetShellState() {
     fillBytes(&colours, 0, sizeof colours);
@@ -74,17 +75,14 @@ void setColourDefaults(i16 mode) {
 void buildArgumentList(const char* cmenu, int argc, const char* const* argv) {
     startup.argumentCount = 0;
     appendArgument(argc > 0 ? argv[0] : "MENU");
-    if (cmenu) {
-        textCopyLimited(cmenuWords, cmenu, CmenuBufferBytes - 1);
-        char* p = cmenuWords;
-        for (;;) {
-            while (isBlankSpace((u8)*p)) p++;
-            if (*p == 0) break;
-            appendArgument(p);
-            while (*p && *p != ' ') p++;
-            if (*p == 0) break;
-            *p++ = 0;
-        }
+    for (int w = 0; cmenu && w < MaxArguments; w++) {
+        while (isBlankSpace((u8)*cmenu)) cmenu++;
+        if (*cmenu == 0) break;
+        u16 n = 0;
+        for (; *cmenu && *cmenu != ' '; cmenu++)
+            if (n < MaxFileName) cmenuWords[w][n++] = *cmenu;
+        cmenuWords[w][n] = 0;
+        appendArgument(cmenuWords[w]);
     }
     for (int i = 1; i < argc; i++) appendArgument(argv[i]);
 }

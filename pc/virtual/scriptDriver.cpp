@@ -95,7 +95,10 @@ void ScriptDriver::idle(VirtualPc& pc) {
             pc.pressKey(s.stroke.scan, s.stroke.character, s.stroke.shifts);
             return;
         case ScriptStep::Wait: waitLeft = s.centiseconds; break;
-        case ScriptStep::Lock: pc.setLock(s.lockBit, s.lockOn); break;
+        case ScriptStep::Lock:
+            // Like a key: the program runs on before the next line is read.
+            pc.setLock(s.lockBit, s.lockOn);
+            return;
         case ScriptStep::Screen:
             if (onScreen) onScreen(pc);
             break;
