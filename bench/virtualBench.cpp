@@ -16,7 +16,7 @@ namespace {
 
 long allCalls(const VirtualPc& pc) {
     long n = 0;
-    for (auto& c : pc.calls) n += c.second;
+    for (long c : pc.calls) n += c;
     return n;
 }
 

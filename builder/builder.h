@@ -92,6 +92,8 @@ bool flushWriter(MenuFileWriter* stream);
 // The longest line the shell reads back whole: it reads 120 bytes at a
 // time, the CR LF included.
 enum { MaxWrittenLine = 118 };
-void editLine(char* buffer, i16 maxLength, bool allCapitals, bool masked);
+// How the edited line capitalises what is typed, and how it echoes it.
+enum LetterCase { AllCapitals, CapitalsAtWordStarts };
+enum Echo { EchoTyped, EchoMasked };
+void editLine(char* buffer, i16 maxLength, LetterCase letters, Echo echo);
 char* numberText(char* buffer, i16 value);
-i16 findChar(const char* text, char character);

@@ -3,7 +3,9 @@
 #include "screen/dosServices.h"
 #include "screen/text.h"
 
-void editLine(char* buffer, i16 maxLength, bool allCapitals, bool masked) {
+void editLine(char* buffer, i16 maxLength, LetterCase letters, Echo echo) {
+    bool allCapitals = letters == AllCapitals;
+    bool masked = echo == EchoMasked;
     i16 count = 0;
     u8 previous = 0;
     for (;;) {
@@ -40,11 +42,4 @@ void editLine(char* buffer, i16 maxLength, bool allCapitals, bool masked) {
 
 char* numberText(char* buffer, i16 value) {
     return decimalText(buffer, value);
-}
-
-i16 findChar(const char* text, char character) {
-    if (character == 0) return -1;
-    for (i16 i = 0; text[i]; i++)
-        if (text[i] == character) return i;
-    return -1;
 }

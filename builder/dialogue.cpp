@@ -21,7 +21,7 @@ static const char UsageText[] =
 
 namespace {
 
-enum { Forced = 0, ForceMonochrome = 7, ForceColour = 3, PromptRow = 22 };
+enum { Forced = 0, ForceMonochrome = VideoModeMonochrome, ForceColour = VideoModeColourText, PromptRow = 22 };
 
 // One key for a yes-or-no question: only y and Y mean yes.
 bool answerYes() {
@@ -32,12 +32,12 @@ bool answerYes() {
 
 void chooseColours(i16 forcedMode) {
     i16 mode = forcedMode != Forced ? forcedMode : (i16)getVideoMode();
-    if (mode == 7) {
+    if (mode == VideoModeMonochrome) {
         builderColours = {7, 15, 15, 0, 0x07};
         return;
     }
     builderColours = {12, 2, 14, 1, 0x17};
-    setVideoMode(3);
+    setVideoMode(VideoModeColourText);
     setPalette(0, 1);
 }
 
@@ -111,14 +111,14 @@ int kestrilMain(int argc, const char* const* argv) {
 
     BuilderRecord& title = recordStore.slots[0];
     promptAt("MENU TITLE? ", 6, 5);
-    editLine(title.name, MaxTitle, true, false);
+    editLine(title.name, MaxTitle, AllCapitals, EchoTyped);
     promptAt("Do You Want Passwords?", 9, 25);
     dialogue.passwordsWanted = answerYes();
     if (dialogue.passwordsWanted) {
         clearRows(7, 24);
         pressReturnFor(9, 5, "No Password");
         promptAt("Menu Password? ", 12, 5);
-        editLine(title.password, MaxPassword, true, true);
+        editLine(title.password, MaxPassword, AllCapitals, EchoMasked);
     }
 
     dialogue.submenuBase = 0;
@@ -135,11 +135,11 @@ int kestrilMain(int argc, const char* const* argv) {
         BuilderRecord& lead = recordStore.slots[n + 1];
         clearRows(4, 24);
         promptAt("SUBMENU TITLE? ", 6, 5);
-        editLine(header.name, MaxName, true, false);
+        editLine(header.name, MaxName, AllCapitals, EchoTyped);
         textCopy(header.description, "SUBMENU");
         textCopy(lead.name, header.name);
         promptAt("SUBMENU DESCRIPTION? ", 8, 5);
-        editLine(lead.description, MaxDescription, false, false);
+        editLine(lead.description, MaxDescription, CapitalsAtWordStarts, EchoTyped);
         textCopy(lead.command, "SWAP");
         dialogue.submenuBase = (i16)(n + 2);
         enterItems();

@@ -30,7 +30,7 @@ void editItemField(char* field, i16 usual, i16 room) {
         emphasise(numberText(number, limit));
         prompt(" More Characters");
     }
-    editLine(field, limit, true, false);
+    editLine(field, limit, AllCapitals, EchoTyped);
     clearRows(20, 20);
 }
 
@@ -59,10 +59,10 @@ void enterItems() {
 
         BuilderRecord& item = recordStore.slots[dialogue.submenuBase + dialogue.itemNumber];
         promptAt("Select Name? ", 7, 5);
-        editLine(item.name, MaxName, true, false);
+        editLine(item.name, MaxName, AllCapitals, EchoTyped);
         if (item.name[0] == 0) return;
         promptAt("Select Description? ", 8, 5);
-        editLine(item.description, MaxDescription, false, false);
+        editLine(item.description, MaxDescription, CapitalsAtWordStarts, EchoTyped);
         pressReturnFor(10, 18, "default Drive & Directory ");
         promptAt("Drive & Directory eg.. C:\\LOTUS", 11, 5);
         promptAt("Drive & Directory? ", 13, 5);
@@ -75,7 +75,7 @@ void enterItems() {
         if (dialogue.passwordsWanted) {
             pressReturnFor(15, 5, "No Password");
             promptAt("Password? ", 16, 5);
-            editLine(item.password, MaxPassword, true, true);
+            editLine(item.password, MaxPassword, AllCapitals, EchoMasked);
         }
         dialogue.itemNumber++;
         clearRows(7, 24);

@@ -19,6 +19,7 @@ typedef int32_t i32;
 typedef u32 FarAddress;
 
 // ---- Video, interrupt 10h -------------------------------------------------
+enum { VideoModeColourText = 3, VideoModeMonochrome = 7 };   // 80 x 25 text, colour and MDA
 void biosSetMode(u8 mode);                                   // AH=00h
 void biosSetCursorType(u8 startLine, u8 endLine);            // AH=01h, CH, CL
 void biosSetCursorPos(u8 page, u8 row, u8 column);           // AH=02h, BH, DH, DL
@@ -31,6 +32,16 @@ u8 biosEgaInfo();                                            // AH=12h BL=10h CX
 u16 biosGetVideoState();                                     // AH=0Fh -> AH columns, AL mode
 
 // ---- Keyboard, interrupt 16h ----------------------------------------------
+// The BIOS shift-state byte (0040:0017, function 02h).
+enum {
+    ShiftRight = 0x01, ShiftLeft = 0x02, ShiftCtrl = 0x04, ShiftAlt = 0x08,
+    ShiftScrollLock = 0x10, ShiftNumLock = 0x20, ShiftCapsLock = 0x40, ShiftInsert = 0x80
+};
+// Keyboard scan codes (set 1) the machines act on; a release has bit 7 set.
+enum {
+    ScanEsc = 0x01, ScanBackspace = 0x0E, ScanTab = 0x0F, ScanEnter = 0x1C, ScanC = 0x2E, ScanSpace = 0x39,
+    ScanCapsLock = 0x3A, ScanF1 = 0x3B, ScanNumLock = 0x45, ScanScrollLock = 0x46, ScanReleased = 0x80
+};
 u16 biosReadKey();        // AH=00h -> AH scan code, AL character
 u8 biosShiftFlags();      // AH=02h -> AL
 bool biosPeekKey(u16* word);   // AH=01h -> ZF clear and AX the next key word, which stays

@@ -13,10 +13,7 @@ u16 getShiftFlags();
 u16 getCurrentDrive();
 u16 getCurrentDirectory(u16 drive, char* buffer);
 
-enum {
-    ShiftRight = 0x01, ShiftLeft = 0x02, ShiftCtrl = 0x04, ShiftAlt = 0x08,
-    ShiftScrollLock = 0x10, ShiftNumLock = 0x20, ShiftCapsLock = 0x40, ShiftInsert = 0x80
-};
+// The shift-state bits (ShiftCtrl, ShiftNumLock, ...) are named in pc/pc.h.
 
 // Key codes the programs act on.
 enum {

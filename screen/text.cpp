@@ -38,10 +38,26 @@ bool textStartsWith(const char* text, const char* prefix) {
     return true;
 }
 
-void copyBytes(void* to, const void* from, u16 count) {
-    u8* t = (u8*)to;
-    const u8* f = (const u8*)from;
-    while (count--) *t++ = *f++;
+void textTrimEnd(char* text, bool (*isCut)(u8)) {
+    u16 n = textLength(text);
+    while (n > 0 && isCut((u8)text[n - 1])) n--;
+    text[n] = 0;
+}
+
+i16 findChar(const char* text, char character) {
+    if (character == 0) return -1;
+    for (i16 i = 0; text[i]; i++)
+        if (text[i] == character) return i;
+    return -1;
+}
+
+i16 findText(const char* text, const char* pattern) {
+    u16 pl = textLength(pattern);
+    u16 tl = textLength(text);
+    if (pl == 0 || tl < pl) return -1;
+    for (u16 i = 0; i + pl <= tl; i++)
+        if (textStartsWith(text + i, pattern)) return (i16)i;
+    return -1;
 }
 
 void fillBytes(void* to, u8 value, u16 count) {

@@ -12,9 +12,16 @@ bool textEqual(const char* a, const char* b);
 // Equal but for the case of the ASCII letters, as DOS compares file names.
 bool textEqualIgnoringCase(const char* a, const char* b);
 bool textStartsWith(const char* text, const char* prefix);
-void copyBytes(void* to, const void* from, u16 count);
 void fillBytes(void* to, u8 value, u16 count);
 inline bool isBlankSpace(u8 c) { return c == ' ' || (c >= 9 && c <= 13); }
+// Cuts every character at the end of the text for which isCut says yes.
+void textTrimEnd(char* text, bool (*isCut)(u8));
+// The index of the first CHARACTER in the text, or -1 (the terminating zero
+// is never found).
+i16 findChar(const char* text, char character);
+// The index of the first place where PATTERN starts, or -1 (an empty
+// pattern is not found).
+i16 findText(const char* text, const char* pattern);
 inline u8 upcaseLetter(u8 c) { return (c >= 'a' && c <= 'z') ? (u8)(c - 32) : c; }
 // Decimal text of a signed 16-bit value; buffer of 7 bytes.
 char* decimalText(char* buffer, i16 value);

@@ -7,15 +7,6 @@
 
 static const char HandOffName[] = "runit.bat";
 
-i16 findText(const char* text, const char* pattern) {
-    u16 pl = textLength(pattern);
-    u16 tl = textLength(text);
-    if (pl == 0 || tl < pl) return -1;
-    for (u16 i = 0; i + pl <= tl; i++)
-        if (textStartsWith(text + i, pattern)) return (i16)i;
-    return -1;
-}
-
 // Words end at a blank only; white space before a word is skipped. The last
 // of the MaxCommandWords words keeps the rest of the command as it stands,
 // so a long command is never cut short.
@@ -28,8 +19,7 @@ int splitCommandWords(const char* command, char* storage, const char* words[MaxC
         words[count++] = storage;
         if (count == MaxCommandWords) {
             textCopy(storage, p);
-            u16 n = textLength(storage);
-            while (n > 0 && isBlankSpace((u8)storage[n - 1])) storage[--n] = 0;
+            textTrimEnd(storage, isBlankSpace);
             break;
         }
         while (*p && *p != ' ') *storage++ = *p++;
@@ -98,7 +88,11 @@ bool writeHandOff(const char* directory, const char* command, bool* oldRemains) 
     return ok;
 }
 
-void launchSelection(const char* directory, const char* command, const char* name, const char* password) {
+void launchSelection(const Selection& selection) {
+    const char* directory = selection.directory;
+    const char* command = selection.command;
+    const char* name = selection.name;
+    const char* password = selection.password;
     const char* menuLock = menuPassword();
     if (password[0] != 0) {
         if (!askPassword(password, colours.item, colours.background)) return;
@@ -113,7 +107,7 @@ void launchSelection(const char* directory, const char* command, const char* nam
     }
     if (textStartsWith(command, "(NEST)")) {
         if (!startup.quietNest) {
-            scrollWindowUp(0, 6, 20, 6, 74, colours.clearAttribute);
+            clearWindow(NoticeArea, colours.clearAttribute);
             // A long name is cut so that the notice stays inside the frame.
             char shown[MaxNestNameShown + 1];
             textCopyLimited(shown, name, MaxNestNameShown);
@@ -124,12 +118,12 @@ void launchSelection(const char* directory, const char* command, const char* nam
         screenState.fullRedraw = false;
         const char* file = command[6] ? command + 6 : startup.menuFileName;
         loadMenuFile(file);
-        scrollWindowUp(0, 3, 20, 6, 74, colours.clearAttribute);
+        clearWindow(MenuInside, colours.clearAttribute);
         return;
     }
     bool oldRemains;
     bool written = writeHandOff(directory, command, &oldRemains);
-    scrollWindowUp(0, 0, 24, 0, 79, colours.clearAttribute);
+    clearWindow(WholeScreen, colours.clearAttribute);
     setCursorPosition(0, 0, 0);
     if (!written) {
         putText("Could Not Write  ", colours.item, colours.background);

@@ -22,9 +22,12 @@ bool readMenuLine(i16 handle, char* buffer, u16* length) {
     return true;
 }
 
+static bool isLineEnd(u8 c) {
+    return c == '\r' || c == '\n';
+}
+
 void trimLineEnd(char* line) {
-    u16 n = textLength(line);
-    while (n > 0 && (line[n - 1] == '\r' || line[n - 1] == '\n')) line[--n] = 0;
+    textTrimEnd(line, isLineEnd);
 }
 
 char* splitField(char* position, char** block) {
@@ -155,5 +158,5 @@ void toggleView() {
         menuView.viewCount = menuTable.mainCount;
     }
     screenState.firstGridRow = 0;
-    scrollWindowUp(0, 3, 20, 6, 74, colours.clearAttribute);
+    clearWindow(MenuInside, colours.clearAttribute);
 }

@@ -3,6 +3,14 @@
 #include "screen/text.h"
 #include "screen/video.h"
 
+const ScreenWindow WholeScreen = {0, 24, 0, 79};
+const ScreenWindow MenuInside = {3, 20, 6, 74};
+const ScreenWindow NoticeArea = {6, 20, 6, 74};
+
+void clearWindow(const ScreenWindow& window, u8 attribute) {
+    scrollWindowUp(0, (u16)window.top, (u16)window.bottom, (u16)window.left, (u16)window.right, attribute);
+}
+
 ScreenState screenState;
 
 namespace {
@@ -94,7 +102,7 @@ MenuEntry& viewItem(i16 index) {
 
 void setCursorVisible(bool visible) {
     if (!visible) setCursorShape(32, 6, 7);
-    else if (colours.displayMode == 7) setCursorShape(1, 11, 12);
+    else if (colours.displayMode == VideoModeMonochrome) setCursorShape(1, 11, 12);
     else setCursorShape(7, 6, 7);
 }
 
@@ -169,7 +177,8 @@ void drawFooter(i16 noticeColour, i16 frameColour, i16 background) {
     putCharAt(BoxJoinDown, 21, r, frameColour, background);
 }
 
-void showCurrentItem(bool highlighted) {
+void showCurrentItem(ItemLook look) {
+    bool highlighted = look == ItemHighlighted;
     if (!viewHasItems()) return;
     MenuEntry& entry = viewItem(screenState.currentItem);
     if (highlighted) {
@@ -202,17 +211,13 @@ bool followCurrentItem() {
 
 void drawMenu(i16 item) {
     screenState.columnCount = 2;
-    status.idleMinutes = 0;
-    status.blanked = false;
+    forgetStatusShown(screenState.fullRedraw);
     if (screenState.fullRedraw) {
-        status.numShown = false;
-        status.capsShown = false;
         if (colours.displayMode != 7) setVideoMode((u16)colours.displayMode);
         if (colours.background != 0) setBorderColour(colours.background);
         setCursorVisible(false);
-        scrollWindowUp(0, 0, 24, 0, 79, colours.clearAttribute);
+        clearWindow(WholeScreen, colours.clearAttribute);
     }
-    status.lastTimeText[0] = 0;
     refreshLockIndicators(colours.highlight, colours.background);
     refreshClock(colours.clock, colours.background);
     drawTitleBox(viewTitle(), colours.title, colours.frame, colours.background);
@@ -231,5 +236,5 @@ void drawMenu(i16 item) {
     if (screenState.currentItem < 1 || screenState.currentItem > menuView.viewCount) screenState.currentItem = 1;
     placeWindow();
     drawItems(menuView.viewBase, screenState.columnCount, colours.item, colours.background);
-    showCurrentItem(true);
+    showCurrentItem(ItemHighlighted);
 }

@@ -4,12 +4,12 @@
 #include "screen/text.h"
 #include "screen/video.h"
 
-enum { PromptRow = 12, PromptColumn = 32, EchoColumn = 41, MaxTypedPassword = 8 };
+enum { PromptRow = 12, PromptColumn = 32, MaxTypedPassword = 8 };
 
 static i16 promptColour;
 
 static void clearPromptWindow() {
-    scrollWindowUp(0, 6, 20, 6, 74, colours.backgroundAttribute);
+    clearWindow(NoticeArea, colours.backgroundAttribute);
 }
 
 // Puts the prompt back after the screen was blanked and restored under it.
@@ -20,9 +20,7 @@ static void showPrompt(i16 typed, i16 foreground, i16 background) {
 }
 
 void trimTrailingSpace(char* text) {
-    u16 n = textLength(text);
-    while (n > 0 && isBlankSpace((u8)text[n - 1])) n--;
-    text[n] = 0;
+    textTrimEnd(text, isBlankSpace);
 }
 
 i16 inputLine(char* buffer, i16 maxLength, i16 foreground, i16 background) {
@@ -30,18 +28,18 @@ i16 inputLine(char* buffer, i16 maxLength, i16 foreground, i16 background) {
     for (;;) {
         while (!keyWaiting()) {
             u16 position = getCursorPosition(0);
-            bool wasBlanked = status.blanked;
+            bool wasBlanked = screenBlanked();
             refreshLockIndicators(colours.highlight, background);
             refreshClock(colours.clock, background);
-            if (wasBlanked && !status.blanked) {
+            if (wasBlanked && !screenBlanked()) {
                 showPrompt(count, foreground, background);
                 position = getCursorPosition(0);
             }
             setCursorPosition(position >> 8, position & 0xFF, 0);
         }
         u16 key = readKey();
-        status.idleMinutes = 0;
-        if (status.blanked) {
+        noteActivity();
+        if (screenBlanked()) {
             // The key only wakes the screen, as in the selection loop.
             restoreScreen();
             showPrompt(count, foreground, background);
@@ -75,7 +73,7 @@ i16 askPassword(const char* stored, i16 colour, i16 background) {
     inputLine(typed, MaxTypedPassword, 7, background);
     clearPromptWindow();
     // A prompt that ends on a blanked screen leaves the whole menu drawn.
-    if (status.blanked) restoreScreen();
+    if (screenBlanked()) restoreScreen();
     upcaseInPlace(typed);
     u16 i = 0;
     for (; typed[i] != 0; i++)

@@ -54,8 +54,8 @@ void selectionLoop() {
             refreshClock(colours.clock, colours.background);
         }
         u16 key = readKey();
-        status.idleMinutes = 0;
-        if (status.blanked) {
+        noteActivity();
+        if (screenBlanked()) {
             restoreScreen();
             continue;
         }
@@ -63,22 +63,22 @@ void selectionLoop() {
         bool hasItems = viewHasItems();
         if (key == KeyEnter) {
             if (!hasItems) continue;
-            showCurrentItem(false);
+            showCurrentItem(ItemPlain);
             MenuEntry& entry = viewItem(screenState.currentItem);
-            launchSelection(entry.directory, entry.command, entry.name, entry.password);
+            launchSelection({entry.directory, entry.command, entry.name, entry.password});
             return;
         }
         if (key == KeyEsc) {
-            showCurrentItem(false);
-            launchSelection("", "", "", menuPassword());
+            showCurrentItem(ItemPlain);
+            launchSelection({"", "", "", menuPassword()});
             return;
         }
         if (!hasItems) continue;
-        showCurrentItem(false);
+        showCurrentItem(ItemPlain);
         i16 next = movedItem(key, screenState.currentItem, menuView.viewCount, screenState.columnCount);
         if (next < 0) next = findByFirstLetter(key);
         screenState.currentItem = next;
         followCurrentItem();
-        showCurrentItem(true);
+        showCurrentItem(ItemHighlighted);
     }
 }

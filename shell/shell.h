@@ -91,6 +91,20 @@ void trimLineEnd(char* line);
 char* splitField(char* position, char** block);
 void upcaseInPlace(char* text);
 
+// ---- places on the screen ----
+// A window of the screen: rows top to bottom, columns left to right.
+struct ScreenWindow {
+    i16 top, bottom, left, right;
+};
+extern const ScreenWindow WholeScreen;    // rows 0-24, columns 0-79
+extern const ScreenWindow MenuInside;     // inside the frame, below the title box: rows 3-20
+extern const ScreenWindow NoticeArea;     // the grid and description: rows 6-20
+void clearWindow(const ScreenWindow& window, u8 attribute);
+enum {
+    ClockRow = 1, DateColumn = 5, ClockColumn = 66,
+    LockRow = 23, CapsColumn = 61, NumColumn = 66
+};
+
 // ---- the menu screen ----
 struct ScreenState {
     i16 currentItem;
@@ -101,7 +115,6 @@ struct ScreenState {
 extern ScreenState screenState;
 
 enum { GridRowsShown = 7, MaxTitleShown = 63, MaxNameShown = 20, MaxDescriptionShown = 69, MaxNestNameShown = 53 };
-extern const char noticeText[];
 
 void drawMenu(i16 item);
 void drawTitleBox(const char* title, i16 titleColour, i16 frameColour, i16 background);
@@ -115,7 +128,8 @@ void setBorderColour(i16 colour);
 // Items of the current view.
 bool viewHasItems();
 MenuEntry& viewItem(i16 index);
-void showCurrentItem(bool highlighted);
+enum ItemLook { ItemPlain, ItemHighlighted };
+void showCurrentItem(ItemLook look);
 // Brings the grid window to the current item; true when it moved (and redrew).
 bool followCurrentItem();
 
@@ -138,6 +152,12 @@ extern StatusState status;
 extern const char* const DayNames[7];
 extern const char* const MonthNames[13];
 
+// The status line's own state, behind these calls: a key or other activity
+// was seen; whether the screen is blanked; and, when the screen is drawn
+// anew, that nothing of the status line is on it any more.
+void noteActivity();
+bool screenBlanked();
+void forgetStatusShown(bool locksToo);
 void refreshLockIndicators(i16 onColour, i16 background);
 void refreshClock(i16 clockColour, i16 background);
 void blankScreen();
@@ -150,8 +170,15 @@ bool isLeapYear(i16 year);
 
 // ---- launcher ----
 enum { MaxCommandWords = 14 };
-void launchSelection(const char* directory, const char* command, const char* name, const char* password);
-i16 findText(const char* text, const char* pattern);
+// What Enter or Esc hands to the launcher: the item's texts (Esc: all empty
+// but the menu password).
+struct Selection {
+    const char* directory;
+    const char* command;
+    const char* name;
+    const char* password;
+};
+void launchSelection(const Selection& selection);
 // Splits a command into words; returns the count. Words are written into
 // storage (at least as long as the command + MaxCommandWords bytes).
 int splitCommandWords(const char* command, char* storage, const char* words[MaxCommandWords]);

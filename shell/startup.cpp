@@ -53,7 +53,7 @@ i16 numberAfter(const char* word, int letters) {
 }  // namespace
 
 void setMonochromeDefaults() {
-    colours.displayMode = 7;
+    colours.displayMode = VideoModeMonochrome;
     colours.title = 15;
     colours.frame = colours.item = colours.highlight = colours.description = 7;
     colours.clock = colours.notice = 7;
@@ -182,7 +182,7 @@ int menuMain(int argc, const char* const* argv) {
     textCopyLimited(startup.programPath, argc > 0 ? argv[0] : "", MaxFileName);
     buildArgumentList(getEnvironment("CMENU"), argc, argv);
     i16 mode = (i16)getVideoMode();
-    if (mode == 7) setMonochromeDefaults();
+    if (mode == VideoModeMonochrome) setMonochromeDefaults();
     else setColourDefaults(mode);
     recordStartDirectory();
     readOptions();

@@ -43,9 +43,7 @@ static char* appendTwoDigits(char* out, int value) {
     return out;
 }
 
-void formatTime(char* text, bool withSeconds) {
-    DosTime now;
-    getTime(&now);
+static void formatTimeOf(const DosTime& now, char* text, bool withSeconds) {
     int hour = now.hour == 0 ? 12 : now.hour > 12 ? now.hour - 12 : now.hour;
     decimalText(text, (i16)hour);
     char* out = text + textLength(text);
@@ -55,11 +53,28 @@ void formatTime(char* text, bool withSeconds) {
         *out++ = ':';
         out = appendTwoDigits(out, now.second);
     }
-    if (now.minute != status.lastMinute) {
-        status.idleMinutes++;
-        status.lastMinute = now.minute;
-    }
     textCopy(out, now.hour < 12 ? "am  " : "pm  ");
+}
+
+void formatTime(char* text, bool withSeconds) {
+    DosTime now;
+    getTime(&now);
+    formatTimeOf(now, text, withSeconds);
+}
+
+void noteActivity() {
+    status.idleMinutes = 0;
+}
+
+bool screenBlanked() {
+    return status.blanked;
+}
+
+void forgetStatusShown(bool locksToo) {
+    status.idleMinutes = 0;
+    status.blanked = false;
+    status.lastTimeText[0] = 0;
+    if (locksToo) status.numShown = status.capsShown = false;
 }
 
 void formatDate(char* text) {
@@ -82,35 +97,42 @@ static void refreshIndicator(u16 bit, bool* shown, const char* word, i16 column,
     bool on = (getShiftFlags() & bit) != 0;
     if (on == *shown) return;
     if (status.blanked) restoreScreen();
-    if (on) putTextAt(word, 23, column, 0, onColour);
-    else putTextAt(word, 23, column, background, background);
+    if (on) putTextAt(word, LockRow, column, 0, onColour);
+    else putTextAt(word, LockRow, column, background, background);
     *shown = on;
 }
 
 void refreshLockIndicators(i16 onColour, i16 background) {
     setCursorVisible(false);
-    refreshIndicator(ShiftNumLock, &status.numShown, "NUM", 66, onColour, background);
-    refreshIndicator(ShiftCapsLock, &status.capsShown, "CAPS", 61, onColour, background);
+    refreshIndicator(ShiftNumLock, &status.numShown, "NUM", NumColumn, onColour, background);
+    refreshIndicator(ShiftCapsLock, &status.capsShown, "CAPS", CapsColumn, onColour, background);
 }
 
 void refreshClock(i16 clockColour, i16 background) {
+    DosTime now;
+    getTime(&now);
+    // Each minute that turns over counts as an idle one.
+    if (now.minute != status.lastMinute) {
+        status.idleMinutes++;
+        status.lastMinute = now.minute;
+    }
     char timeText[16];
-    formatTime(timeText, startup.secondsShown);
+    formatTimeOf(now, timeText, startup.secondsShown);
     if (startup.idleLimit != 0 && status.idleMinutes > startup.idleLimit) {
         if (!status.blanked) blankScreen();
         return;
     }
     if (textEqual(timeText, status.lastTimeText)) return;
     setCursorVisible(false);
-    putTextAt(timeText, 1, 66, clockColour, background);
+    putTextAt(timeText, ClockRow, ClockColumn, clockColour, background);
     textCopy(status.lastTimeText, timeText);
     char dateText[DateTextWidth + 8];
     formatDate(dateText);
-    putTextAt(dateText, 1, 5, clockColour, background);
+    putTextAt(dateText, ClockRow, DateColumn, clockColour, background);
 }
 
 void blankScreen() {
-    scrollWindowUp(0, 0, 24, 0, 79, 0);
+    clearWindow(WholeScreen, 0);
     setBorderColour(0);
     status.blanked = true;
 }

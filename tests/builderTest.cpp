@@ -3,6 +3,7 @@
 
 #include "builder/builder.h"
 #include "shell/shell.h"
+#include "screen/text.h"
 #include "tests/support/machineHarness.h"
 
 #include <algorithm>
@@ -24,7 +25,7 @@ std::string edited(const std::string& script, int maxLength, bool allCapitals, b
     Machine m;
     char buffer[64] = {};
     m.runCode([&] {
-        editLine(buffer, (i16)maxLength, allCapitals, masked);
+        editLine(buffer, (i16)maxLength, allCapitals ? AllCapitals : CapitalsAtWordStarts, masked ? EchoMasked : EchoTyped);
     }, script);
     if (screenRow) *screenRow = trimRight(row(m.pc, 0));
     return buffer;
@@ -213,8 +214,8 @@ TEST(Builder, TheSaveQuestionAnsweredWithEnterTouchesNoFile) {
     EXPECT_TRUE(run.ended);
     EXPECT_EQ(m.files.read("MENU.DAT"), "KEEP,,,\r\n");
     EXPECT_EQ(m.files.names().size(), 1u);
-    EXPECT_EQ(m.pc.callCount("file/rename"), 0);
-    EXPECT_EQ(m.pc.callCount("file/create"), 1);   // the probe before the first question, and nothing after
+    EXPECT_EQ(m.pc.callCount(virtualpc::Call::Rename), 0);
+    EXPECT_EQ(m.pc.callCount(virtualpc::Call::Create), 1);   // the probe before the first question, and nothing after
 }
 
 TEST(Builder, CommandLineColoursAndFileNames) {

@@ -4,6 +4,7 @@
 #include "builder/builder.h"
 #include "shell/shell.h"
 #include "tests/support/dosboxRunner.h"
+#include "pc/virtual/hostFile.h"
 
 #include <cstdlib>
 #include <functional>
@@ -108,10 +109,7 @@ TEST(DosBox, TheMenuScreenIsTheVirtualPcsScreen) {
 TEST(DosBox, TheHandOffCycleRunsCommandsWhereTheyBelongAndComesBack) {
     REQUIRE_DOS();
     DosMachine dos;
-    std::ifstream bat(std::string(MENU_SOURCE_DIR) + "/examples/MENU.BAT", std::ios::binary);
-    std::stringstream batText;
-    batText << bat.rdbuf();
-    dos.drive.write("MENU.BAT", batText.str());
+    dos.drive.write("MENU.BAT", virtualpc::hostFileBytes(std::string(MENU_SOURCE_DIR) + "/examples/MENU.BAT"));
     dos.drive.write("MENU.DAT",
                     "CYCLE,,,\r\nPROBE,Runs the probe,C:\\WORK,CALL PROBE.BAT\r\n"
                     "PAUSED,Runs it and pauses,C:\\WORK\\DEEP,CALL C:\\WORK\\PROBE.BAT(P)\r\n"

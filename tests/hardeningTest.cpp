@@ -32,7 +32,7 @@ void prepare(Machine& m) {
 void checkShellSession(Machine& m, const testing_support::Run& run, const std::string& rightHandOff, const std::string& what) {
     std::string top = trimRight(row(m.pc, 0));
     std::string screen = run.finalScreen;
-    bool handOffStarted = m.pc.callCount("file/create") > 0;
+    bool handOffStarted = m.pc.callCount(virtualpc::Call::Create) > 0;
     if (run.ended && run.exitCode == 0) {
         // A read that failed shortens a menu, so the keys may have picked
         // another item; whatever was picked, its hand-off is complete.
@@ -137,7 +137,7 @@ public:
         checks++;
         if (pc.liveAllocations() > (size_t)MaxMenuLines) failures.push_back("storage grew to " + std::to_string(pc.liveAllocations()));
         if (pc.droppedWrites != 0) failures.push_back("a write fell outside the screen");
-        if (status.blanked) {
+        if (screenBlanked()) {
             blankSeen++;
             return;
         }

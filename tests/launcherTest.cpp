@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "shell/shell.h"
+#include "screen/text.h"
 #include "tests/support/machineHarness.h"
 
 #include <sys/stat.h>
@@ -97,7 +98,7 @@ TEST(HandOff, AnOldBatchFileThatCannotBeRemovedIsEmptiedOrNamed) {
         m.pc.faults.failAlways = {FileOperation::Delete};
         m.pc.faults.failFileOperationNumber = n;
         auto failed = m.run(menuMain, {"MENU"}, "key Enter\n");
-        if (failed.exitCode != 1 || m.pc.callCount("file/create") != 2) continue;   // not the first create
+        if (failed.exitCode != 1 || m.pc.callCount(virtualpc::Call::Create) != 2) continue;   // not the first create
         sawCreate = true;
         EXPECT_EQ(failed.exitCode, 1);
         EXPECT_TRUE(m.files.exists("runit.bat"));
@@ -136,7 +137,7 @@ TEST(HandOff, AFailureLeavesNoBatchFileToRunAndEndsWithOne) {
         // A failed hand-off leaves no file; a failure before it (the menu file
         // unreadable: exit 1, or empty: still running) leaves the old one
         // untouched, and MENU.BAT runs nothing after an exit code of 1.
-        bool handOffStarted = m.pc.callCount("file/delete") + m.pc.callCount("file/create") > 0;
+        bool handOffStarted = m.pc.callCount(virtualpc::Call::Delete) + m.pc.callCount(virtualpc::Call::Create) > 0;
         if (run.ended && run.exitCode == 0) EXPECT_EQ(m.files.read("runit.bat"), right) << "operation " << n;
         else if (handOffStarted) EXPECT_FALSE(m.files.exists("runit.bat")) << "operation " << n;
         else EXPECT_EQ(m.files.read("runit.bat"), old) << "operation " << n;

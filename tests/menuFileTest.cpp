@@ -122,18 +122,18 @@ TEST(MenuFile, EveryBlockIsReleasedOnTheNextLoadAndTheNameCopiedFirst) {
         loadMenuFile("MENU.DAT");
         loadMenuFile(menuTable.slots[1].command + 6);   // the name lies in the storage released
         title = menuTable.slots[0].name;
-        released = m.pc.callCount("heap/release");
+        released = m.pc.callCount(virtualpc::Call::HeapRelease);
     });
     EXPECT_EQ(title, "SECOND");
     EXPECT_EQ(released, 2);
-    EXPECT_EQ(m.pc.callCount("heap/allocate"), 5);
+    EXPECT_EQ(m.pc.callCount(virtualpc::Call::HeapAllocate), 5);
 }
 
 TEST(MenuFile, OneReadAndAtMostOneSeekPerLine) {
     Machine m;
     load("T,,,\r\nA,,,\r\nB,,,\r\n", &m);
-    EXPECT_EQ(m.pc.callCount("file/read"), 4);   // three lines and the end
-    EXPECT_EQ(m.pc.callCount("file/seek"), 3);
+    EXPECT_EQ(m.pc.callCount(virtualpc::Call::Read), 4);   // three lines and the end
+    EXPECT_EQ(m.pc.callCount(virtualpc::Call::Seek), 3);
 }
 
 TEST(MenuFile, StorageThatRunsOutIsAMemoryError) {
@@ -144,7 +144,7 @@ TEST(MenuFile, StorageThatRunsOutIsAMemoryError) {
     EXPECT_TRUE(run.ended);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(testing_support::trimRight(testing_support::row(m.pc, 0)), "Memory Error");
-    EXPECT_EQ(m.pc.callCount("file/close"), 1);
+    EXPECT_EQ(m.pc.callCount(virtualpc::Call::Close), 1);
 }
 
 TEST(MenuFile, AReadErrorEndsTheFileThere) {

@@ -10,6 +10,22 @@ using testing_support::row;
 
 namespace {
 
+// A row as a person reads it, trailing blanks cut; substr counts glyphs.
+std::u32string shownRow(const Machine& m, int r) {
+    std::string utf8 = testing_support::trimRight(virtualpc::screenRow(m.pc, r));
+    std::u32string out;
+    for (size_t i = 0; i < utf8.size();) {
+        unsigned char c = (unsigned char)utf8[i];
+        int n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        char32_t v = n == 1 ? c : c & (0x3F >> (n - 1));
+        for (int k = 1; k < n; k++) v = (v << 6) | ((unsigned char)utf8[i + k] & 0x3F);
+        out += v;
+        i += (size_t)n;
+    }
+    return out;
+}
+
+
 std::string menuWith(int items, const std::string& title = "MAIN MENU", bool submenu = false) {
     std::string bytes = title + ",,,\r\n";
     for (int i = 1; i <= items; i++)
@@ -50,41 +66,30 @@ TEST(MenuScreen, ItemsSitWhereTheGridFormulaPutsThem) {
 TEST(MenuScreen, TitleBoxAndDescriptionPositions) {
     Machine ten;
     shown(ten, menuWith(3, "ABCDEFGHIJ"));
-    EXPECT_EQ(ten.pc.cellChar(3, 32), 0xC9);
-    EXPECT_EQ(ten.pc.cellChar(3, 47), 0xBB);
-    EXPECT_EQ(ten.pc.cellChar(4, 32), 0xB9);
-    EXPECT_EQ(ten.pc.cellChar(4, 35), 'A');
-    EXPECT_EQ(ten.pc.cellChar(4, 44), 'J');
-    EXPECT_EQ(ten.pc.cellChar(4, 47), 0xCC);
+    EXPECT_EQ(shownRow(ten, 3).substr(32), U"╔" + std::u32string(14, U'═') + U"╗");
+    EXPECT_EQ(shownRow(ten, 4).substr(28, 23), U"════╣  ABCDEFGHIJ  ╠═══");
     EXPECT_TRUE(matchesGolden(virtualpc::screenDump(ten.pc), "title10.screen"));
     Machine eleven;
     shown(eleven, menuWith(3, "ABCDEFGHIJK"));
-    EXPECT_EQ(eleven.pc.cellChar(3, 32), 0xC9);
-    EXPECT_EQ(eleven.pc.cellChar(3, 48), 0xBB);
+    EXPECT_EQ(shownRow(eleven, 3).substr(32), U"╔" + std::u32string(15, U'═') + U"╗");
     EXPECT_TRUE(matchesGolden(virtualpc::screenDump(eleven.pc), "title11.screen"));
 
     struct { const char* description; int column; } cases[] = {{"123456789", 36}, {"1234567890", 35}};
     for (auto& c : cases) {
         Machine m;
         shown(m, std::string("T,,,\r\nA,") + c.description + ",,X\r\n");
-        EXPECT_EQ(row(m.pc, 20).substr(c.column, 9), std::string(c.description).substr(0, 9)) << c.description;
-        EXPECT_EQ(m.pc.cellChar(20, c.column - 1), ' ');
+        EXPECT_EQ(row(m.pc, 20).substr(c.column - 1, 10), " " + std::string(c.description).substr(0, 9)) << c.description;
     }
 }
 
 TEST(MenuScreen, FooterWidthFollowsTheNotice) {
     Machine even;   // "Enter Runs  Esc Leaves": 22 characters
     shown(even, menuWith(2));
-    EXPECT_EQ(even.pc.cellChar(21, 27), 0xCB);
-    EXPECT_EQ(even.pc.cellChar(22, 30), 'E');
-    EXPECT_EQ(even.pc.cellChar(21, 53), 0xCB);
-    EXPECT_EQ(even.pc.cellChar(22, 52), ' ');
+    EXPECT_EQ(shownRow(even, 22).substr(27), U"║  Enter Runs  Esc Leaves ║");
+    EXPECT_EQ(shownRow(even, 23).substr(27), U"╚═════════════════════════╝");
     Machine odd;    // "Enter Runs The Item": 19 characters, box of 20
     shown(odd, menuWith(2), {"MENU", "-E"});
-    EXPECT_EQ(odd.pc.cellChar(21, 28), 0xCB);
-    EXPECT_EQ(odd.pc.cellChar(22, 31), 'E');
-    EXPECT_EQ(odd.pc.cellChar(22, 49), 'm');
-    EXPECT_EQ(odd.pc.cellChar(21, 52), 0xCB);
+    EXPECT_EQ(shownRow(odd, 22).substr(28), U"║  Enter Runs The Item  ║");
     EXPECT_TRUE(matchesGolden(virtualpc::screenDump(odd.pc), "footerOdd.screen"));
 }
 
@@ -92,20 +97,20 @@ TEST(MenuScreen, MonochromeAndColour) {
     Machine mono;
     mono.pc.powerOn(7);
     EXPECT_TRUE(matchesGolden(shown(mono, menuWith(4, "MONO"), {"MENU"}), "monochrome.screen"));
-    EXPECT_EQ(mono.pc.callCount("int10/00"), 0);   // mode 7 is never set
+    EXPECT_EQ(mono.pc.callCount(virtualpc::Call::SetMode), 0);   // mode 7 is never set
     EXPECT_EQ(mono.pc.border(), 0);
     Machine forced;
     EXPECT_TRUE(matchesGolden(shown(forced, menuWith(4, "FORCED"), {"MENU", "-B"}), "forcedMonochrome.screen"));
     Machine colour;
     shown(colour, menuWith(4), {"MENU", "-Bk0"});
-    EXPECT_EQ(colour.pc.callCount("int10/1001") + colour.pc.callCount("int10/0B"), 0);   // background 0: no border call
+    EXPECT_EQ(colour.pc.callCount(virtualpc::Call::SetOverscan) + colour.pc.callCount(virtualpc::Call::SetPalette), 0);   // background 0: no border call
     Machine blue;
     shown(blue, menuWith(4));
     EXPECT_EQ(blue.pc.border(), 1);
     Machine cga;
     cga.pc.setAdapterEga(false);
     shown(cga, menuWith(4));
-    EXPECT_EQ(cga.pc.callCount("int10/0B"), 1);
+    EXPECT_EQ(cga.pc.callCount(virtualpc::Call::SetPalette), 1);
     EXPECT_EQ(cga.pc.border(), 1);
 }
 
@@ -117,7 +122,7 @@ TEST(MenuScreen, SubmenuViewHighlightsItsLastItemAndRedrawsPartly) {
     ASSERT_EQ(run.screens.size(), 2u);
     EXPECT_TRUE(matchesGolden(run.screens[0], "submenu.screen"));
     EXPECT_NE(run.screens[0].find("Back to the main menu"), std::string::npos);
-    EXPECT_EQ(m.pc.callCount("int10/00"), 1);   // only the first drawing set the mode
+    EXPECT_EQ(m.pc.callCount(virtualpc::Call::SetMode), 1);   // only the first drawing set the mode
     EXPECT_NE(run.screens[1].find("NUM"), std::string::npos);   // indicators kept through the partial redraw
     EXPECT_NE(run.screens[1].find("MAIN"), std::string::npos);
 }
@@ -129,10 +134,10 @@ TEST(MenuScreen, LongTextsAreCutToTheirPlaces) {
     std::string description(80, 'd');
     shown(m, title + ",,,\r\n" + name + "," + description + ",,X\r\nSECOND,,,Y\r\nTHIRD,,,Z\r\n");
     EXPECT_TRUE(matchesGolden(virtualpc::screenDump(m.pc), "longTexts.screen"));
-    EXPECT_EQ(m.pc.cellChar(4, 5), 0xC9);    // the frame corner stays
-    EXPECT_EQ(m.pc.cellChar(4, 75), 0xBB);
-    EXPECT_EQ(m.pc.cellChar(20, 5), 0xBA);
-    EXPECT_EQ(m.pc.cellChar(20, 75), 0xBA);
+    EXPECT_EQ(shownRow(m, 4).substr(0, 6), U"     ╔");    // the frame stays
+    EXPECT_EQ(shownRow(m, 4).substr(75), U"╗");
+    EXPECT_EQ(shownRow(m, 20).substr(0, 6), U"     ║");
+    EXPECT_EQ(shownRow(m, 20).substr(75), U"║");
     EXPECT_EQ(row(m.pc, 12).substr(15, 21), std::string(20, 'N') + "S");   // 20 shown whole, no more
 }
 
@@ -169,7 +174,7 @@ TEST(MenuScreen, AViewWithoutItemsShowsTheFrameAndKeysDoNothing) {
         auto run = m.run(menuMain, {"MENU"}, c.script, 0);
         EXPECT_FALSE(run.ended) << c.what;
         ASSERT_EQ(run.screens.size(), 1u) << c.what;
-        EXPECT_EQ(m.pc.cellChar(21, 5), 0xC8) << c.what;
+        EXPECT_EQ(shownRow(m, 21).substr(0, 6), U"     ╚") << c.what;
         EXPECT_FALSE(m.files.exists("runit.bat")) << c.what;
     }
     Machine esc;
@@ -204,7 +209,7 @@ TEST(MenuScreen, LongNestNamesSwapWithoutASubmenuLongCmenuAndLockLinesInScripts)
         std::string noticeRow = row(m.pc, 12);
         EXPECT_EQ(noticeRow.substr(6, 13 + MaxNestNameShown), "Changing To  A" + std::string(MaxNestNameShown - 1, 'N'))
             << noticeRow;
-        EXPECT_EQ(m.pc.cellChar(12, 5), 0xBA);   // the frame stays
+        EXPECT_EQ(shownRow(m, 12).substr(0, 6), U"     ║");   // the frame stays
     }
     // SWAP with no submenu to go to (no header line; a header as the last
     // line) leaves the menu as it is.

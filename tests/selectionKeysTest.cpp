@@ -76,12 +76,12 @@ TEST(SelectionKeys, AKeyRepaintsOnlyTheOldAndNewItemAndTheDescription) {
     Machine counting;
     counting.files.write("MENU.DAT", "T,,,\r\nONE,First one,,A\r\nTWO,Second,,B\r\nTHREE,Third,,C\r\n");
     counting.run(menuMain, {"MENU", "-S"}, "wait 0.5\n", 0);
-    long settled = counting.pc.callCount("int10/09");
+    long settled = counting.pc.callCount(virtualpc::Call::WriteCharAttr);
     Machine withKey;
     withKey.files.write("MENU.DAT", "T,,,\r\nONE,First one,,A\r\nTWO,Second,,B\r\nTHREE,Third,,C\r\n");
     withKey.run(menuMain, {"MENU", "-S"}, "wait 0.5\nkey Tab\n", 0);
     // ONE, its description erased, TWO highlighted and its description: 3 + 9 + 3 + 6 cells.
-    EXPECT_EQ(withKey.pc.callCount("int10/09") - settled, 21);
+    EXPECT_EQ(withKey.pc.callCount(virtualpc::Call::WriteCharAttr) - settled, 21);
     EXPECT_NE(run.screens[1].find("Second"), std::string::npos);
     EXPECT_EQ(run.screens[1].find("First one"), std::string::npos);
 }

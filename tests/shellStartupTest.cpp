@@ -76,7 +76,7 @@ TEST(Startup, VersionWritesItsTextAndEndsWithZeroBeforeReadingAFile) {
         EXPECT_EQ(run.exitCode, 0);
         EXPECT_EQ(testing_support::trimRight(testing_support::row(m.pc, 0)), "Version 4.0F  06-01-88");
         EXPECT_EQ(m.pc.cellAttribute(0, 0), 0x07);
-        EXPECT_EQ(m.pc.callCount("file/open"), 0);
+        EXPECT_EQ(m.pc.callCount(virtualpc::Call::Open), 0);
         EXPECT_TRUE(m.pc.cursorShown());
         EXPECT_FALSE(m.pc.breakGuardInstalled());
     }

@@ -2,6 +2,8 @@
 // (tmux), and the terminal put back on every way out (a pseudo-terminal).
 #include <gtest/gtest.h>
 
+#include "pc/virtual/hostFile.h"
+
 #include "pc/terminal/keyDecoder.h"
 #include "tests/support/machineHarness.h"
 
@@ -95,10 +97,7 @@ TEST(RealTerminal, TheSampleMenuLooksRightAndAnswersTheKeys) {
     if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
     testing_support::ScratchDirectory dir;
     for (const char* name : {"MENU.DAT", "MORE.DAT"}) {
-        std::ifstream in(std::string(MENU_SOURCE_DIR) + "/examples/" + name, std::ios::binary);
-        std::stringstream all;
-        all << in.rdbuf();
-        dir.write(name, all.str());
+        dir.write(name, virtualpc::hostFileBytes(std::string(MENU_SOURCE_DIR) + "/examples/" + name));
     }
     std::string socket = "menutest" + std::to_string(getpid());
     std::string tmux = "tmux -L " + socket + " ";
@@ -367,10 +366,7 @@ struct TmuxWindow {
         static int count = 0;
         tmux = "tmux -L menuwin" + std::to_string(getpid()) + "_" + std::to_string(count++) + " ";
         for (const char* name : {"MENU.DAT", "MORE.DAT"}) {
-            std::ifstream in(std::string(MENU_SOURCE_DIR) + "/examples/" + name, std::ios::binary);
-            std::stringstream all;
-            all << in.rdbuf();
-            dir.write(name, all.str());
+            dir.write(name, virtualpc::hostFileBytes(std::string(MENU_SOURCE_DIR) + "/examples/" + name));
         }
         testing_support::commandOutput(tmux + "new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
                                        " -s m \"cd '" + dir.path() + "' && " + environment + " TERM=xterm-256color " + program +

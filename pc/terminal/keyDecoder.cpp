@@ -64,12 +64,6 @@ const char* tildeKey(int n) {
 
 }  // namespace
 
-int codePage437Of(char32_t c) {
-    if (c >= 0x20 && c < 0x7F) return (int)c;
-    for (int i = 0x80; i < 256; i++)
-        if (virtualpc::CodePage437[i] == c) return i;
-    return -1;
-}
 
 void KeyDecoder::emitName(const std::string& name) {
     KeyStroke k;
@@ -213,7 +207,7 @@ void KeyDecoder::decodePending(bool final) {
                 code = (code << 6) | (b & 0x3F);
             }
             used = (size_t)length;
-            int byte = valid ? codePage437Of(code) : -1;
+            int byte = valid ? virtualpc::codePage437ByteOf(code) : -1;
             if (byte >= 0) emitCharacter((unsigned char)byte);
         }
         pending.erase(0, used);

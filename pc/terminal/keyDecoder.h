@@ -30,7 +30,4 @@ private:
     std::deque<virtualpc::KeyStroke> ready;
 };
 
-// The code page 437 byte of a Unicode character, or -1.
-int codePage437Of(char32_t c);
-
 }  // namespace terminalpc

@@ -3,8 +3,8 @@
 // kept out of the other files.)
 #include "pc/terminal/terminalMachine.h"
 
-#include <ncursesw/curses.h>
-#include <ncursesw/term.h>
+#include <curses.h>
+#include <term.h>
 #include <unistd.h>
 
 namespace terminalpc {

@@ -1,9 +1,10 @@
 #include "pc/terminal/terminalMachine.h"
 #include "pc/terminal/keyDecoder.h"
 #include "pc/virtual/codePage437.h"
+#include "pc/virtual/hostFile.h"
 
 #define NCURSES_WIDECHAR 1
-#include <ncursesw/curses.h>
+#include <curses.h>
 // curses defines these as macros; the machine has members of the same names.
 #undef border
 #undef timeout
@@ -223,8 +224,8 @@ private:
 #ifdef KDGKBLED
         char leds = 0;
         if (ioctl(STDIN_FILENO, KDGKBLED, &leds) == 0) {
-            pc.setLock(0x20, (leds & K_NUMLOCK) != 0);
-            pc.setLock(0x40, (leds & K_CAPSLOCK) != 0);
+            pc.setLock(ShiftNumLock, (leds & K_NUMLOCK) != 0);
+            pc.setLock(ShiftCapsLock, (leds & K_CAPSLOCK) != 0);
             return;
         }
 #else
@@ -315,7 +316,7 @@ private:
 
     void draw(VirtualPc& pc) {
         drawnGeneration = pc.displayGeneration();
-        bool monochrome = pc.mode() == 7;
+        bool monochrome = pc.mode() == VideoModeMonochrome;
         // Neither program draws on row 0 while it runs: on 24 rows the
         // screen is shown from row 1.
         int rowsShown = LINES >= ScreenRows ? ScreenRows : ScreenRows - 1;
@@ -422,7 +423,7 @@ int runOnTerminal(VirtualPc::ProgramEntry entry, const std::vector<std::string>&
     std::string here = getcwd(cwd, sizeof cwd) ? cwd : ".";
     pc.setHostDirectory(here);
     if (const char* cmenu = std::getenv("CMENU")) pc.setEnvironment("CMENU", cmenu);
-    pc.powerOn(colour ? 3 : 7);
+    pc.powerOn(colour ? VideoModeColourText : VideoModeMonochrome);
     setClockFromHost(pc);
     bool utf8 = localeIsUtf8();
     TerminalDriver driver(colour, utf8);
@@ -457,13 +458,7 @@ int runOnTerminal(VirtualPc::ProgramEntry entry, const std::vector<std::string>&
                    (!handOffBefore || after.st_mtim.tv_sec != before.st_mtim.tv_sec ||
                     after.st_mtim.tv_nsec != before.st_mtim.tv_nsec || after.st_ino != before.st_ino);
     if (written) {
-        std::string bytes;
-        if (FILE* f = std::fopen(handOff.c_str(), "rb")) {
-            char b[512];
-            size_t n;
-            while ((n = std::fread(b, 1, sizeof b, f)) > 0) bytes.append(b, n);
-            std::fclose(f);
-        }
+        std::string bytes = virtualpc::hostFileBytes(handOff);
         if (bytes.find("MENU.BAT") == std::string::npos) {
             std::printf("%s: left the menu system (%s holds only the way back)\n", program, handOff.c_str());
         } else {

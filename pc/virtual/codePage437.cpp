@@ -2,6 +2,10 @@
 // control codes included (the NUL cell shows as a blank).
 #include "pc/virtual/codePage437.h"
 
+#include <algorithm>
+#include <array>
+#include <utility>
+
 namespace virtualpc {
 
 const char32_t CodePage437[256] = {
@@ -56,6 +60,19 @@ std::string utf8Of(char32_t c) {
 
 std::string glyphOf(unsigned char cell) {
     return utf8Of(CodePage437[cell]);
+}
+
+int codePage437ByteOf(char32_t c) {
+    if (c >= 0x20 && c < 0x7F) return (int)c;
+    // The upper half, sorted by character once, searched by halves.
+    static const auto reverse = [] {
+        std::array<std::pair<char32_t, unsigned char>, 128> table{};
+        for (int i = 0x80; i < 256; i++) table[(size_t)(i - 0x80)] = {CodePage437[i], (unsigned char)i};
+        std::sort(table.begin(), table.end());
+        return table;
+    }();
+    auto it = std::lower_bound(reverse.begin(), reverse.end(), std::make_pair(c, (unsigned char)0));
+    return it != reverse.end() && it->first == c ? it->second : -1;
 }
 
 }  // namespace virtualpc

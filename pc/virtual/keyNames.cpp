@@ -8,7 +8,6 @@ namespace virtualpc {
 
 namespace {
 
-const u8 ShiftHeld = 0x02, CtrlHeld = 0x04, AltHeld = 0x08;
 
 // Scan codes of the US layout, unshifted and shifted characters.
 struct Layout { u8 scan; char plain; char shifted; };
@@ -35,18 +34,18 @@ const Layout* layoutOf(char c, bool& shifted) {
 
 struct Named { const char* name; u8 scan; u8 character; };
 const Named Plain[] = {
-    {"Enter", 0x1C, 13}, {"Esc", 0x01, 27}, {"Tab", 0x0F, 9}, {"Backspace", 0x0E, 8},
+    {"Enter", ScanEnter, 13}, {"Esc", ScanEsc, 27}, {"Tab", ScanTab, 9}, {"Backspace", ScanBackspace, 8},
     {"Space", 0x39, ' '}, {"Up", 0x48, 0}, {"Down", 0x50, 0}, {"Left", 0x4B, 0},
     {"Right", 0x4D, 0}, {"Home", 0x47, 0}, {"End", 0x4F, 0}, {"PgUp", 0x49, 0},
-    {"PgDn", 0x51, 0}, {"Ins", 0x52, 0}, {"Del", 0x53, 0}, {"NumLock", 0x45, 0},
-    {"CapsLock", 0x3A, 0}, {"ScrollLock", 0x46, 0},
+    {"PgDn", 0x51, 0}, {"Ins", 0x52, 0}, {"Del", 0x53, 0}, {"NumLock", ScanNumLock, 0},
+    {"CapsLock", ScanCapsLock, 0}, {"ScrollLock", ScanScrollLock, 0},
 };
 
 // With Ctrl held, the BIOS gives these words for the cursor keys.
 const Named CtrlCursor[] = {
     {"Left", 0x73, 0}, {"Right", 0x74, 0}, {"End", 0x75, 0}, {"PgDn", 0x76, 0},
     {"Home", 0x77, 0}, {"PgUp", 0x84, 0}, {"Up", 0x8D, 0}, {"Down", 0x91, 0},
-    {"Enter", 0x1C, 10}, {"Backspace", 0x0E, 0x7F}, {"Esc", 0x01, 27}, {"Break", 0x46, 0},
+    {"Enter", ScanEnter, 10}, {"Backspace", ScanBackspace, 0x7F}, {"Esc", ScanEsc, 27}, {"Break", ScanScrollLock, 0},
     {"Space", 0x39, ' '},
 };
 
@@ -68,7 +67,7 @@ bool keyStrokeOfCharacter(unsigned char c, KeyStroke& stroke) {
     bool shifted;
     const Layout* k = layoutOf((char)c, shifted);
     if (!k) return false;
-    stroke = {k->scan, c, (u8)(shifted ? ShiftHeld : 0)};
+    stroke = {k->scan, c, (u8)(shifted ? ShiftLeft : 0)};
     return true;
 }
 
@@ -89,20 +88,20 @@ bool keyStrokeOf(const std::string& name, KeyStroke& stroke) {
         size_t plus = key.find('+');
         if (plus == std::string::npos || plus + 1 >= key.size()) break;
         std::string mod = key.substr(0, plus);
-        if (equalNoCase(mod, "Shift")) held |= ShiftHeld;
-        else if (equalNoCase(mod, "Ctrl")) held |= CtrlHeld;
-        else if (equalNoCase(mod, "Alt")) held |= AltHeld;
+        if (equalNoCase(mod, "Shift")) held |= ShiftLeft;
+        else if (equalNoCase(mod, "Ctrl")) held |= ShiftCtrl;
+        else if (equalNoCase(mod, "Alt")) held |= ShiftAlt;
         else return false;
         key = key.substr(plus + 1);
     }
 
     int f;
     if (functionKey(key, f)) {
-        u8 base = (held & AltHeld) ? 0x68 : (held & CtrlHeld) ? 0x5E : (held & ShiftHeld) ? 0x54 : 0x3B;
+        u8 base = (held & ShiftAlt) ? 0x68 : (held & ShiftCtrl) ? 0x5E : (held & ShiftLeft) ? 0x54 : 0x3B;
         stroke = {(u8)(base + f - 1), 0, held};
         return true;
     }
-    if (held & CtrlHeld) {
+    if (held & ShiftCtrl) {
         for (const Named& n : CtrlCursor)
             if (equalNoCase(key, n.name)) {
                 stroke = {n.scan, n.character, held};
@@ -112,7 +111,7 @@ bool keyStrokeOf(const std::string& name, KeyStroke& stroke) {
     for (const Named& n : Plain)
         if (equalNoCase(key, n.name)) {
             u8 scan = n.scan, character = n.character;
-            if (scan == 0x0F && (held & ShiftHeld)) character = 0;   // Shift+Tab
+            if (scan == 0x0F && (held & ShiftLeft)) character = 0;   // Shift+Tab
             stroke = {scan, character, held};
             return true;
         }
@@ -121,13 +120,13 @@ bool keyStrokeOf(const std::string& name, KeyStroke& stroke) {
         const Layout* k = layoutOf(key[0], shifted);
         if (!k) return false;
         unsigned char c = (unsigned char)key[0];
-        if (held & AltHeld) {
+        if (held & ShiftAlt) {
             u8 scan = k->scan;
             if (scan >= 0x02 && scan <= 0x0D) scan = (u8)(scan + 0x76);   // Alt+1 .. Alt+=
             stroke = {scan, 0, held};
             return true;
         }
-        if (held & CtrlHeld) {
+        if (held & ShiftCtrl) {
             if (std::isalpha(c)) stroke = {k->scan, (u8)(std::toupper(c) - '@'), held};
             else if (c == '2') stroke = {0x03, 0, held};
             else if (c == '6') stroke = {0x07, 0x1E, held};
@@ -138,7 +137,7 @@ bool keyStrokeOf(const std::string& name, KeyStroke& stroke) {
             else return false;
             return true;
         }
-        if (held & ShiftHeld) {
+        if (held & ShiftLeft) {
             char shiftedChar = std::isalpha(c) ? (char)std::toupper(c) : k->shifted;
             stroke = {k->scan, (u8)shiftedChar, held};
             return true;

@@ -8,7 +8,7 @@ namespace virtualpc {
 std::string screenRow(const VirtualPc& pc, int row) {
     std::string line;
     // What a person sees: a character in its background colour is a blank.
-    bool monochrome = pc.mode() == 7;
+    bool monochrome = pc.mode() == VideoModeMonochrome;
     for (int column = 0; column < ScreenColumns; column++)
         line += looksBlank(pc.cellAttribute(row, column), monochrome) ? std::string(" ") : glyphOf(pc.cellChar(row, column));
     return line;

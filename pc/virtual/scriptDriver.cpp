@@ -5,8 +5,6 @@
 
 namespace virtualpc {
 
-namespace {
-
 bool parseSeconds(const std::string& text, long& centiseconds) {
     if (text.empty()) return false;
     char* end;
@@ -15,8 +13,6 @@ bool parseSeconds(const std::string& text, long& centiseconds) {
     centiseconds = (long)(seconds * 100 + 0.5);
     return true;
 }
-
-}  // namespace
 
 bool parseScript(const std::string& text, std::vector<ScriptStep>& steps, std::string& error) {
     std::istringstream in(text);
@@ -59,7 +55,7 @@ bool parseScript(const std::string& text, std::vector<ScriptStep>& steps, std::s
         } else if (verb == "numlock" || verb == "capslock") {
             std::string state, extra;
             ScriptStep s{ScriptStep::Lock};
-            s.lockBit = verb == "numlock" ? 0x20 : 0x40;
+            s.lockBit = verb == "numlock" ? ShiftNumLock : ShiftCapsLock;
             if (!(words >> state) || (state != "on" && state != "off") || (words >> extra))
                 return fail(verb + " needs on or off");
             s.lockOn = state == "on";

@@ -18,6 +18,10 @@ struct ScriptStep {
     bool lockOn = false;
 };
 
+// Seconds as the scripts and vpc's --after write them ("2", "0.5"): false
+// unless a number from 0 to 10 000 000.
+bool parseSeconds(const std::string& text, long& centiseconds);
+
 // Parses a script; on a bad line returns false with a message naming it.
 bool parseScript(const std::string& text, std::vector<ScriptStep>& steps, std::string& error);
 

@@ -73,8 +73,7 @@ VirtualPc::~VirtualPc() {
 }
 
 void VirtualPc::powerOn(int mode) {
-    biosSetMode((u8)mode);
-    calls.clear();
+    biosSetMode((u8)mode);   // the machine's own start, not a call of the program's
 }
 
 void VirtualPc::setDate(int year, int month, int day) {
@@ -129,9 +128,15 @@ VirtualPc::RunResult VirtualPc::run(ProgramEntry entry, const std::vector<std::s
     return result;
 }
 
-long VirtualPc::callCount(const std::string& name) const {
-    auto it = calls.find(name);
-    return it == calls.end() ? 0 : it->second;
+const char* callName(Call call) {
+    static const char* names[] = {
+        "int10/00", "int10/01", "int10/02", "int10/03", "int10/06", "int10/09", "int10/0B", "int10/1001", "int10/12",
+        "int10/0F", "int16/00", "int16/01", "int16/02", "int21/06", "int21/08", "int21/0B", "int21/19", "int21/25",
+        "int21/35", "int21/2A", "int21/2C", "int21/47", "int21/41", "int21/56", "int21/4300", "int21/3D", "int21/3C",
+        "int21/3F", "int21/40", "int21/42", "int21/3E", "environment", "int21/4C", "int2F/1680", "heap/allocate",
+        "heap/release", "keyboard guard entry", "break handler entry"};
+    static_assert(sizeof names / sizeof names[0] == (size_t)Call::Count, "one name per call");
+    return call < Call::Count ? names[(int)call] : "none";
 }
 
 // ---- keyboard ----
@@ -153,20 +158,20 @@ void VirtualPc::pressKey(u8 scan, u8 character, u8 heldShifts) {
     bool swallowed = false;
     if (vectors[9] == BreakGuardHandler) {
         // The break guard: Ctrl+C and Ctrl+Break never reach the BIOS.
-        bool release = (scan & 0x80) != 0;
-        if (!release && (scan == 0x2E || scan == 0x46) && (shiftFlags & 0x04)) swallowed = true;
+        bool release = (scan & ScanReleased) != 0;
+        if (!release && (scan == ScanC || scan == ScanScrollLock) && (shiftFlags & ShiftCtrl)) swallowed = true;
     }
     if (!swallowed) {
         // The BIOS handler (also where the guard chains to).
-        if (scan == 0x46 && (shiftFlags & 0x04)) {
+        if (scan == ScanScrollLock && (shiftFlags & ShiftCtrl)) {
             breakPending = true;
             putKeyWord(0x0000);
-        } else if (scan == 0x45) {
-            shiftFlags ^= 0x20;
-            saved ^= 0x20;
-        } else if (scan == 0x3A) {
-            shiftFlags ^= 0x40;
-            saved ^= 0x40;
+        } else if (scan == ScanNumLock) {
+            shiftFlags ^= ShiftNumLock;
+            saved ^= ShiftNumLock;
+        } else if (scan == ScanCapsLock) {
+            shiftFlags ^= ShiftCapsLock;
+            saved ^= ShiftCapsLock;
         } else {
             putKeyWord((u16)((scan << 8) | character));
         }
@@ -190,7 +195,6 @@ void VirtualPc::callIdle() {
 }
 
 u16 VirtualPc::biosReadKey() {
-    calls["int16/00"]++;
     while (!keyPending()) callIdle();
     u16 word = keyBuffer[keyHead];
     keyHead = (keyHead + 1) % KeyBufferSlots;
@@ -218,7 +222,6 @@ bool VirtualPc::dosCheckBreak() {
 // passes: with no key pending (and none just read) the driver runs, once; the
 // status check that follows belongs to the same instant.
 bool VirtualPc::biosPeekKey(u16* word) {
-    calls["int16/01"]++;
     if (!keyPending() && !justReadKey && !justPeeked) callIdle();
     justPeeked = true;
     if (!keyPending()) return false;
@@ -227,7 +230,6 @@ bool VirtualPc::biosPeekKey(u16* word) {
 }
 
 u8 VirtualPc::dosInputStatus() {
-    calls["int21/0B"]++;
     dosCheckBreak();
     if (pendingScan >= 0) return 0xFF;
     bool afterRead = justReadKey || justPeeked;
@@ -241,7 +243,6 @@ u8 VirtualPc::dosInputStatus() {
 }
 
 u8 VirtualPc::dosReadNoEcho() {
-    calls["int21/08"]++;
     if (pendingScan >= 0) {
         u8 s = (u8)pendingScan;
         pendingScan = -1;
@@ -286,7 +287,6 @@ void VirtualPc::timeOf(int& hour, int& minute, int& second, int& hundredths) con
 // ---- video ----
 
 void VirtualPc::biosSetMode(u8 mode) {
-    calls["int10/00"]++;
     videoMode = mode & 0x7F;
     columns = (videoMode <= 1) ? 40 : 80;
     for (auto& page : video)
@@ -295,7 +295,7 @@ void VirtualPc::biosSetMode(u8 mode) {
             page[i * 2 + 1] = 0x07;
         }
     for (auto& c : cursor) c = 0;
-    if (videoMode == 7) {
+    if (videoMode == VideoModeMonochrome) {
         cursorStart = 11;
         cursorEnd = 12;
     } else {
@@ -307,18 +307,15 @@ void VirtualPc::biosSetMode(u8 mode) {
 }
 
 void VirtualPc::biosSetCursorPos(u8 page, u8 row, u8 column) {
-    calls["int10/02"]++;
     cursor[page & 7] = (u16)((row << 8) | column);
     if ((page & 7) == 0) displayChanges++;
 }
 
 u16 VirtualPc::biosGetCursorPos(u8 page) const {
-    const_cast<VirtualPc*>(this)->calls["int10/03"]++;
     return cursor[page & 7];
 }
 
 void VirtualPc::biosScrollUp(u8 lines, u8 fill, u8 top, u8 left, u8 bottom, u8 right) {
-    calls["int10/06"]++;
     scrollUp(lines, fill, top, left, bottom, right);
 }
 
@@ -348,7 +345,6 @@ void VirtualPc::scrollUp(u8 lines, u8 fill, u8 top, u8 left, u8 bottom, u8 right
 }
 
 void VirtualPc::biosWriteCharAttr(u8 ch, u8 attribute, u8 page, u16 count) {
-    calls["int10/09"]++;
     page &= 7;
     int row = cursor[page] >> 8;
     int column = cursor[page] & 0xFF;
@@ -369,7 +365,6 @@ void VirtualPc::biosWriteCharAttr(u8 ch, u8 attribute, u8 page, u16 count) {
 }
 
 void VirtualPc::biosSetPalette(u8 id, u8 colour) {
-    calls["int10/0B"]++;
     if (id == 0) {
         borderColour = colour & 0x0F;
         displayChanges++;
@@ -377,7 +372,6 @@ void VirtualPc::biosSetPalette(u8 id, u8 colour) {
 }
 
 void VirtualPc::biosSetOverscan(u8 colour) {
-    calls["int10/1001"]++;
     if (egaAdapter) {
         borderColour = colour;
         displayChanges++;
@@ -413,14 +407,12 @@ void VirtualPc::teletype(u8 ch) {
 }
 
 void VirtualPc::dosDirectOutput(u8 ch) {
-    calls["int21/06"]++;
     teletype(ch);
 }
 
 // ---- drive, directory, environment ----
 
 u16 VirtualPc::dosGetCurrentDirectory(u8 drive, char* buffer64) const {
-    const_cast<VirtualPc*>(this)->calls["int21/47"]++;
     int which = drive == 0 ? currentDrive : drive - 1;
     if (which != currentDrive && which != 0 && which != 2) return 15;
     std::string text = which == currentDrive ? currentDirectory : "";
@@ -439,7 +431,6 @@ const char* VirtualPc::dosGetEnvironment(const char* name) const {
 }
 
 void VirtualPc::dosExit(u8 code) {
-    calls["int21/4C"]++;
     throw ProgramExit{code};
 }
 
@@ -447,7 +438,6 @@ void VirtualPc::dosExit(u8 code) {
 
 bool VirtualPc::fileFault(FileOperation op) {
     fileOperations++;
-    calls[std::string("file/") + fileOperationName(op)]++;
     bool fail = faults.failAlways.count(op) != 0 ||
                 (faults.failFileOperationNumber != 0 && fileOperations == faults.failFileOperationNumber);
     if (fail) injectedFault = op;
@@ -632,7 +622,6 @@ u16 VirtualPc::dosRename(const char* from, const char* to) {
 
 void* VirtualPc::heapAllocate(u16 bytes) {
     allocationCount++;
-    calls["heap/allocate"]++;
     if (faults.failAllocationNumber != 0 && allocationCount == faults.failAllocationNumber) return nullptr;
     if (heapInUse + bytes + 4 > heapLimitBytes) return nullptr;
     void* p = std::malloc(bytes ? bytes : 1);
@@ -643,7 +632,6 @@ void* VirtualPc::heapAllocate(u16 bytes) {
 }
 
 void VirtualPc::heapRelease(void* block) {
-    calls["heap/release"]++;
     auto it = allocations.find(block);
     if (it == allocations.end()) std::abort();   // a release of something never allocated
     heapInUse -= (long)it->second + 4;

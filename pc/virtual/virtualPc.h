@@ -39,6 +39,16 @@ struct FaultPlan {
     std::set<FileOperation> failAlways;
 };
 
+// Every seam function the programs call, one counter each.
+enum class Call {
+    SetMode, SetCursorType, SetCursorPos, GetCursorPos, ScrollUp, WriteCharAttr, SetPalette, SetOverscan, EgaInfo,
+    GetVideoState, ReadKey, PeekKey, ShiftFlags, DirectOutput, ReadNoEcho, InputStatus, CurrentDrive, SetVector,
+    GetVector, GetDate, GetTime, GetCurrentDirectory, Delete, Rename, GetAttributes, Open, Create, Read, Write, Seek,
+    Close, GetEnvironment, Exit, ReleaseTimeSlice, HeapAllocate, HeapRelease, KeyboardGuardEntry, BreakIgnoreEntry,
+    Count
+};
+const char* callName(Call call);
+
 class VirtualPc;
 
 // Called when the running program looks for a key and none is pending.
@@ -141,16 +151,16 @@ public:
     int border() const { return borderColour; }
     bool breakGuardInstalled() const { return vectors[9] == BreakGuardHandler; }
     bool breakIgnored() const { return vectors[DosBreakVector] == BreakIgnoreHandler; }
-    bool isEga() const { return egaAdapter; }
     std::string hostPathOf(const std::string& dosName, bool forCreate, u16* error = nullptr) const;
     size_t liveAllocations() const { return allocations.size(); }
     // A change counter for the screen, cursor, mode and border: drivers redraw
     // only when it moved.
     uint64_t displayGeneration() const { return displayChanges; }
 
-    // Every BIOS and DOS call the program makes is counted here by name.
-    std::map<std::string, long> calls;
-    long callCount(const std::string& name) const;
+    // Every BIOS and DOS call the program makes, counted by the seam.
+    long calls[(int)Call::Count] = {};
+    long callCount(Call call) const { return calls[(int)call]; }
+    void count(Call call) { calls[(int)call]++; }
     FaultPlan faults;
     int fileOperations = 0;
     FileOperation injectedFault = FileOperation::Count;   // the kind of the last operation failed on purpose

@@ -5,6 +5,7 @@
 // byte for byte as before.
 #include "builder/builder.h"
 #include "shell/shell.h"
+#include "pc/virtual/hostFile.h"
 #include "tests/fuzz/fuzzMachine.h"
 
 #include <cstring>
@@ -24,10 +25,7 @@ const char OldMenu[] = "OLD,,,\r\nKEEP,Me,,ME.EXE\r\n";
 const char OlderMenu[] = "OLDER,,,\r\n";
 
 std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return virtualpc::hostFileBytes(path);
 }
 
 void writeAll(const std::string& path, const std::string& bytes) {

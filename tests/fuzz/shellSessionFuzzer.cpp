@@ -5,6 +5,7 @@
 // fault, or absent after a failure; nothing is drawn outside the screen, no
 // storage stays held, and the break guard is gone at the end.
 #include "shell/shell.h"
+#include "pc/virtual/hostFile.h"
 #include "tests/fuzz/fuzzMachine.h"
 
 #include <fstream>
@@ -47,10 +48,9 @@ Outcome session(const std::string& dir, const std::vector<std::string>& p, int f
     auto result = pc.run(menuMain, words(p[1]));
     if (pc.droppedWrites != 0) __builtin_trap();
     if (result.ended && (pc.liveAllocations() != 0 || pc.breakGuardInstalled())) __builtin_trap();
-    std::ifstream in(dir + "/runit.bat", std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return {result.ended, result.exitCode, (bool)in, bytes.str(), pc.injectedFault};
+    std::string bytes;
+    bool exists = virtualpc::readHostFile(dir + "/runit.bat", bytes);
+    return {result.ended, result.exitCode, exists, bytes, pc.injectedFault};
 }
 
 // A hand-off that comes back to MENU.BAT at its end, or one that leaves.

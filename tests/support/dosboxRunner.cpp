@@ -2,6 +2,7 @@
 
 #include "tests/support/dosboxRunner.h"
 #include "pc/virtual/codePage437.h"
+#include "pc/virtual/hostFile.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,10 +24,7 @@ bool dosboxAvailable() {
 DosMachine::DosMachine() {
     std::string from = dosBuildDirectory();
     for (const char* name : {"MENUSH.COM", "KESTRIL.COM", "SCRTEST.COM", "SCRSAVE.COM", "KEYSTUFF.COM", "BRKWAIT.COM", "BRKSTATE.COM", "NOGUARD.COM"}) {
-        std::ifstream in(from + "/" + name, std::ios::binary);
-        std::stringstream all;
-        all << in.rdbuf();
-        drive.write(name, all.str());
+        drive.write(name, virtualpc::hostFileBytes(from + "/" + name));
     }
 }
 

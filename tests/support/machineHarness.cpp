@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/machineHarness.h"
+#include "pc/virtual/hostFile.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -41,10 +42,7 @@ std::map<std::string, std::string> ScratchDirectory::tree() const {
 }
 
 std::string ScratchDirectory::read(const std::string& name) const {
-    std::ifstream in(dir + "/" + name, std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
+    return virtualpc::hostFileBytes(dir + "/" + name);
 }
 
 bool ScratchDirectory::exists(const std::string& name) const {
@@ -101,11 +99,9 @@ Run Machine::runCode(const std::function<void()>& code, const std::string& scrip
         std::ofstream(path, std::ios::binary) << dump;
         return ::testing::AssertionSuccess();
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return ::testing::AssertionFailure() << "no golden file " << path << " (run with UPDATE_GOLDEN=1)";
-    std::stringstream all;
-    all << in.rdbuf();
-    std::string expected = all.str();
+    std::string expected;
+    if (!virtualpc::readHostFile(path, expected))
+        return ::testing::AssertionFailure() << "no golden file " << path << " (run with UPDATE_GOLDEN=1)";
     if (expected == dump) return ::testing::AssertionSuccess();
     // Name the first differing line.
     std::istringstream a(expected), b(dump);

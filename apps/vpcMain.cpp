@@ -1,5 +1,6 @@
 // vpc: runs menu or KESTRIL in a fresh virtual PC, driven by a script, and
 // prints the screens it asks for.
+#include "pc/virtual/hostFile.h"
 #include "pc/virtual/screenDump.h"
 #include "pc/virtual/scriptDriver.h"
 #include "pc/virtual/virtualPc.h"
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <cctype>
 #include <cstring>
+#include <getopt.h>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -43,52 +45,68 @@ bool parseClock(const std::string& text, VirtualPc& pc) {
 
 }  // namespace
 
+// One option with its value; "" when it is right, else the complaint.
+std::string applyOption(int option, const char* v, VirtualPc& pc, std::string& scriptName, int& mode, long& after) {
+    switch (option) {
+    case 's': scriptName = v; return "";
+    case 'm': {
+        char* end;
+        long m = std::strtol(v, &end, 0);
+        if (*v == 0 || *end || m < 0 || m > 0x7F) return std::string("bad --mode ") + v;
+        mode = (int)m;
+        return "";
+    }
+    case 'c':
+        return parseClock(v, pc) ? "" : std::string("bad --clock ") + v + " (want 'YYYY-MM-DD HH:MM:SS')";
+    case 'd':
+        if (std::strlen(v) < 3 || v[1] != ':' || v[2] != '\\' || !std::isalpha((unsigned char)v[0]))
+            return std::string("bad --dir ") + v + " (want 'C:\\PATH')";
+        // DOS keeps 63 characters of directory after the drive's backslash.
+        if (std::strlen(v) > 3 + 63) return std::string("bad --dir ") + v + " (longer than DOS allows: 63 characters after C:\\)";
+        pc.setCurrentDirectory(v);
+        return "";
+    case 'e': {
+        const char* eq = std::strchr(v, '=');
+        if (!eq || eq == v) return std::string("bad --env ") + v + " (want NAME=VALUE)";
+        pc.setEnvironment(std::string(v, eq), eq + 1);
+        return "";
+    }
+    case 'a': return parseSeconds(v, after) ? "" : std::string("bad --after ") + v;
+    default: return "unknown option";
+    }
+}
+
 int main(int argc, char** argv) {
     VirtualPc pc;
     std::string scriptName;
     int mode = 3;
     long after = 100;
-    int i = 1;
-    for (; i < argc && argv[i][0] == '-' && argv[i][1] == '-'; i++) {
-        std::string option = argv[i];
-        auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
-        if (option == "--help") {
+    static const option options[] = {
+        {"script", required_argument, nullptr, 's'}, {"mode", required_argument, nullptr, 'm'},
+        {"clock", required_argument, nullptr, 'c'},  {"dir", required_argument, nullptr, 'd'},
+        {"env", required_argument, nullptr, 'e'},    {"after", required_argument, nullptr, 'a'},
+        {"cga", no_argument, nullptr, 'g'},          {"help", no_argument, nullptr, 'h'},
+        {nullptr, 0, nullptr, 0}};
+    opterr = 0;
+    // "+": options end at the program's name; what follows is the program's.
+    for (int option; (option = getopt_long(argc, argv, "+", options, nullptr)) != -1;) {
+        if (option == 'h') {
             std::fputs(Usage, stdout);
             return 0;
-        } else if (option == "--cga") {
+        }
+        if (option == 'g') {
             pc.setAdapterEga(false);
             continue;
         }
-        const char* v = value();
-        if (!v) return fail("option " + option + " needs a value\n" + Usage);
-        if (option == "--script") {
-            scriptName = v;
-        } else if (option == "--mode") {
-            char* end;
-            long m = std::strtol(v, &end, 0);
-            if (*end || m < 0 || m > 0x7F) return fail(std::string("bad --mode ") + v);
-            mode = (int)m;
-        } else if (option == "--clock") {
-            if (!parseClock(v, pc)) return fail(std::string("bad --clock ") + v + " (want 'YYYY-MM-DD HH:MM:SS')");
-        } else if (option == "--dir") {
-            if (std::strlen(v) < 3 || v[1] != ':' || v[2] != '\\' || !std::isalpha((unsigned char)v[0]))
-                return fail(std::string("bad --dir ") + v + " (want 'C:\\PATH')");
-            // DOS keeps 63 characters of directory after the drive's backslash.
-            if (std::strlen(v) > 3 + 63) return fail(std::string("bad --dir ") + v + " (longer than DOS allows: 63 characters after C:\\)");
-            pc.setCurrentDirectory(v);
-        } else if (option == "--env") {
-            const char* eq = std::strchr(v, '=');
-            if (!eq || eq == v) return fail(std::string("bad --env ") + v + " (want NAME=VALUE)");
-            pc.setEnvironment(std::string(v, eq), eq + 1);
-        } else if (option == "--after") {
-            char* end;
-            double seconds = std::strtod(v, &end);
-            if (*end || seconds < 0 || seconds > 1e7) return fail(std::string("bad --after ") + v);
-            after = (long)(seconds * 100 + 0.5);
-        } else {
-            return fail("unknown option " + option + "\n" + Usage);
+        if (option == '?') {
+            std::string word = argv[optind - 1];
+            if (optopt != 0) return fail("option " + word + " needs a value\n" + Usage);
+            return fail("unknown option " + word + "\n" + Usage);
         }
+        std::string complaint = applyOption(option, optarg, pc, scriptName, mode, after);
+        if (!complaint.empty()) return fail(complaint);
     }
+    int i = optind;
     if (i >= argc) return fail(std::string("no program named\n") + Usage);
     std::string program = argv[i];
     VirtualPc::ProgramEntry entry = nullptr;
@@ -103,11 +121,7 @@ int main(int argc, char** argv) {
         all << std::cin.rdbuf();
         script = all.str();
     } else if (!scriptName.empty()) {
-        std::ifstream in(scriptName, std::ios::binary);
-        if (!in) return fail("cannot read script " + scriptName);
-        std::stringstream all;
-        all << in.rdbuf();
-        script = all.str();
+        if (!readHostFile(scriptName, script)) return fail("cannot read script " + scriptName);
     }
     std::vector<ScriptStep> steps;
     std::string error;
