@@ -1,5 +1,4 @@
 # The DOS programs: MENUSH.COM (the shell, started by MENU.BAT) and KESTRIL.COM, and the helpers the DOS tests use.
-set(WARNINGS -Wall -Wextra -Wshadow -Wno-missing-field-initializers)
 set(COM_SCRIPT ${CMAKE_SOURCE_DIR}/pc/dos/com.ld)
 set(CMAKE_CXX_LINK_EXECUTABLE
     "ld -m elf_i386 --gc-sections --no-warn-rwx-segments -T ${COM_SCRIPT} <LINK_FLAGS> <OBJECTS> -o <TARGET> <LINK_LIBRARIES>")
@@ -10,14 +9,14 @@ add_library(dosbuilder STATIC ${BUILDER_SOURCES})
 add_library(dospc STATIC pc/dos/pcDos.cpp pc/dos/runtime.cpp pc/dos/startup.S pc/dos/keyboardGuard.S)
 foreach(lib dosscreen dosshell dosbuilder dospc)
     target_include_directories(${lib} PUBLIC ${CMAKE_SOURCE_DIR})
-    target_compile_options(${lib} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${WARNINGS}>)
+    menu_warnings(${lib})
 endforeach()
 
 # add_dos_program(NAME COMNAME ENTRY HEAP_BYTES LIBRARIES...)
 function(add_dos_program name comName entry heapBytes)
     add_executable(${name} pc/dos/programEntry.cpp)
     target_compile_definitions(${name} PRIVATE PROGRAM_MAIN=${entry})
-    target_compile_options(${name} PRIVATE ${WARNINGS})
+    menu_warnings(${name})
     target_link_libraries(${name} PRIVATE ${ARGN} dospc)
     target_link_options(${name} PRIVATE --defsym=HEAP_RESERVE=${heapBytes} -Map=${name}.map)
     set_target_properties(${name} PROPERTIES LINK_DEPENDS ${COM_SCRIPT})

@@ -1,34 +1,31 @@
 # Linux: the programs on the in-memory PC, on a terminal, the tools and the tests.
-set(WARNINGS -Wall -Wextra -Wshadow -Wno-missing-field-initializers)
 option(MENU_SANITIZE "Build with address and undefined-behaviour sanitizers" OFF)
 option(MENU_FUZZ "Build the libFuzzer targets only (with clang)" OFF)
 if(MENU_FUZZ)
     # Every library the fuzzers link carries coverage instrumentation, so that
     # the fuzzers are guided by the code under test, not only by the harness.
-    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
-    add_link_options(-fsanitize=address,undefined)
+    menu_sanitize_everything(TRUE)
 elseif(MENU_SANITIZE)
-    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-    add_link_options(-fsanitize=address,undefined)
+    menu_sanitize_everything(FALSE)
 endif()
 
 add_library(screen STATIC ${SCREEN_SOURCES})
 target_include_directories(screen PUBLIC ${CMAKE_SOURCE_DIR})
-target_compile_options(screen PRIVATE ${WARNINGS} -fno-rtti)
+menu_warnings(screen PROGRAM)
 
 add_library(shell STATIC ${SHELL_SOURCES})
 target_link_libraries(shell PUBLIC screen)
-target_compile_options(shell PRIVATE ${WARNINGS} -fno-rtti)
+menu_warnings(shell PROGRAM)
 
 add_library(builder STATIC ${BUILDER_SOURCES})
 target_link_libraries(builder PUBLIC screen)
-target_compile_options(builder PRIVATE ${WARNINGS} -fno-rtti)
+menu_warnings(builder PROGRAM)
 
 add_library(virtualpc STATIC
     pc/virtual/virtualPc.cpp pc/virtual/pcVirtual.cpp pc/virtual/codePage437.cpp
     pc/virtual/keyNames.cpp pc/virtual/screenDump.cpp pc/virtual/scriptDriver.cpp pc/virtual/hostFile.cpp)
 target_include_directories(virtualpc PUBLIC ${CMAKE_SOURCE_DIR})
-target_compile_options(virtualpc PRIVATE ${WARNINGS})
+menu_warnings(virtualpc)
 
 if(MENU_FUZZ)
     # The fuzzers only: everything they link is built with the sanitizers too.
@@ -40,7 +37,7 @@ endif()
 
 add_executable(vpc apps/vpcMain.cpp)
 target_link_libraries(vpc PRIVATE shell builder virtualpc)
-target_compile_options(vpc PRIVATE ${WARNINGS})
+menu_warnings(vpc)
 
 set(CURSES_NEED_NCURSES TRUE)
 set(CURSES_NEED_WIDE TRUE)
@@ -51,7 +48,7 @@ if(CURSES_FOUND)
     target_include_directories(terminalpc PRIVATE ${CURSES_INCLUDE_DIRS})
     target_compile_options(terminalpc PRIVATE ${CURSES_CFLAGS})
     target_link_libraries(terminalpc PUBLIC virtualpc ${CURSES_LIBRARIES})
-    target_compile_options(terminalpc PRIVATE ${WARNINGS})
+    menu_warnings(terminalpc)
     add_executable(menu apps/menuOnTerminal.cpp)
     target_link_libraries(menu PRIVATE shell terminalpc)
     add_executable(KESTRIL apps/kestrilOnTerminal.cpp)

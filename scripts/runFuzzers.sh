@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${FUZZ_SECONDS:-15}"
-cmake --preset fuzz >/dev/null
+cmake --preset fuzz -DMENU_WERROR=ON >/dev/null
 cmake --build --preset fuzz -j"$(nproc)" >/dev/null
 fuzzers=(menuFile options keyDecoder builderInput builderRoundTrip shellSession)
 status=0

@@ -16,7 +16,7 @@ failed=0
 
 # A build that fails counts as one failure and skips what needs it.
 build() {
-    if cmake --preset "$1" >/dev/null && cmake --build --preset "$1" -j"$jobs"; then
+    if cmake --preset "$1" -DMENU_WERROR=ON >/dev/null && cmake --build --preset "$1" -j"$jobs"; then
         return 0
     fi
     echo "build of $1 FAILED"
