@@ -37,6 +37,25 @@ struct DialogueState {
     i16 recordCount;
 };
 
+// A menu file read to be changed (-E): every answer it holds, offered again.
+struct EditSource {
+    bool active;                     // -E with a file that exists
+    bool passwordsWanted;
+    bool ownSubmenu;
+    bool omitSubmenu;
+    BuilderRecord title;             // name and password
+    BuilderRecord submenuLead;       // the submenu's title and description
+    i16 mainCount, subCount;
+    BuilderRecord main[MaxItemsPerPage];
+    BuilderRecord sub[MaxItemsPerPage];
+    i16 nextExisting;                // of the page being entered
+};
+extern EditSource editSource;
+// Reads the menu file for changing; false with the reason (and its line)
+// when the file holds anything KESTRIL would not write.
+bool readMenuForEditing(const char* fileName, char* reason);
+enum { ReasonRoom = 80 };
+
 extern BuilderColours builderColours;
 extern RecordStore recordStore;
 extern DialogueState dialogue;
@@ -74,6 +93,12 @@ void enterItems();
 i16 layoutHintColumns(i16 entries);
 
 // ---- the menu file writer ----
+// The fixed lines: after the main items, the default utility submenu (its
+// lead item, header and items, then the EXIT TO DOS item), and the last.
+enum { DefaultSubmenuLines = 11 };
+extern const char ExitLine[];
+extern const char ReturnLine[];
+extern const char* const DefaultSubmenu[DefaultSubmenuLines];
 struct MenuFileWriter {
     i16 handle;
     bool failed;
@@ -95,5 +120,8 @@ enum { MaxWrittenLine = 118 };
 // How the edited line capitalises what is typed, and how it echoes it.
 enum LetterCase { AllCapitals, CapitalsAtWordStarts };
 enum Echo { EchoTyped, EchoMasked };
+// Reads a line into the buffer, starting from what it already holds.
 void editLine(char* buffer, i16 maxLength, LetterCase letters, Echo echo);
+// The same for the name of an item the file had: true when Del removed it.
+bool editLineOrRemove(char* buffer, i16 maxLength, LetterCase letters);
 char* numberText(char* buffer, i16 value);

@@ -3,21 +3,28 @@
 #include "screen/dosServices.h"
 #include "screen/text.h"
 
-void editLine(char* buffer, i16 maxLength, LetterCase letters, Echo echo) {
+// The line starts from what the buffer holds (empty for a new menu; the
+// answer of the file when a menu is changed), echoed as it will be stored.
+// With removable, Del ends the line and the answer is true.
+static bool editLineFrom(char* buffer, i16 maxLength, LetterCase letters, Echo echo, bool removable) {
     bool allCapitals = letters == AllCapitals;
     bool masked = echo == EchoMasked;
-    i16 count = 0;
-    u8 previous = 0;
+    i16 count = (i16)textLength(buffer);
+    if (count > maxLength) count = maxLength;
+    buffer[count] = 0;
+    for (i16 i = 0; i < count; i++) echoConsole(masked ? '.' : (u8)buffer[i]);
+    u8 previous = count > 0 ? (u8)buffer[count - 1] : 0;
     for (;;) {
         u8 key = readConsoleKey();
         if (key == 13) {
             buffer[count] = 0;
-            return;
+            return false;
         }
         if (key == 0) {
-            // An extended key (0, then its scan code) has no meaning here:
-            // both bytes are dropped, so it neither ends nor fills the line.
-            readConsoleKey();
+            // An extended key (0, then its scan code) has no meaning here
+            // but Del where an item can be removed: both bytes are dropped,
+            // so it neither ends nor fills the line.
+            if (readConsoleKey() == ScanDelete && removable) return true;
             continue;
         }
         // A comma would end the field in the menu file, and control
@@ -38,6 +45,14 @@ void editLine(char* buffer, i16 maxLength, LetterCase letters, Echo echo) {
         buffer[count++] = (char)key;
         previous = key;
     }
+}
+
+void editLine(char* buffer, i16 maxLength, LetterCase letters, Echo echo) {
+    editLineFrom(buffer, maxLength, letters, echo, false);
+}
+
+bool editLineOrRemove(char* buffer, i16 maxLength, LetterCase letters) {
+    return editLineFrom(buffer, maxLength, letters, EchoTyped, true);
 }
 
 char* numberText(char* buffer, i16 value) {

@@ -11,8 +11,10 @@ DialogueState dialogue;
 
 static const char TitleNotice[] = "Builds A Menu For The Menu Shell";
 static const char UsageText[] =
-    "KESTRIL [-B|-C] [menu file]: builds a menu file for the menu shell, one\r\n"
-    "question at a time.   -B monochrome colours   -C colours\r\n"
+    "KESTRIL [-B|-C] [-E] [menu file]: builds a menu file for the menu shell,\r\n"
+    "one question at a time.   -B monochrome colours   -C colours\r\n"
+    "-E (or /E) changes the menu file: every answer it holds is offered again\r\n"
+    "(Enter keeps it, Del on an item's name removes the item).\r\n"
     "The menu file is MENU.DAT unless named; the one it replaces is kept as the\r\n"
     "same name with .OLD. Nothing is written before the last question.\r\n"
     "Exit: 0; 1 when the menu file cannot be saved where it is to go (the reason\r\n"
@@ -28,6 +30,20 @@ bool answerYes() {
     u8 key = readConsoleKey();
     if (key == 0) readConsoleKey();   // the scan code of an extended key
     return key == 'y' || key == 'Y';
+}
+
+// The same when a menu is changed: the file's choice is offered, shown at
+// (row, column), and Enter (or any key but y and n) keeps it.
+bool answerOffered(bool offered, i16 row, i16 column, const char* yes, const char* no) {
+    if (!editSource.active) return answerYes();
+    promptAt("Enter Keeps: ", row, column);
+    emphasise(offered ? yes : no);
+    u8 key = readConsoleKey();
+    if (key == 0) readConsoleKey();
+    clearRows(row, row);
+    if (key == 'y' || key == 'Y') return true;
+    if (key == 'n' || key == 'N') return false;
+    return offered;
 }
 
 void chooseColours(i16 forcedMode) {
@@ -70,6 +86,7 @@ void resetBuilderState() {
     fillBytes(&recordStore, 0, sizeof recordStore);
     fillBytes(&dialogue, 0, sizeof dialogue);
     fillBytes(&builderColours, 0, sizeof builderColours);
+    fillBytes(&editSource, 0, sizeof editSource);
 }
 
 }  // namespace
@@ -78,6 +95,7 @@ int kestrilMain(int argc, const char* const* argv) {
     resetBuilderState();
     const char* fileName = "MENU.DAT";
     i16 forcedMode = Forced;
+    bool changeWanted = false;
     for (int i = 1; i < argc; i++) {
         const char* a = argv[i];
         if (textEqual(a, "/?") || textEqual(a, "-?") || textEqualIgnoringCase(a, "--help")) {
@@ -90,6 +108,9 @@ int kestrilMain(int argc, const char* const* argv) {
         if (a[0] == '-') {
             if (a[1] == 'B' || a[1] == 'b') forcedMode = ForceMonochrome;
             else if (a[1] == 'C' || a[1] == 'c') forcedMode = ForceColour;
+            else if (a[1] == 'E' || a[1] == 'e') changeWanted = true;
+        } else if (textEqualIgnoringCase(a, "/E")) {
+            changeWanted = true;
         } else {
             fileName = a;
         }
@@ -100,6 +121,18 @@ int kestrilMain(int argc, const char* const* argv) {
     }
     textCopy(dialogue.menuFileName, fileName);
     if (!menuFileCanBeSaved()) return 1;
+    u8 attributes;
+    if (changeWanted && fileAttributes(dialogue.menuFileName, &attributes) == 0) {
+        char reason[ReasonRoom];
+        if (!readMenuForEditing(dialogue.menuFileName, reason)) {
+            putText("Cannot Change ", 7, 0);
+            putText(dialogue.menuFileName, 7, 0);
+            putText(": ", 7, 0);
+            putText(reason, 7, 0);
+            putText("\r\n", 7, 0);
+            return 1;
+        }
+    }
     chooseColours(forcedMode);
     clearRows(0, 24);
 
@@ -110,10 +143,11 @@ int kestrilMain(int argc, const char* const* argv) {
     putTextAt("Ver 6.5  6-19-87", 3, 30, builderColours.prompt, bg);
 
     BuilderRecord& title = recordStore.slots[0];
+    if (editSource.active) title = editSource.title;
     promptAt("MENU TITLE? ", 6, 5);
     editLine(title.name, MaxTitle, AllCapitals, EchoTyped);
     promptAt("Do You Want Passwords?", 9, 25);
-    dialogue.passwordsWanted = answerYes();
+    dialogue.passwordsWanted = answerOffered(editSource.passwordsWanted, 10, 25, "Yes", "No");
     if (dialogue.passwordsWanted) {
         clearRows(7, 24);
         pressReturnFor(9, 5, "No Password");
@@ -130,9 +164,13 @@ int kestrilMain(int argc, const char* const* argv) {
     promptAt("Or, You Can Accept The Default Utility Menu", 9, 20);
     promptAt("Do You Want To Build Your Own Submenu? ", 12, 5);
     prompt("CR Or 'N' For Default");
-    if (answerYes()) {
+    if (answerOffered(editSource.ownSubmenu, 14, 5, "Your Own Submenu", "The Default Submenu")) {
         BuilderRecord& header = recordStore.slots[n + 2];
         BuilderRecord& lead = recordStore.slots[n + 1];
+        if (editSource.ownSubmenu) {
+            textCopy(header.name, editSource.submenuLead.name);
+            textCopy(lead.description, editSource.submenuLead.description);
+        }
         clearRows(4, 24);
         promptAt("SUBMENU TITLE? ", 6, 5);
         editLine(header.name, MaxName, AllCapitals, EchoTyped);
@@ -155,7 +193,7 @@ int kestrilMain(int argc, const char* const* argv) {
     emphasise("yes");
     promptAt("Type `N' Or CR To Keep Submenu", 13, 22);
     promptAt("Do You Want To Omit The Submenu?", 12, 22);
-    dialogue.omitSubmenu = answerYes();
+    dialogue.omitSubmenu = answerOffered(editSource.omitSubmenu, 14, 22, "Omitted", "Included");
     clearRows(13, 13);
     emphasise(dialogue.omitSubmenu ? " No Submenu..." : " Submenu Included...");
 

@@ -46,6 +46,10 @@ void enterItems() {
     pressReturnFor(6, 18, "SELECTION ");
     prompt("When Done");
     promptAt("Selection ->", 4, 50);
+    // Changing a menu: the file's items of this page come up first.
+    const BuilderRecord* existing = mainPage ? editSource.main : editSource.sub;
+    i16 existingCount = !editSource.active ? 0 : mainPage ? editSource.mainCount : editSource.subCount;
+    i16 nextExisting = 0;
 
     while (dialogue.itemNumber < MaxItemsPerPage + 1) {
         char number[7];
@@ -58,8 +62,34 @@ void enterItems() {
         putTextAt(numberText(number, dialogue.itemNumber), 4, 64, builderColours.emphasis, builderColours.background);
 
         BuilderRecord& item = recordStore.slots[dialogue.submenuBase + dialogue.itemNumber];
+        bool fromFile = nextExisting < existingCount;
+        if (editSource.active) {
+            clearRows(6, 6);
+            if (fromFile) {
+                item = existing[nextExisting++];
+                promptAt("Press ", 6, 12);
+                emphasise("RETURN ");
+                prompt("To Keep Each Answer     ");
+                emphasise("Del ");
+                prompt("Removes This Item");
+            } else {
+                fillBytes(&item, 0, sizeof item);
+                pressReturnFor(6, 18, "SELECTION ");
+                prompt("When Done");
+            }
+        }
         promptAt("Select Name? ", 7, 5);
-        editLine(item.name, MaxName, AllCapitals, EchoTyped);
+        if (fromFile) {
+            // Del, or a name erased to nothing, removes the file's item; the
+            // next one takes its place.
+            if (editLineOrRemove(item.name, MaxName, AllCapitals) || item.name[0] == 0) {
+                fillBytes(&item, 0, sizeof item);
+                clearRows(7, 24);
+                continue;
+            }
+        } else {
+            editLine(item.name, MaxName, AllCapitals, EchoTyped);
+        }
         if (item.name[0] == 0) return;
         promptAt("Select Description? ", 8, 5);
         editLine(item.description, MaxDescription, CapitalsAtWordStarts, EchoTyped);

@@ -3,9 +3,9 @@
 #include "screen/dosServices.h"
 #include "screen/text.h"
 
-static const char ExitLine[] = "EXIT,Leave Menu System,,DOS,";
-static const char ReturnLine[] = "RETURN TO MAIN ,Return To Main Menu,,SWAP";
-static const char* const DefaultSubmenu[] = {
+const char ExitLine[] = "EXIT,Leave Menu System,,DOS,";
+const char ReturnLine[] = "RETURN TO MAIN ,Return To Main Menu,,SWAP";
+const char* const DefaultSubmenu[DefaultSubmenuLines] = {
     "UTILITIES,Menu Utilities,,SWAP",
     "UTILITIES,SUBMENU,,,",
     "FORMAT A,Format A Disk In Drive A,,FORMAT.COM A:",

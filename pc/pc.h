@@ -40,7 +40,8 @@ enum {
 // Keyboard scan codes (set 1) the machines act on; a release has bit 7 set.
 enum {
     ScanEsc = 0x01, ScanBackspace = 0x0E, ScanTab = 0x0F, ScanEnter = 0x1C, ScanC = 0x2E, ScanSpace = 0x39,
-    ScanCapsLock = 0x3A, ScanF1 = 0x3B, ScanNumLock = 0x45, ScanScrollLock = 0x46, ScanReleased = 0x80
+    ScanCapsLock = 0x3A, ScanF1 = 0x3B, ScanNumLock = 0x45, ScanScrollLock = 0x46, ScanDelete = 0x53,
+    ScanReleased = 0x80
 };
 u16 biosReadKey();        // AH=00h -> AH scan code, AL character
 u8 biosShiftFlags();      // AH=02h -> AL

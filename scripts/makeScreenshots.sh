@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the README's pictures from real runs of the DOS build in DOSBox
 # (its own screenshots, Ctrl+F5): the sample menu in colour, the same on a
-# monochrome adapter, the submenu, and the builder. Writes docs/pictures/.
+# monochrome adapter, the submenu, the builder, and the builder changing the
+# sample menu (-E). Writes docs/pictures/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/installPackages.sh dosbox xvfb xdotool
@@ -23,3 +24,4 @@ shoot menu-monochrome hercules '@echo off\r\nMENUSH\r\n' 'Down pause:700 ctrl+F5
 shoot submenu svga_s3 '@echo off\r\nMENUSH\r\n' 'End Return pause:700 ctrl+F5 pause:500'
 shoot builder svga_s3 '@echo off\r\nKESTRIL NEW.DAT\r\n' \
     'o f f i c e Return n w p Return w o r d space p r o c e s s o r Return pause:700 ctrl+F5 pause:500'
+shoot builder-edit svga_s3 '@echo off\r\nKESTRIL -E\r\n' 'pause:300 Return pause:200 Return pause:200 Return Return Return pause:700 ctrl+F5 pause:500'

@@ -3,7 +3,9 @@
 
 #include "builder/builder.h"
 #include "shell/shell.h"
+#include "pc/virtual/hostFile.h"
 #include "screen/text.h"
+#include "tests/support/keepEveryAnswer.h"
 #include "tests/support/machineHarness.h"
 
 #include <algorithm>
@@ -443,6 +445,150 @@ TEST(RoundTrip, AMenuBuiltByTheBuilderRunsInTheShell) {
     EXPECT_NE(shown.screens[2].find("Password?"), std::string::npos);
     EXPECT_TRUE(shown.ended);
     EXPECT_EQ(m.files.read("runit.bat"), crlfLines({"CD D:\\BOOKS", "D:", "LEDGER.EXE  ", "CD C:\\", "C:", "MENU.BAT"}));
+}
+
+}  // namespace
+
+namespace {
+
+// A menu as KESTRIL writes it, with passwords and the default submenu.
+const std::string OfficeMenu = crlfLines({"OFFICE,,,,BOSS", "WP,Word Processor,C:\\WP,WP.EXE,", "CALC,Sums,,CALC.EXE,PW",
+                                          "DB,Data,,DB.EXE,"}) + DefaultSubmenuLines;
+std::string keep(int answers) {
+    std::string keys;
+    for (int i = 0; i < answers; i++) keys += "key Enter\n";
+    return keys;
+}
+const std::string KeepTitle = keep(3);    // the title, passwords: yes, the menu password
+const std::string KeepItem = keep(5);     // name, description, directory, command, password
+const std::string SaveKeepingTheRest = "key Enter\nkey y\nkey Enter\n";   // the submenu question, save, omit
+
+std::string replaced(std::string menu, const std::string& line, const std::string& with) {
+    size_t at = menu.find(line);
+    return at == std::string::npos ? "(no line " + line + ")" : menu.replace(at, line.size(), with);
+}
+
+TEST(ChangingAMenu, EachEditWritesWhatWasChangedAndKeepsTheRest) {
+    const std::string erase6 = "key Backspace Backspace Backspace Backspace Backspace Backspace\n";
+    struct Case {
+        const char* what;
+        std::string keys;
+        std::string written;
+    } cases[] = {
+        {"every answer kept", KeepTitle + KeepItem + KeepItem + KeepItem + "key Enter\n" + SaveKeepingTheRest, OfficeMenu},
+        {"a new title", erase6 + "type work\nkey Enter Enter Enter\n" + KeepItem + KeepItem + KeepItem + "key Enter\n" + SaveKeepingTheRest,
+         replaced(OfficeMenu, "OFFICE,,,,BOSS", "WORK,,,,BOSS")},
+        {"a new menu password", "key Enter Enter\n" + erase6 + "type new\nkey Enter\n" + KeepItem + KeepItem + KeepItem + "key Enter\n" +
+                                    SaveKeepingTheRest,
+         replaced(OfficeMenu, "OFFICE,,,,BOSS", "OFFICE,,,,NEW")},
+        {"one field of one item", KeepTitle + KeepItem + keep(3) + "key Backspace Backspace Backspace\ntype com\nkey Enter Enter\n" +
+                                      KeepItem + "key Enter\n" + SaveKeepingTheRest,
+         replaced(OfficeMenu, "CALC.EXE,PW", "CALC.COM,PW")},
+        {"the first removed", KeepTitle + "key Del\n" + KeepItem + KeepItem + "key Enter\n" + SaveKeepingTheRest,
+         replaced(OfficeMenu, "WP,Word Processor,C:\\WP,WP.EXE,\r\n", "")},
+        {"a middle one removed", KeepTitle + KeepItem + "key Del\n" + KeepItem + "key Enter\n" + SaveKeepingTheRest,
+         replaced(OfficeMenu, "CALC,Sums,,CALC.EXE,PW\r\n", "")},
+        {"the last removed, its name erased", KeepTitle + KeepItem + KeepItem + "key Backspace Backspace\nkey Enter\nkey Enter\n" +
+                                                  SaveKeepingTheRest,
+         replaced(OfficeMenu, "DB,Data,,DB.EXE,\r\n", "")},
+        {"items added after the file's", KeepTitle + KeepItem + KeepItem + KeepItem + itemAnswers("new", "a new one", "", "new.exe") +
+                                             "key Enter\nkey Enter\n" + SaveKeepingTheRest,
+         replaced(OfficeMenu, "DB,Data,,DB.EXE,\r\n", "DB,Data,,DB.EXE,\r\nNEW,A New One,,NEW.EXE,\r\n")},
+        {"the default submenu changed for an own one",
+         KeepTitle + KeepItem + KeepItem + KeepItem + "key Enter\nkey y\ntype tools\nkey Enter\ntype disk tools\nkey Enter\n" +
+             itemAnswers("chk", "check", "", "chkdsk") + "key Enter\nkey Enter\nkey y\nkey Enter\n",
+         crlfLines({"OFFICE,,,,BOSS", "WP,Word Processor,C:\\WP,WP.EXE,", "CALC,Sums,,CALC.EXE,PW", "DB,Data,,DB.EXE,",
+                    "EXIT,Leave Menu System,,DOS,", "TOOLS,Disk Tools,,SWAP,", "TOOLS,SUBMENU,,,", "CHK,Check,,CHKDSK,",
+                    "RETURN TO MAIN ,Return To Main Menu,,SWAP"})},
+        {"the submenu omitted", KeepTitle + KeepItem + KeepItem + KeepItem + "key Enter\nkey Enter\nkey y\nkey y\n",
+         crlfLines({"OFFICE,,,,BOSS", "WP,Word Processor,C:\\WP,WP.EXE,", "CALC,Sums,,CALC.EXE,PW", "DB,Data,,DB.EXE,",
+                    "EXIT,Leave Menu System,,DOS,"})},
+    };
+    for (auto& c : cases) {
+        Machine m;
+        m.files.write("MENU.DAT", OfficeMenu);
+        auto run = m.run(kestrilMain, {"KESTRIL", "-E"}, c.keys);
+        EXPECT_TRUE(run.ended) << c.what;
+        EXPECT_EQ(m.files.read("MENU.DAT"), c.written) << c.what;
+        EXPECT_EQ(m.files.read("MENU.OLD"), OfficeMenu) << c.what;
+    }
+    // And back: an own submenu comes back item by item, and can become the
+    // default one again; the shell then shows what was written.
+    Machine own;
+    const std::string ownMenu = crlfLines({"T,,,", "A,B,,C", "EXIT,Leave Menu System,,DOS,", "TOOLS,Disk Tools,,SWAP",
+                                           "TOOLS,SUBMENU,,", "CHK,Check,,CHKDSK", "RETURN TO MAIN ,Return To Main Menu,,SWAP"});
+    own.files.write("MENU.DAT", ownMenu);
+    own.run(kestrilMain, {"KESTRIL", "/E"}, keep(2) + keep(4) + "key Enter\nkey Enter\n" + keep(2) + keep(4) + "key Enter\nkey y\nkey Enter\n");
+    EXPECT_EQ(own.files.read("MENU.DAT"), ownMenu) << "an own submenu kept";
+    own.run(kestrilMain, {"KESTRIL", "-e"}, keep(2) + keep(4) + "key Enter\nkey n\nkey y\nkey Enter\n");
+    EXPECT_EQ(own.files.read("MENU.DAT"), crlfLines({"T,,,", "A,B,,C"}) + DefaultSubmenuLines) << "back to the default";
+    auto shell = own.run(menuMain, {"MENU"}, "screen\n");
+    EXPECT_NE(shell.screens[0].find("UTILITIES"), std::string::npos);
+}
+
+TEST(ChangingAMenu, FilesTheBuilderCannotWriteAreRefusedBeforeTheFirstQuestion) {
+    std::string items22 = "T,,,\r\n";
+    for (int i = 0; i < 22; i++) items22 += "I" + std::to_string(i) + ",,,X\r\n";
+    items22 += "EXIT,Leave Menu System,,DOS,\r\n";
+    struct { const char* what; std::string file; const char* said; } cases[] = {
+        {"a hand-made extra line", OfficeMenu + "EXTRA,,,\r\n",
+         "Cannot Change MENU.DAT: Line 18: A Line After The Last One KESTRIL Writes"},
+        {"22 main items", items22, "Cannot Change MENU.DAT: Line 23: More Than 21 Main Items"},
+        {"five fields without passwords", "T,,,\r\nA,B,C,D,E\r\nEXIT,Leave Menu System,,DOS,\r\n",
+         "Cannot Change MENU.DAT: Line 2: Five Fields Without Passwords"},
+        {"a 40-character title", std::string(40, 'T') + ",,,\r\nEXIT,Leave Menu System,,DOS,\r\n",
+         "Cannot Change MENU.DAT: Line 1: Title Longer Than 30"},
+        {"LF without CR", "T,,,\nEXIT,Leave Menu System,,DOS,\n", "Cannot Change MENU.DAT: Line 1: Not Ended By CR LF"},
+        {"no EXIT line", "T,,,\r\nA,,,B\r\n", "Cannot Change MENU.DAT: Line 3: No EXIT Line After The Items"},
+    };
+    for (auto& c : cases) {
+        Machine m;
+        m.files.write("MENU.DAT", c.file);
+        auto run = m.run(kestrilMain, {"KESTRIL", "-E"}, "");
+        EXPECT_TRUE(run.ended) << c.what;
+        EXPECT_EQ(run.exitCode, 1) << c.what;
+        EXPECT_NE(run.finalScreen.find(c.said), std::string::npos) << c.what << "\n" << run.finalScreen;
+        EXPECT_EQ(m.files.read("MENU.DAT"), c.file) << c.what;
+        EXPECT_EQ(m.files.names().size(), 1u) << c.what;
+    }
+    // -E with a file that does not exist starts a new menu.
+    Machine fresh;
+    auto run = fresh.run(kestrilMain, {"KESTRIL", "-E", "NEW.DAT"}, "type t\nkey Enter\nkey n\nkey Enter\nkey Enter\nkey y\nkey y\n");
+    EXPECT_EQ(fresh.files.read("NEW.DAT"), crlfLines({"T,,,", "EXIT,Leave Menu System,,DOS,"}));
+}
+
+// Any menu the builder writes comes back byte for byte when every answer is
+// kept (the fuzzer builderEdit does the same for random sessions).
+TEST(ChangingAMenu, KeepingEveryAnswerWritesTheSameBytes) {
+    std::string pw = "pw", none = "";
+    const std::string sessions[] = {
+        "type office\nkey Enter\nkey y\ntype boss\nkey Enter\n" + itemAnswers("wp", "word processor", "c:\\wp", "wp.exe", &none) +
+            itemAnswers("ledger", "the books", "d:\\books", "ledger.exe", &pw) + "key Enter\nkey y\ntype tools\nkey Enter\n"
+            "type disk tools\nkey Enter\n" + itemAnswers("chk", "check disk", "", "chkdsk.com(p)", &none) + "key Enter\nkey y\nkey n\n",
+        "key Enter\nkey n\n" + itemAnswers("a", "b", "", "c") + "key Enter\nkey y\nkey Enter\nkey Enter\nkey Enter\nkey y\nkey n\n",
+        "type t\nkey Enter\nkey n\nkey Enter\nkey Enter\nkey y\nkey y\n",
+    };
+    for (const std::string& session : sessions) {
+        Machine m;
+        m.run(kestrilMain, {"KESTRIL"}, session);
+        const std::string written = m.files.read("MENU.DAT");
+        ASSERT_FALSE(written.empty());
+        testing_support::KeepEveryAnswer keepAll;
+        m.pc.setDriver(&keepAll);
+        m.pc.powerOn(3);
+        auto result = m.pc.run(kestrilMain, {"KESTRIL", "-E"});
+        EXPECT_TRUE(result.ended && result.exitCode == 0 && keepAll.saved) << written;
+        EXPECT_EQ(m.files.read("MENU.DAT"), written);
+    }
+    // The shipped sample menu is one KESTRIL can change.
+    Machine sample;
+    const std::string shipped = virtualpc::hostFileBytes(std::string(MENU_SOURCE_DIR) + "/examples/MENU.DAT");
+    sample.files.write("MENU.DAT", shipped);
+    testing_support::KeepEveryAnswer keepAll;
+    sample.pc.setDriver(&keepAll);
+    auto result = sample.pc.run(kestrilMain, {"KESTRIL", "-E"});
+    EXPECT_TRUE(result.ended && result.exitCode == 0 && keepAll.saved);
+    EXPECT_EQ(sample.files.read("MENU.DAT"), shipped);
 }
 
 }  // namespace

@@ -172,6 +172,26 @@ TEST(DosBox, TheBuilderWritesTheSameMenuAndTheShellRunsIt) {
     EXPECT_EQ(dos.drive.read("RUNIT.BAT"), "");   // the shell ran the new menu and Esc left it
 }
 
+// KESTRIL.COM -E on real DOS: the file's answers offered again, Del removes
+// an item, and the menu written is the virtual PC's.
+TEST(DosBox, TheBuilderChangesAnExistingMenu) {
+    REQUIRE_DOS();
+    const std::string menu = testing_support::crlfLines({"T,,,", "A,First,,ONE", "B,Second,,TWO", "EXIT,Leave Menu System,,DOS,"});
+    DosMachine dos;
+    dos.drive.write("MENU.DAT", menu);
+    // Title, passwords (kept: no) | Del on A | B's four answers | end of the
+    // page | own submenu (kept: no) | save: y | omit (kept: omitted)
+    const char* keys = "1C0D 1C0D 5300 1C0D 1C0D 1C0D 1C0D 1C0D 1C0D 1579 1C0D";
+    ASSERT_TRUE(dos.runBatch(std::string("@echo off\nKEYSTUFF ") + keys + "\nKESTRIL -E\n")) << dos.log;
+    const std::string expected = testing_support::crlfLines({"T,,,", "B,Second,,TWO", "EXIT,Leave Menu System,,DOS,"});
+    EXPECT_EQ(dos.drive.read("MENU.DAT"), expected);
+    EXPECT_EQ(dos.drive.read("MENU.OLD"), menu);
+    Machine m;
+    m.files.write("MENU.DAT", menu);
+    m.run(kestrilMain, {"KESTRIL", "-E"}, "key Enter Enter Del Enter Enter Enter Enter Enter Enter y Enter\n");
+    EXPECT_EQ(m.files.read("MENU.DAT"), expected);
+}
+
 // The builder's file names on real DOS: what is on the disk afterwards, and
 // the refusals, which come before the first question.
 TEST(DosBox, TheBuilderKeepsBackupsBesideTheMenuAndNeverTouchesOtherFiles) {
@@ -329,7 +349,7 @@ TEST(DosBox, UserStoriesOfTheInstalledMenu) {
          [](DosMachine& d) {
              EXPECT_NE(savedScreenDump(d.drive.read("M.SCR")).find("MENU [options] [menu file]"), std::string::npos) << savedScreenDump(d.drive.read("M.SCR"));
              EXPECT_NE(savedScreenDump(d.drive.read("S.SCR")).find("MENU [options] [menu file]"), std::string::npos);
-             EXPECT_NE(savedScreenDump(d.drive.read("K.SCR")).find("KESTRIL [-B|-C] [menu file]"), std::string::npos);
+             EXPECT_NE(savedScreenDump(d.drive.read("K.SCR")).find("KESTRIL [-B|-C] [-E] [menu file]"), std::string::npos);
              EXPECT_FALSE(d.drive.exists("MENU/RUNIT.BAT"));
              EXPECT_FALSE(d.drive.exists("MENU/?"));
          }},

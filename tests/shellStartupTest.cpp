@@ -185,7 +185,7 @@ TEST(Help, BothProgramsPrintTheirUsageAndTouchNoFile) {
         auto built = builder.run(kestrilMain, {"KESTRIL", word, "NEW.DAT"}, "");
         EXPECT_TRUE(built.ended) << word;
         EXPECT_EQ(built.exitCode, 0) << word;
-        EXPECT_NE(built.finalScreen.find("KESTRIL [-B|-C] [menu file]"), std::string::npos) << word;
+        EXPECT_NE(built.finalScreen.find("KESTRIL [-B|-C] [-E] [menu file]"), std::string::npos) << word;
         EXPECT_EQ(builder.pc.fileOperations, 0) << word;
         EXPECT_TRUE(builder.files.names().empty()) << word;
     }

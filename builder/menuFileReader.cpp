@@ -1,0 +1,204 @@
+// Reading a menu file back for KESTRIL -E: every line must be one that the
+// builder writes itself, so that changing the menu loses nothing. Anything
+// else is refused, naming the line.
+#include "builder/builder.h"
+#include "screen/dosServices.h"
+#include "screen/text.h"
+
+EditSource editSource;
+
+namespace {
+
+// Title, items, the EXIT line, a submenu of 21 items and its closing line,
+// each at most 200 bytes: what a file of KESTRIL's can hold, and more.
+enum { MaxFileBytes = 8192, MaxFields = 8 };
+char fileBytes[MaxFileBytes + 1];
+
+struct Line {
+    const char* fields[MaxFields];
+    i16 fieldCount;
+    i16 number;
+};
+
+char* reasonOut;
+
+bool refuse(i16 line, const char* what, const char* more = "") {
+    char number[7];
+    textCopy(reasonOut, "Line ");
+    textAppend(reasonOut, numberText(number, line));
+    textAppend(reasonOut, ": ");
+    textAppend(reasonOut, what);
+    textAppend(reasonOut, more);
+    return false;
+}
+
+// Splits the bytes into lines ended by CR LF, each line into its fields
+// (the commas become the ends of the fields).
+char* nextLine;
+
+bool takeLine(Line* line, i16 number) {
+    line->number = number;
+    line->fieldCount = 0;
+    if (*nextLine == 0) return false;
+    char* start = nextLine;
+    char* end = start;
+    while (*end && *end != '\n') end++;
+    if (*end != '\n' || end == start || end[-1] != '\r') return refuse(number, "Not Ended By CR LF");
+    end[-1] = 0;
+    nextLine = end + 1;
+    line->fields[line->fieldCount++] = start;
+    for (char* p = start; *p; p++)
+        if (*p == ',') {
+            *p = 0;
+            if (line->fieldCount == MaxFields) return refuse(number, "Too Many Fields");
+            line->fields[line->fieldCount++] = p + 1;
+        }
+    return true;
+}
+
+bool lineIs(const Line& line, const char* text) {
+    // Compares the fields with a line as the writer writes it.
+    const char* t = text;
+    for (i16 f = 0; f < line.fieldCount; f++) {
+        if (f > 0) {
+            if (*t != ',') return false;
+            t++;
+        }
+        for (const char* c = line.fields[f]; *c; c++, t++)
+            if (*t != *c) return false;
+    }
+    return *t == 0;
+}
+
+bool fits(const Line& line, i16 field, i16 limit, const char* what) {
+    if (textLength(line.fields[field]) <= limit) return true;
+    char number[7];
+    char more[24];
+    textCopy(more, " Longer Than ");
+    textAppend(more, numberText(number, limit));
+    return refuse(line.number, what, more);
+}
+
+// An item line: name, description, directory, command, and the password
+// when the file has passwords.
+bool readItem(const Line& line, BuilderRecord* item) {
+    i16 wanted = editSource.passwordsWanted ? 5 : 4;
+    if (line.fieldCount != wanted)
+        return refuse(line.number, editSource.passwordsWanted ? "An Item Without A Password Field" : "Five Fields Without Passwords");
+    if (line.fields[0][0] == 0) return refuse(line.number, "An Item Without A Name");
+    if (textEqual(line.fields[1], "SUBMENU")) return refuse(line.number, "An Item Described As SUBMENU");
+    if (!fits(line, 0, MaxName, "Name") || !fits(line, 1, MaxDescription, "Description") ||
+        !fits(line, 2, MaxDirectory, "Directory") || !fits(line, 3, MaxCommand, "Command"))
+        return false;
+    if (wanted == 5 && !fits(line, 4, MaxPassword, "Password")) return false;
+    textCopy(item->name, line.fields[0]);
+    textCopy(item->description, line.fields[1]);
+    textCopy(item->directory, line.fields[2]);
+    textCopy(item->command, line.fields[3]);
+    textCopy(item->password, wanted == 5 ? line.fields[4] : "");
+    return true;
+}
+
+// How the rest of the file begins: with the default utility submenu and the
+// line that closes it, to the byte, and then nothing (Whole) or more
+// (Longer); or otherwise (an own submenu may begin with the same line).
+enum DefaultSubmenuFound { NotDefault, Whole, Longer };
+DefaultSubmenuFound restIsDefaultSubmenu(const char* p) {
+    for (i16 k = 0; k <= DefaultSubmenuLines; k++) {
+        const char* line = k < DefaultSubmenuLines ? DefaultSubmenu[k] : ReturnLine;
+        if (!textStartsWith(p, line)) return NotDefault;
+        p += textLength(line);
+        if (!textStartsWith(p, "\r\n")) return NotDefault;
+        p += 2;
+    }
+    return *p == 0 ? Whole : Longer;
+}
+
+}  // namespace
+
+bool readMenuForEditing(const char* fileName, char* reason) {
+    reasonOut = reason;
+    reason[0] = 0;
+    fillBytes(&editSource, 0, sizeof editSource);
+    i16 handle = openFile(fileName);
+    if (handle < 0) {
+        textCopy(reason, dosErrorText((u16)-handle));
+        return false;
+    }
+    i16 got = readFile(handle, fileBytes, MaxFileBytes);
+    char extra;
+    bool more = got == MaxFileBytes && readFile(handle, &extra, 1) > 0;
+    closeFile(handle);
+    if (got < 0) {
+        textCopy(reason, dosErrorText((u16)-got));
+        return false;
+    }
+    if (more) {
+        textCopy(reason, "Longer Than Any Menu KESTRIL Writes");
+        return false;
+    }
+    fileBytes[got] = 0;
+    for (i16 i = 0; i < got; i++)
+        if (fileBytes[i] == 0) return refuse(1, "A Zero Byte In The File");
+    nextLine = fileBytes;
+
+    Line line;
+    i16 number = 1;
+    if (!takeLine(&line, number)) return reason[0] ? false : refuse(1, "The File Is Empty");
+    if (line.fieldCount != 4 && line.fieldCount != 5) return refuse(1, "A Title Line Of 4 Or 5 Fields Expected");
+    if (line.fields[1][0] || line.fields[2][0] || line.fields[3][0]) return refuse(1, "A Title Line With More Than A Title");
+    if (line.fields[0][0] == 0) return refuse(1, "Starts With A Comma");
+    if (!fits(line, 0, MaxTitle, "Title")) return false;
+    editSource.passwordsWanted = line.fieldCount == 5;
+    if (editSource.passwordsWanted && !fits(line, 4, MaxPassword, "Menu Password")) return false;
+    textCopy(editSource.title.name, line.fields[0]);
+    textCopy(editSource.title.password, editSource.passwordsWanted ? line.fields[4] : "");
+
+    // The main items, up to the EXIT line.
+    for (;;) {
+        if (!takeLine(&line, ++number)) return reason[0] ? false : refuse(number, "No EXIT Line After The Items");
+        if (lineIs(line, ExitLine)) break;
+        if (editSource.mainCount == MaxItemsPerPage) return refuse(number, "More Than 21 Main Items");
+        if (!readItem(line, &editSource.main[editSource.mainCount])) return false;
+        editSource.mainCount++;
+    }
+
+    // Then nothing (the submenu omitted), the default submenu, or an own one.
+    DefaultSubmenuFound found = restIsDefaultSubmenu(nextLine);
+    if (found == Longer) return refuse((i16)(number + DefaultSubmenuLines + 2), "A Line After The Last One KESTRIL Writes");
+    if (found == Whole) {
+        editSource.active = true;
+        return true;
+    }
+    if (!takeLine(&line, ++number)) {
+        if (reason[0]) return false;
+        editSource.omitSubmenu = true;
+        editSource.active = true;
+        return true;
+    }
+    {
+        i16 wanted = editSource.passwordsWanted ? 5 : 4;
+        BuilderRecord& lead = editSource.submenuLead;
+        if (line.fieldCount != wanted || line.fields[2][0] || !textEqual(line.fields[3], "SWAP") ||
+            (wanted == 5 && line.fields[4][0]) || line.fields[0][0] == 0)
+            return refuse(number, "Not The Line That Leads To A Submenu");
+        if (!fits(line, 0, MaxName, "Submenu Title") || !fits(line, 1, MaxDescription, "Submenu Description")) return false;
+        textCopy(lead.name, line.fields[0]);
+        textCopy(lead.description, line.fields[1]);
+        if (!takeLine(&line, ++number)) return reason[0] ? false : refuse(number, "No Submenu Line");
+        if (line.fieldCount != wanted || !textEqual(line.fields[0], lead.name) || !textEqual(line.fields[1], "SUBMENU") ||
+            line.fields[2][0] || line.fields[3][0] || (wanted == 5 && line.fields[4][0]))
+            return refuse(number, "Not The Submenu Line For ", lead.name);
+        editSource.ownSubmenu = true;
+        for (;;) {
+            if (!takeLine(&line, ++number)) return reason[0] ? false : refuse(number, "No RETURN TO MAIN Line");
+            if (lineIs(line, ReturnLine)) break;
+            if (editSource.subCount == MaxItemsPerPage) return refuse(number, "More Than 21 Submenu Items");
+            if (!readItem(line, &editSource.sub[editSource.subCount])) return false;
+            editSource.subCount++;
+        }
+    }
+    if (takeLine(&line, ++number) || reason[0]) return reason[0] ? false : refuse(number, "A Line After The Last One KESTRIL Writes");
+    editSource.active = true;
+    return true;
+}
