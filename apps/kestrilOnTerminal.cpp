@@ -4,5 +4,5 @@
 #include "pc/terminal/terminalMachine.h"
 
 int main(int argc, char** argv) {
-    return terminalpc::runOnTerminal(kestrilMain, std::vector<std::string>(argv, argv + argc));
+    return terminalpc::runOnTerminal(kestrilMain, std::vector<std::string>(argv, argv + argc), false);
 }

@@ -4,5 +4,5 @@
 #include "shell/shell.h"
 
 int main(int argc, char** argv) {
-    return terminalpc::runOnTerminal(menuMain, std::vector<std::string>(argv, argv + argc));
+    return terminalpc::runOnTerminal(menuMain, std::vector<std::string>(argv, argv + argc), true);
 }

@@ -50,5 +50,5 @@ static int demoMain(int, const char* const*) {
 }
 
 int main(int argc, char** argv) {
-    return terminalpc::runOnTerminal(demoMain, std::vector<std::string>(argv, argv + argc));
+    return terminalpc::runOnTerminal(demoMain, std::vector<std::string>(argv, argv + argc), false);
 }

@@ -23,7 +23,7 @@ namespace {
 
 const char Usage[] =
     "usage: vpc [--script FILE|-] [--mode N] [--clock 'YYYY-MM-DD HH:MM:SS'] [--dir 'C:\\PATH']\n"
-    "           [--env NAME=VALUE]... [--after SECONDS] [--cga] PROGRAM [ARG]...\n"
+    "           [--env NAME=VALUE]... [--after SECONDS] [--cga] [--no-mouse] PROGRAM [ARG]...\n"
     "PROGRAM is menu or KESTRIL.\n";
 
 int fail(const std::string& message) {
@@ -86,6 +86,7 @@ int main(int argc, char** argv) {
         {"clock", required_argument, nullptr, 'c'},  {"dir", required_argument, nullptr, 'd'},
         {"env", required_argument, nullptr, 'e'},    {"after", required_argument, nullptr, 'a'},
         {"cga", no_argument, nullptr, 'g'},          {"help", no_argument, nullptr, 'h'},
+        {"no-mouse", no_argument, nullptr, 'n'},
         {nullptr, 0, nullptr, 0}};
     opterr = 0;
     // "+": options end at the program's name; what follows is the program's.
@@ -96,6 +97,10 @@ int main(int argc, char** argv) {
         }
         if (option == 'g') {
             pc.setAdapterEga(false);
+            continue;
+        }
+        if (option == 'n') {
+            pc.setMouseDriver(false);
             continue;
         }
         if (option == '?') {

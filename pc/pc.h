@@ -97,6 +97,17 @@ void dosReleaseTimeSlice();
 void* heapAllocate(u16 bytes);
 void heapRelease(void* block);
 
+// ---- Mouse driver, interrupt 33h ------------------------------------------
+enum { MouseVector = 0x33, MouseLeftButton = 0x01, MouseRightButton = 0x02, MousePixelsPerCell = 8 };
+// AX=0000h: reset; 0 when no driver is installed (an empty vector is not
+// called), else the number of buttons.
+u16 mouseResetDriver();
+void mouseShowPointer();    // AX=0001h
+void mouseHidePointer();    // AX=0002h
+// AX=0003h -> BX (BL the buttons held, BH the wheel's motion where the
+// driver reports one), CX and DX the position in pixels.
+u16 mouseGetState(u16* x, u16* y);
+
 // ---- Keyboard hardware interrupt (IRQ 1, vector 9) ------------------------
 // The entry of the break guard's interrupt handler, ready to be installed on
 // vector 9; every key it does not swallow continues at chainTo.

@@ -202,6 +202,50 @@ static bool placeWindow() {
     return true;
 }
 
+i16 itemAt(i16 row, i16 column) {
+    if (!viewHasItems()) return 0;
+    for (i16 i = 1; i <= menuView.viewCount; i++) {
+        i16 r, c;
+        if (!gridPosition(i, screenState.columnCount, &r, &c) || r != row) continue;
+        u16 width = shownLength(viewItem(i).name, MaxNameShown);
+        if (column >= c && column < c + (i16)(width ? width : 1)) return i;
+    }
+    return 0;
+}
+
+i16 scrollMarkAt(i16 row, i16 column) {
+    if (!isLargeView() || column != 7) return 0;
+    i16 first = screenState.firstGridRow;
+    if (row == LargeViewTopRow && first > 0) return -1;
+    if (row == LargeViewTopRow + 2 * (GridRowsShown - 1) && first + GridRowsShown < gridRows()) return 1;
+    return 0;
+}
+
+bool scrollGridWindow(i16 rows) {
+    if (!isLargeView()) return false;
+    i16 first = (i16)(screenState.firstGridRow + rows);
+    if (first < 0) first = 0;
+    if (first > gridRows() - GridRowsShown) first = (i16)(gridRows() - GridRowsShown);
+    if (first == screenState.firstGridRow) return false;
+    screenState.firstGridRow = first;
+    i16 k = (i16)((screenState.currentItem - 1) / 3);
+    i16 current = screenState.currentItem;
+    while (k < first) {
+        current = (i16)(current + 3);
+        k++;
+    }
+    while (k >= first + GridRowsShown) {
+        current = (i16)(current - 3);
+        k--;
+    }
+    if (current > menuView.viewCount) current = menuView.viewCount;
+    screenState.currentItem = current;
+    clearWindow({LargeViewTopRow, (i16)(LargeViewTopRow + 2 * (GridRowsShown - 1)), 6, 74}, colours.clearAttribute);
+    drawItems(menuView.viewBase, screenState.columnCount, colours.item, colours.background);
+    showCurrentItem(ItemHighlighted);
+    return true;
+}
+
 bool followCurrentItem() {
     if (!placeWindow()) return false;
     scrollWindowUp(0, LargeViewTopRow, LargeViewTopRow + 2 * (GridRowsShown - 1), 6, 74, colours.clearAttribute);

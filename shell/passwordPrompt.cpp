@@ -1,6 +1,7 @@
 // The password prompt with its masked input line.
 #include "shell/shell.h"
 #include "screen/keyboard.h"
+#include "screen/mouse.h"
 #include "screen/text.h"
 #include "screen/video.h"
 
@@ -26,6 +27,8 @@ void trimTrailingSpace(char* text) {
 i16 inputLine(char* buffer, i16 maxLength, i16 foreground, i16 background) {
     i16 count = 0;
     for (;;) {
+        MouseReport mouse;
+        bool fromMouse = false;
         while (!keyWaiting()) {
             u16 position = getCursorPosition(0);
             bool wasBlanked = screenBlanked();
@@ -36,9 +39,22 @@ i16 inputLine(char* buffer, i16 maxLength, i16 foreground, i16 background) {
                 position = getCursorPosition(0);
             }
             setCursorPosition(position >> 8, position & 0xFF, 0);
+            pointerShowWhenUsed();
+            if (mouseActivity(&mouse)) {
+                fromMouse = true;
+                break;
+            }
         }
-        u16 key = readKey();
+        pointerHideForDrawing();
+        u16 key = fromMouse ? 0 : readKey();
         noteActivity();
+        if (fromMouse && !screenBlanked()) {
+            // A right click ends the prompt as an empty answer; the rest of
+            // the mouse does nothing here.
+            if (!mouse.rightPressed) continue;
+            count = 0;
+            key = KeyEnter;
+        }
         if (screenBlanked()) {
             // The key only wakes the screen, as in the selection loop.
             restoreScreen();

@@ -2,6 +2,7 @@
 // the highlight and hands Enter and Esc to the launcher.
 #include "shell/shell.h"
 #include "screen/keyboard.h"
+#include "screen/mouse.h"
 #include "screen/text.h"
 
 i16 movedItem(u16 key, i16 cur, i16 n, i16 c) {
@@ -47,17 +48,52 @@ i16 findByFirstLetter(u16 key) {
     return cur;
 }
 
+// What the mouse did, as the key that does the same: a right click is Esc,
+// a left click on the current item Enter; a left click on another item
+// makes it current (*target), a click on a scroll mark or the wheel moves
+// the window. 0 when nothing is left to do.
+static u16 keyOfMouse(const MouseReport& mouse, i16* target) {
+    *target = 0;
+    if (mouse.rightPressed) return KeyEsc;
+    if (mouse.leftPressed) {
+        i16 item = itemAt(mouse.row, mouse.column);
+        if (item > 0 && item == screenState.currentItem) return KeyEnter;
+        if (item > 0) {
+            *target = item;
+            return 0;
+        }
+        i16 mark = scrollMarkAt(mouse.row, mouse.column);
+        if (mark != 0) scrollGridWindow(mark);
+        return 0;
+    }
+    if (mouse.wheel != 0) scrollGridWindow(mouse.wheel < 0 ? -1 : 1);
+    return 0;
+}
+
 void selectionLoop() {
     for (;;) {
+        MouseReport mouse;
+        bool fromMouse = false;
         while (!keyWaiting()) {
             refreshLockIndicators(colours.highlight, colours.background);
             refreshClock(colours.clock, colours.background);
+            pointerShowWhenUsed();
+            if (mouseActivity(&mouse)) {
+                fromMouse = true;
+                break;
+            }
         }
-        u16 key = readKey();
+        pointerHideForDrawing();
+        u16 key = fromMouse ? 0 : readKey();
         noteActivity();
         if (screenBlanked()) {
-            restoreScreen();
+            restoreScreen();   // a key or the mouse only wakes the screen
             continue;
+        }
+        i16 target = 0;
+        if (fromMouse) {
+            key = keyOfMouse(mouse, &target);
+            if (key == 0 && target == 0) continue;
         }
         if (key == KeyEsc && startup.escapeDisabled) continue;
         bool hasItems = viewHasItems();
@@ -75,7 +111,7 @@ void selectionLoop() {
         }
         if (!hasItems) continue;
         showCurrentItem(ItemPlain);
-        i16 next = movedItem(key, screenState.currentItem, menuView.viewCount, screenState.columnCount);
+        i16 next = target > 0 ? target : movedItem(key, screenState.currentItem, menuView.viewCount, screenState.columnCount);
         if (next < 0) next = findByFirstLetter(key);
         screenState.currentItem = next;
         followCurrentItem();

@@ -20,6 +20,7 @@ struct StartupState {
     u16 idleLimit;
     bool escapeDisabled;
     bool quietNest;
+    bool mouseOff;          // -N
     int argumentCount;
     const char* arguments[MaxArguments];
 };
@@ -132,6 +133,13 @@ enum ItemLook { ItemPlain, ItemHighlighted };
 void showCurrentItem(ItemLook look);
 // Brings the grid window to the current item; true when it moved (and redrew).
 bool followCurrentItem();
+// What is at a screen cell: the item of the view there (0 for none), and
+// whether it is the mark that more rows lie above (-1) or below (+1).
+i16 itemAt(i16 row, i16 column);
+i16 scrollMarkAt(i16 row, i16 column);
+// Moves the window of a large view by rows, taking the highlight along
+// when it would leave the window; false when it cannot move.
+bool scrollGridWindow(i16 rows);
 
 // ---- selection keys ----
 void selectionLoop();

@@ -3,6 +3,7 @@
 #include "shell/shell.h"
 #include "screen/dosServices.h"
 #include "screen/keyboard.h"
+#include "screen/mouse.h"
 #include "screen/text.h"
 #include "screen/video.h"
 
@@ -16,7 +17,7 @@ static const char UsageText[] =
     "Options, also read from CMENU first; - or /, small or capital letters:\r\n"
     "  -B  -C      monochrome / colour         -S   the clock without seconds\r\n"
     "  -In         blank after n idle minutes  -E   Esc does nothing\r\n"
-    "  -R          no \"Changing To\" notice    -V   the version\r\n"
+    "  -R          no \"Changing To\" notice    -V   the version   -N  no mouse\r\n"
     "  -Mtn -Frn -Lan -Ren -Den -Tin -Lon -Bkn  title, frame, item, highlight,\r\n"
     "              description, clock, notice, background colour (0-15)\r\n"
     "Files: MENU.DAT (here, else beside MENUSH.COM), runit.bat (the hand-off,\r\n"
@@ -111,6 +112,7 @@ bool applyOption(const char* word) {
         else startup.idleLimit = (u16)numberAfter(word, 1);
         break;
     case 'I': startup.idleLimit = (u16)numberAfter(word, 1); break;
+    case 'N': startup.mouseOff = true; break;
     case 'L':
         if (third == 'A') colours.item = numberAfter(word, 2);
         else if (third == 'O') colours.notice = numberAfter(word, 2);
@@ -160,6 +162,7 @@ void recordStartDirectory() {
 }
 
 void orderlyExit(i16 code) {
+    mouseStop();   // the next program finds the mouse driver reset
     setCursorVisible(true);
     removeBreakGuard();
     endProcess((u8)code);
@@ -188,6 +191,7 @@ int menuMain(int argc, const char* const* argv) {
     readOptions();
     deriveAttributes();
     loadMenuFile(startup.menuFileName);
+    mouseStart(!startup.mouseOff);
     screenState.fullRedraw = true;
     for (;;) {
         drawMenu(0);

@@ -1,6 +1,7 @@
 // The status line: time and date on row 1, NUM and CAPS on row 23, and the
 // idle blanking of the screen.
 #include "shell/shell.h"
+#include "screen/mouse.h"
 #include "screen/dosServices.h"
 #include "screen/keyboard.h"
 #include "screen/text.h"
@@ -97,6 +98,7 @@ static void refreshIndicator(u16 bit, bool* shown, const char* word, i16 column,
     bool on = (getShiftFlags() & bit) != 0;
     if (on == *shown) return;
     if (status.blanked) restoreScreen();
+    pointerHideForDrawing();
     if (on) putTextAt(word, LockRow, column, 0, onColour);
     else putTextAt(word, LockRow, column, background, background);
     *shown = on;
@@ -123,6 +125,7 @@ void refreshClock(i16 clockColour, i16 background) {
         return;
     }
     if (textEqual(timeText, status.lastTimeText)) return;
+    pointerHideForDrawing();
     setCursorVisible(false);
     putTextAt(timeText, ClockRow, ClockColumn, clockColour, background);
     textCopy(status.lastTimeText, timeText);
@@ -132,6 +135,7 @@ void refreshClock(i16 clockColour, i16 background) {
 }
 
 void blankScreen() {
+    pointerHideForDrawing();
     clearWindow(WholeScreen, 0);
     setBorderColour(0);
     status.blanked = true;

@@ -2,6 +2,7 @@
 // xdotool, so that they pass through the keyboard interrupt as on a PC.
 #include <gtest/gtest.h>
 
+#include "pc/virtual/hostFile.h"
 #include "tests/support/dosboxRunner.h"
 
 #include <chrono>
@@ -96,6 +97,28 @@ TEST(RealKeyboard, TheMenuStaysThroughCtrlCAndCtrlBreakAndPutsTheVectorsBack) {
     EXPECT_EQ(std::string(magic + 1, 3), "PNG");
     testing_support::commandOutput("rm -rf '" + dos.drive.path() + "/CAPTURE'");
     std::remove((dos.drive.path() + "/dosbox.log").c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// The mouse through DOSBox's own mouse driver, moved and clicked with
+// xdotool: a click makes an item current, a second runs it, through the
+// whole MENU.BAT cycle, and the menu comes back. (DOSBox takes the first
+// click to lock the mouse; after that it reads motion.)
+TEST(RealMouse, AClickRunsAnItemThroughTheMenuBatCycle) {
+    REQUIRE_REAL_KEYBOARD();
+    DosMachine dos;
+    dos.drive.write("MENU.BAT", virtualpc::hostFileBytes(std::string(MENU_SOURCE_DIR) + "/examples/MENU.BAT"));
+    dos.drive.write("MENU.DAT", "MOUSE,,,\r\nPROBE,,,ECHO PROBE>> C:\\TRACE.TXT\r\nSECOND,,,ECHO SECOND>> C:\\TRACE.TXT\r\n");
+    // The pointer starts mid-screen, on row 12, column 40; SECOND is at
+    // columns 45 to 50 of row 12.
+    ASSERT_TRUE(typeInto(dos, "@echo off\r\necho up> MENUUP.TXT\r\nCALL MENU\r\n",
+                         "file:MENUUP.TXT pause:800 cell:12,40 click:1 by:48,0 click:1 click:1 file:TRACE.TXT pause:800 Escape"))
+        << dos.drive.read("dosbox.log");
+    EXPECT_EQ(dos.drive.read("TRACE.TXT"), "SECOND\r\n");
+    EXPECT_EQ(dos.drive.read("RUNIT.BAT"), "") << "the menu came back, and Esc left it";
 }
 
 }  // namespace

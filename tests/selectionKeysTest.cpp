@@ -101,3 +101,91 @@ TEST(SelectionKeys, EscLeavesUnlessDisabled) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string menuOfItems(int n, const std::string& title = "T") {
+    std::string s = title + ",,,\r\n";
+    for (int i = 1; i <= n; i++) s += "Item" + std::to_string(i) + ",Description " + std::to_string(i) + ",C:\\D" + std::to_string(i) + ",RUN" + std::to_string(i) + ".EXE\r\n";
+    return s;
+}
+
+// The mouse in the menu, each case with what the keys would have done.
+TEST(Mouse, ClicksDoWhatTheirKeysDo) {
+    struct Case {
+        const char* what;
+        std::string menu;
+        std::vector<std::string> args;
+        std::string clicks;   // mouse lines
+        std::string keys;     // the same by keys; "" when nothing is written
+    } cases[] = {
+        {"a click makes an item current, a second runs it (two columns)", menuOfItems(4), {"MENU"},
+         "click 11 45\nclick 11 46\n", "key Right Enter\n"},
+        {"a double click runs any item", menuOfItems(4), {"MENU"}, "doubleclick 13 25\n", "key Down Enter\n"},
+        {"three columns", menuOfItems(9), {"MENU"}, "doubleclick 10 55\n", "key Right Right Enter\n"},
+        {"a click beside a name does nothing", menuOfItems(4), {"MENU"}, "click 11 40\nclick 12 25\nkey Enter\n", "key Enter\n"},
+        {"the scroll marks move the window, taking the highlight", menuOfItems(40), {"MENU"},
+         "click 18 7\nclick 18 7\nkey Enter\n", "key Down Down Enter\n"},
+        {"the wheel too; the highlight moves only when it would leave the window", menuOfItems(40), {"MENU"},
+         "wheel 10 40 down\nwheel 10 40 down\nwheel 10 40 up\nkey Enter\n", "key Down Down Enter\n"},
+        {"a right click is Esc", menuOfItems(4), {"MENU"}, "click 3 3 right\n", "key Esc\n"},
+        {"... and with -E does nothing", menuOfItems(4), {"MENU", "-E"}, "click 3 3 right\nkey Enter\n", "key Enter\n"},
+        {"-N: no mouse", menuOfItems(4), {"MENU", "-N"}, "doubleclick 11 45\nkey Enter\n", "key Enter\n"},
+    };
+    for (auto& c : cases) {
+        Machine byMouse, byKeys;
+        byMouse.files.write("MENU.DAT", c.menu);
+        byKeys.files.write("MENU.DAT", c.menu);
+        auto mouseRun = byMouse.run(menuMain, c.args, c.clicks);
+        auto keyRun = byKeys.run(menuMain, c.args, c.keys);
+        EXPECT_EQ(mouseRun.ended, keyRun.ended) << c.what << "\n" << (mouseRun.screens.empty() ? mouseRun.finalScreen : mouseRun.screens.back()).substr(0, 2200);
+        EXPECT_EQ(byMouse.files.read("runit.bat"), byKeys.files.read("runit.bat")) << c.what;
+        EXPECT_TRUE(byMouse.files.exists("runit.bat")) << c.what;
+    }
+}
+
+TEST(Mouse, PasswordsBlankingNoDriverAndThePointer) {
+    // An item with a password asks it; a right click at the prompt is an
+    // empty answer, refused, and the menu stays.
+    Machine guarded;
+    guarded.files.write("MENU.DAT", "T,,,,BOSS\r\nA,,,X,PW\r\nB,,,Y\r\n");
+    auto prompt = guarded.run(menuMain, {"MENU"}, "click 12 25\nscreen\nclick 12 60 right\nscreen\nclick 3 3 right\nscreen\n");
+    ASSERT_EQ(prompt.screens.size(), 3u);
+    EXPECT_NE(prompt.screens[0].find("Password?"), std::string::npos);
+    EXPECT_EQ(prompt.screens[1].find("Password?"), std::string::npos);
+    EXPECT_NE(prompt.screens[2].find("Password?"), std::string::npos) << "a right click asks the menu password";
+    EXPECT_FALSE(prompt.ended);
+    EXPECT_FALSE(guarded.files.exists("runit.bat"));
+
+    // On a blanked screen a move only wakes it.
+    Machine blank;
+    blank.files.write("MENU.DAT", menuOfItems(4));
+    auto woken = blank.run(menuMain, {"MENU", "-I1"}, "wait 125\nscreen\nclick 11 45\nscreen\n");
+    ASSERT_EQ(woken.screens.size(), 2u);
+    EXPECT_EQ(woken.screens[0].find("Item1"), std::string::npos) << "blanked";
+    EXPECT_NE(woken.screens[1].find("Item1"), std::string::npos) << "woken";
+    EXPECT_NE(woken.screens[1].find("Description 1"), std::string::npos) << "the click itself did nothing";
+
+    // No driver: nothing happens, and the pointer never shows.
+    Machine none;
+    none.pc.setMouseDriver(false);
+    none.files.write("MENU.DAT", menuOfItems(4));
+    auto noMouse = none.run(menuMain, {"MENU"}, "doubleclick 11 45\nscreen\n");
+    EXPECT_FALSE(noMouse.ended);
+    EXPECT_NE(noMouse.screens[0].find("Description 1"), std::string::npos);
+
+    // The pointer is out of sight until the mouse is used, then one cell's
+    // colours are swapped where it is.
+    Machine pointer, keysOnly;
+    pointer.files.write("MENU.DAT", menuOfItems(4));
+    keysOnly.files.write("MENU.DAT", menuOfItems(4));
+    keysOnly.pc.setMouseDriver(false);
+    auto before = pointer.run(menuMain, {"MENU"}, "screen\nmove 2 40\nscreen\n");
+    auto plain = keysOnly.run(menuMain, {"MENU"}, "screen\n");
+    ASSERT_EQ(before.screens.size(), 2u);
+    EXPECT_EQ(before.screens[0], plain.screens[0]) << "nothing of the mouse before it is used";
+    EXPECT_TRUE(pointer.pc.pointerShown());
+    EXPECT_EQ(pointer.pc.cellAttribute(2, 40), (u8)(((keysOnly.pc.cellAttribute(2, 40) & 0x77) ^ 0x77)));
+}
+
+}  // namespace

@@ -60,6 +60,7 @@ TEST(KeyDecoder, TerminalSequencesBecomePcKeys) {
         {"UTF-8 with a code page 437 glyph", "\xc3\xa9\xe2\x95\x90", {"0x0082", "0x00CD"}},
         {"UTF-8 without one is dropped", "\xe2\x82\xac" "a", {"a"}},
         {"an unknown sequence is dropped", "\x1b[99~b", {"b"}},
+        {"mouse reports are never keys", "\x1b[<0;10;5M\x1b[<0;10;5mx\x1b[<64;1;1M\x1b[<35;80;25M", {"x"}},
     };
     for (auto& c : cases) {
         std::vector<KeyStroke> got = decode(c.bytes);
@@ -251,6 +252,7 @@ TEST(TerminalRestored, OnEveryWayOut) {
         EXPECT_EQ(killedBy, c.killedBy) << c.what;
         EXPECT_TRUE(child.cooked()) << c.what << ": the terminal modes came back";
         EXPECT_NE(child.output.rfind("\x1b[?1049l"), std::string::npos) << c.what << ": left the alternate screen";
+        EXPECT_GT(child.output.rfind("\x1b[?1002l"), child.output.rfind("\x1b[?1002h")) << c.what << ": mouse reports off";
     }
 }
 
@@ -432,6 +434,53 @@ TEST(RealTerminal, AnyLocaleDrawsAVisibleFrame) {
         EXPECT_GT(marks, 60u) << environment << ": the frame's top row is there\n" << shown;
         EXPECT_NE(rows[9].find("DIRECTORY"), std::string::npos) << shown;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(KeyDecoder, MouseReportsInSgrCoordinates) {
+    terminalpc::KeyDecoder d;
+    for (char c : std::string("\x1b[<0;10;5M\x1b[<2;80;25m\x1b[<65;3;4M")) d.feed((unsigned char)c);
+    terminalpc::KeyDecoder::MouseEvent e;
+    ASSERT_TRUE(d.nextMouse(e));
+    EXPECT_EQ(e.button, 0);
+    EXPECT_EQ(e.column, 9);
+    EXPECT_EQ(e.row, 4);
+    EXPECT_TRUE(e.down);
+    ASSERT_TRUE(d.nextMouse(e));
+    EXPECT_EQ(e.button, 2);
+    EXPECT_FALSE(e.down);
+    ASSERT_TRUE(d.nextMouse(e));
+    EXPECT_EQ(e.button, 65);
+    EXPECT_FALSE(d.nextMouse(e));
+    EXPECT_FALSE(d.hasKeys());
+}
+
+// A click in tmux, as xterm reports it, runs an item of the menu.
+TEST(RealTerminal, AClickWithTheMouseRunsAnItem) {
+    if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+    TmuxWindow menu(80, 25, "", MENU_TERMINAL_PATH);
+    std::string shown = menu.waitFor("Enter Runs");
+    std::vector<std::string> rows = lines(shown);
+    int row = -1;
+    size_t column = 0;
+    for (size_t r = 0; r < rows.size(); r++)
+        if ((column = rows[r].find("VERSION")) != std::string::npos) {
+            row = (int)r;
+            break;
+        }
+    ASSERT_GE(row, 0) << shown;
+    std::string at = std::to_string(column + 2) + ";" + std::to_string(row + 1);
+    for (int click = 0; click < 2; click++) {   // the first makes it current, the second runs it
+        menu.keys("-l '\x1b[<0;" + at + "M'");
+        menu.keys("-l '\x1b[<0;" + at + "m'");
+        if (click == 0) menu.waitFor("Which DOS this is");
+    }
+    std::string after = menu.waitFor("EXITCODE=");
+    EXPECT_NE(after.find("\"VERSION\" handed over"), std::string::npos) << after;
+    EXPECT_EQ(menu.dir.read("runit.bat"), "VER  \r\npause\r\nCD C:\\\r\nC:\r\nMENU.BAT\r\n");
 }
 
 }  // namespace

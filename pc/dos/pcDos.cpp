@@ -228,6 +228,39 @@ void dosReleaseTimeSlice() {
     asm volatile("int $0x2F" : "+a"(ax) : : "cc");
 }
 
+// ---- Mouse driver, interrupt 33h ----
+
+u16 mouseResetDriver() {
+    // No driver: the vector is empty or points at a bare IRET.
+    FarAddress vector = dosGetVector(MouseVector);
+    if (vector == 0) return 0;
+    u8 first;
+    asm volatile("pushw %%fs; movw %1, %%fs; movb %%fs:(%2), %0; popw %%fs"
+                 : "=q"(first) : "r"((u16)(vector >> 16)), "r"((u32)(u16)vector));
+    if (first == 0xCF) return 0;
+    u16 ax = 0x0000, bx = 0;
+    asm volatile("int $0x33" : "+a"(ax), "+b"(bx) : : "cx", "dx", "cc", "memory");
+    return ax == 0xFFFF ? (bx ? bx : 2) : 0;
+}
+
+void mouseShowPointer() {
+    u16 ax = 0x0001;
+    asm volatile("int $0x33" : "+a"(ax) : : "cc", "memory");
+}
+
+void mouseHidePointer() {
+    u16 ax = 0x0002;
+    asm volatile("int $0x33" : "+a"(ax) : : "cc", "memory");
+}
+
+u16 mouseGetState(u16* x, u16* y) {
+    u16 ax = 0x0003, bx, cx, dx;
+    asm volatile("int $0x33" : "+a"(ax), "=b"(bx), "=c"(cx), "=d"(dx) : : "cc");
+    *x = cx;
+    *y = dx;
+    return bx;
+}
+
 // ---- Keyboard hardware interrupt ----
 
 FarAddress keyboardGuardEntry(FarAddress chainTo) {

@@ -1,6 +1,7 @@
 #include "pc/terminal/keyDecoder.h"
 #include "pc/virtual/codePage437.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace terminalpc {
@@ -117,6 +118,9 @@ bool KeyDecoder::decodeEscape(const std::string& s, size_t& used, bool final) {
             used = i + 2;
             return true;
         }
+        // xterm's mouse report with SGR coordinates: ESC [ < b ; x ; y M|m.
+        bool mouse = second == '[' && i < s.size() && s[i] == '<';
+        if (mouse) i++;
         while (i < s.size() && ((s[i] >= '0' && s[i] <= '9') || s[i] == ';')) {
             if (i > 24) break;   // nothing real is this long
             i++;
@@ -131,6 +135,13 @@ bool KeyDecoder::decodeEscape(const std::string& s, size_t& used, bool final) {
         if ((unsigned char)f < 0x40 || (unsigned char)f > 0x7E) {
             used = i;   // not a sequence after all: drop what came before this byte
             if (used < 2) used = 2;
+            return true;
+        }
+        if (mouse) {
+            // Never a key: a report of the mouse, or nothing.
+            int b = 0, x = 0, y = 0;
+            if ((f == 'M' || f == 'm') && std::sscanf(s.substr(3, i - 3).c_str(), "%d;%d;%d", &b, &x, &y) == 3)
+                mouseReports.push_back(MouseEvent{b, x - 1, y - 1, f == 'M'});
             return true;
         }
         std::string params = s.substr(2, i - 2);

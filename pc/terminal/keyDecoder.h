@@ -20,6 +20,16 @@ public:
     // The next decoded keystroke, if any.
     bool next(virtualpc::KeyStroke& stroke);
     bool hasKeys() const { return !ready.empty(); }
+    // The next report of the mouse (xterm's SGR mode), if any: button code
+    // (0 left, 2 right, +32 motion, 64 and 65 the wheel), the 0-based cell,
+    // and whether the button went down (or moved) rather than up.
+    struct MouseEvent { int button, column, row; bool down; };
+    bool nextMouse(MouseEvent& event) {
+        if (mouseReports.empty()) return false;
+        event = mouseReports.front();
+        mouseReports.pop_front();
+        return true;
+    }
 
 private:
     void decodePending(bool final);
@@ -28,6 +38,7 @@ private:
     void emitCharacter(unsigned char c);
     std::string pending;
     std::deque<virtualpc::KeyStroke> ready;
+    std::deque<MouseEvent> mouseReports;
 };
 
 }  // namespace terminalpc

@@ -42,7 +42,17 @@ bool savedModesValid = false;
 volatile sig_atomic_t resized = 0;
 volatile sig_atomic_t continued = 0;
 
-const char ResetSequence[] = "\033[0m\033[?25h\033[?1049l\r\n";
+const char ResetSequence[] = "\033[?1006l\033[?1002l\033[0m\033[?25h\033[?1049l\r\n";
+// Mouse reports (button events and motion while a button is held, with SGR
+// coordinates), on while the menu runs and off on every way out.
+const char MouseReportsOn[] = "\033[?1002h\033[?1006h";
+const char MouseReportsOff[] = "\033[?1006l\033[?1002l";
+volatile sig_atomic_t mouseReports = 0;
+
+void sendRaw(const char* bytes, size_t n) {
+    ssize_t ignored = write(STDOUT_FILENO, bytes, n);
+    (void)ignored;
+}
 
 void restoreFromSignal() {
     if (savedModesValid) tcsetattr(STDIN_FILENO, TCSAFLUSH, &savedModes);
@@ -68,6 +78,7 @@ void onStop(int) {
     // Leave the terminal usable while stopped; redraw on SIGCONT. The stop is
     // raised with the default action and unblocked, so that it stops the
     // process here and now rather than coming back to this handler.
+    if (mouseReports) sendRaw(MouseReportsOff, sizeof MouseReportsOff - 1);
     endwin();
     signal(SIGTSTP, SIG_DFL);
     sigset_t stop;
@@ -161,29 +172,26 @@ bool localeIsUtf8() {
     return codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
 }
 
-// The name of the item highlighted on a menu screen: the one run of grid
-// text in an attribute of its own. Empty when there is no such run.
-std::string highlightedName(const unsigned char* chars, const unsigned char* attributes) {
-    int counts[256] = {};
+// The name of the item highlighted on a menu screen: the longest run of
+// grid cells in black on a colour, as the highlight is drawn. Empty when
+// there is none.
+std::string highlightedName(const unsigned char* chars, const unsigned char* attributes, int pointerCell) {
+    std::string name, run;
     for (int r = 6; r <= 18; r++)
-        for (int c = 7; c < 74; c++)
-            if (chars[r * ScreenColumns + c] != ' ' && chars[r * ScreenColumns + c] != 0xFF) counts[attributes[r * ScreenColumns + c]]++;
-    int common = 0;
-    for (int a = 1; a < 256; a++)
-        if (counts[a] > counts[common]) common = a;
-    std::string name;
-    int runs = 0;
-    for (int r = 6; r <= 18; r++)
-        for (int c = 7; c < 74; c++) {
+        for (int c = 7; c <= 74; c++) {
             int i = r * ScreenColumns + c;
-            bool odd = chars[i] != 0xFF && attributes[i] != common && counts[attributes[i]] > 0 && counts[attributes[i]] < 20;
-            bool previous = c > 7 && chars[i - 1] != 0xFF && attributes[i - 1] == attributes[i] && attributes[i - 1] != common;
-            if (!odd) continue;
-            if (!previous) runs++;
-            if (runs == 1) name += (char)chars[i];
+            // Under the mouse pointer the colours are swapped: swap them back.
+            unsigned char a = i == pointerCell ? (unsigned char)(attributes[i] ^ 0x77) : attributes[i];
+            bool lit = c < 74 && chars[i] != 0xFF && (a & 0x0F) == 0 && (a & 0x70) != 0;
+            if (!lit) {
+                size_t end = run.find_last_not_of(' ');
+                if (end != std::string::npos && end + 1 > name.size()) name = run.substr(0, end + 1);
+                run.clear();
+                continue;
+            }
+            run += (char)chars[i];
         }
-    size_t end = name.find_last_not_of(' ');
-    return runs == 1 && end != std::string::npos ? name.substr(0, end + 1) : "";
+    return name;
 }
 
 class TerminalDriver : public virtualpc::MachineDriver {
@@ -212,9 +220,11 @@ public:
             if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0) resizeterm(ws.ws_row, ws.ws_col);
             clearok(curscr, TRUE);
             forceRedraw = true;
+            if (mouseReports) sendRaw(MouseReportsOn, sizeof MouseReportsOn - 1);
         }
         if (forceRedraw || pc.displayGeneration() != drawnGeneration) draw(pc);
         readKeys(pc);
+        readMouse(pc);
     }
 
 private:
@@ -238,6 +248,7 @@ public:
     // The screen as last sent to the terminal, for the line after the run.
     const unsigned char* shownChars() const { return shownChar; }
     const unsigned char* shownAttributes() const { return shownAttribute; }
+    int shownPointerCell() const { return pointerCellShown; }
     bool leftWhileTooSmall = false;
 
 private:
@@ -270,6 +281,33 @@ private:
             return;
         }
         while (pc.keysBuffered() < virtualpc::KeyBufferSlots - 1 && decoder.next(k)) pc.pressKey(k.scan, k.character, k.shifts);
+    }
+
+    // The terminal's mouse reports as the mouse driver's states, in the
+    // cells of the PC's screen; nothing while the screen cannot be shown.
+    void readMouse(VirtualPc& pc) {
+        KeyDecoder::MouseEvent e;
+        while (decoder.nextMouse(e)) {
+            if (tooSmall || pc.mouseEventsLeft() > 64) continue;
+            int row = e.row - lastTop, column = e.column - lastLeft;
+            if (row < 0 || row >= ScreenRows || column < 0 || column >= ScreenColumns) continue;
+            int wheel = 0;
+            if (e.button & 64) {
+                wheel = (e.button & 1) ? 1 : -1;
+            } else if (!(e.button & 32)) {
+                u8 bit = (e.button & 3) == 0 ? MouseLeftButton : (e.button & 3) == 2 ? MouseRightButton : 0;
+                // A press reaches the program with its release, so that a
+                // click that ends the program leaves no release to be read
+                // by the shell after it.
+                if (e.down) {
+                    heldButtons = (u8)(heldButtons | bit);
+                    continue;
+                }
+                pc.mouseSample(row, column, heldButtons, 0);
+                heldButtons = (u8)(heldButtons & ~bit);
+            }
+            pc.mouseSample(row, column, heldButtons, wheel);
+        }
     }
 
     attr_t monochromeAttributes(unsigned char a) {
@@ -365,6 +403,7 @@ private:
                 putCell(top + r, left + c, ch, a, monochrome);
             }
         shownMono = monochrome;
+        pointerCellShown = pc.pointerCell();
         forceRedraw = false;
         bool cursorOn = pc.cursorShown() && pc.cursorRow() >= firstRow && pc.cursorRow() < ScreenRows &&
                         pc.cursorColumn() < ScreenColumns;
@@ -377,6 +416,8 @@ private:
     bool wideGlyphs;
     bool brightColours = false;
     bool locksReadable = true;
+    u8 heldButtons = 0;
+    int pointerCellShown = -1;
     KeyDecoder decoder;
     uint64_t drawnGeneration = ~0ull;
     bool forceRedraw = true;
@@ -389,7 +430,7 @@ private:
 
 }  // namespace
 
-int runOnTerminal(VirtualPc::ProgramEntry entry, const std::vector<std::string>& args) {
+int runOnTerminal(VirtualPc::ProgramEntry entry, const std::vector<std::string>& args, bool withMouse) {
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
         std::fprintf(stderr, "%s: needs a terminal (for scripted runs use vpc)\n", args.empty() ? "program" : args[0].c_str());
         return 2;
@@ -431,7 +472,13 @@ int runOnTerminal(VirtualPc::ProgramEntry entry, const std::vector<std::string>&
     const std::string handOff = here + "/runit.bat";
     struct stat before;
     bool handOffBefore = stat(handOff.c_str(), &before) == 0;
+    if (withMouse) {
+        mouseReports = 1;
+        sendRaw(MouseReportsOn, sizeof MouseReportsOn - 1);
+    }
     VirtualPc::RunResult result = pc.run(entry, args);
+    if (mouseReports) sendRaw(MouseReportsOff, sizeof MouseReportsOff - 1);
+    mouseReports = 0;
     endwin();
     if (savedModesValid) tcsetattr(STDIN_FILENO, TCSAFLUSH, &savedModes);
     // What the program left on its screen (a message, the version line) stays
@@ -463,7 +510,7 @@ int runOnTerminal(VirtualPc::ProgramEntry entry, const std::vector<std::string>&
             std::printf("%s: left the menu system (%s holds only the way back)\n", program, handOff.c_str());
         } else {
             std::string name;
-            for (unsigned char ch : highlightedName(driver.shownChars(), driver.shownAttributes()))
+            for (unsigned char ch : highlightedName(driver.shownChars(), driver.shownAttributes(), driver.shownPointerCell()))
                 name += utf8 ? virtualpc::glyphOf(ch) : std::string(1, asciiGlyph(ch));
             std::string chosen = name.empty() ? "the selection" : "\"" + name + "\"";
             std::printf("%s: %s handed over in %s (on DOS, MENU.BAT runs it)\n", program, chosen.c_str(),

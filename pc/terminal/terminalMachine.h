@@ -12,6 +12,7 @@ namespace terminalpc {
 // Whether the terminal of standard output can place the cursor (terminfo's cup).
 bool terminalPlacesCursor();
 
-int runOnTerminal(virtualpc::VirtualPc::ProgramEntry entry, const std::vector<std::string>& args);
+// withMouse: the terminal reports the mouse to the program while it runs.
+int runOnTerminal(virtualpc::VirtualPc::ProgramEntry entry, const std::vector<std::string>& args, bool withMouse);
 
 }  // namespace terminalpc

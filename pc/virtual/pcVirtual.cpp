@@ -83,3 +83,8 @@ FarAddress breakIgnoreEntry() {
     counted(Call::BreakIgnoreEntry);
     return virtualpc::BreakIgnoreHandler;
 }
+
+u16 mouseResetDriver() { return counted(Call::MouseReset).mouseResetDriver(); }
+void mouseShowPointer() { counted(Call::MouseShow).mouseShowPointer(); }
+void mouseHidePointer() { counted(Call::MouseHide).mouseHidePointer(); }
+u16 mouseGetState(u16* x, u16* y) { return counted(Call::MouseState).mouseGetState(x, y); }

@@ -60,6 +60,25 @@ bool parseScript(const std::string& text, std::vector<ScriptStep>& steps, std::s
                 return fail(verb + " needs on or off");
             s.lockOn = state == "on";
             steps.push_back(s);
+        } else if (verb == "move" || verb == "click" || verb == "doubleclick" || verb == "wheel") {
+            ScriptStep s{ScriptStep::Mouse};
+            s.mouseAction = verb == "move" ? ScriptStep::Move : verb == "click" ? ScriptStep::Click
+                          : verb == "doubleclick" ? ScriptStep::DoubleClick : ScriptStep::Wheel;
+            std::string rest, extra;
+            if (!(words >> s.row >> s.column) || s.row < 0 || s.row >= ScreenRows || s.column < 0 || s.column >= ScreenColumns)
+                return fail(verb + " needs a row (0-24) and a column (0-79)");
+            words >> rest;
+            if (s.mouseAction == ScriptStep::Click && !rest.empty()) {
+                if (rest != "left" && rest != "right") return fail("click takes left or right");
+                s.button = rest == "right" ? MouseRightButton : MouseLeftButton;
+            } else if (s.mouseAction == ScriptStep::Wheel) {
+                if (rest != "up" && rest != "down") return fail("wheel takes up or down");
+                s.notches = rest == "up" ? -1 : 1;
+            } else if (!rest.empty()) {
+                return fail(verb + " takes a row and a column");
+            }
+            if (words >> extra) return fail("too many words");
+            steps.push_back(s);
         } else if (verb == "screen") {
             steps.push_back(ScriptStep{ScriptStep::Screen});
         } else {
@@ -70,6 +89,17 @@ bool parseScript(const std::string& text, std::vector<ScriptStep>& steps, std::s
 }
 
 void ScriptDriver::idle(VirtualPc& pc) {
+    // Like a key, what the mouse did is seen before the next line is read;
+    // a program that does not look at the mouse never sees it.
+    if (pc.mouseEventsPending()) {
+        size_t left = pc.mouseEventsLeft();
+        if (left != mouseLeft) mousePolls = 0;
+        mouseLeft = left;
+        if (++mousePolls < 4) return;
+        pc.dropMouseEvents();
+    }
+    mousePolls = 0;
+    mouseLeft = 0;
     for (;;) {
         if (waitLeft > 0) {
             long step = waitLeft < quantum ? waitLeft : quantum;
@@ -98,6 +128,17 @@ void ScriptDriver::idle(VirtualPc& pc) {
         case ScriptStep::Screen:
             if (onScreen) onScreen(pc);
             break;
+        case ScriptStep::Mouse:
+            switch (s.mouseAction) {
+            case ScriptStep::Move: pc.mouseMoveTo(s.row, s.column); break;
+            case ScriptStep::Click: pc.mouseClick(s.row, s.column, s.button); break;
+            case ScriptStep::DoubleClick:
+                pc.mouseClick(s.row, s.column, s.button);
+                pc.mouseClick(s.row, s.column, s.button);
+                break;
+            case ScriptStep::Wheel: pc.mouseWheel(s.row, s.column, s.notches); break;
+            }
+            return;
         }
     }
 }

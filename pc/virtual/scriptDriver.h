@@ -11,8 +11,13 @@
 namespace virtualpc {
 
 struct ScriptStep {
-    enum Kind { Key, Wait, Lock, Screen } kind;
+    enum Kind { Key, Wait, Lock, Screen, Mouse } kind;
+    enum MouseAction { Move, Click, DoubleClick, Wheel };
     KeyStroke stroke{};
+    MouseAction mouseAction = Move;
+    int row = 0, column = 0;
+    u8 button = MouseLeftButton;
+    int notches = 0;
     long centiseconds = 0;
     u8 lockBit = 0;
     bool lockOn = false;
@@ -41,6 +46,8 @@ private:
     long waitLeft = 0;
     long after;
     bool afterStarted = false;
+    int mousePolls = 0;
+    size_t mouseLeft = 0;
 };
 
 }  // namespace virtualpc

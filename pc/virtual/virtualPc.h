@@ -45,6 +45,7 @@ enum class Call {
     GetVideoState, ReadKey, PeekKey, ShiftFlags, DirectOutput, ReadNoEcho, InputStatus, CurrentDrive, SetVector,
     GetVector, GetDate, GetTime, GetCurrentDirectory, Delete, Rename, GetAttributes, Open, Create, Read, Write, Seek,
     Close, GetEnvironment, Exit, ReleaseTimeSlice, HeapAllocate, HeapRelease, KeyboardGuardEntry, BreakIgnoreEntry,
+    MouseReset, MouseShow, MouseHide, MouseState,
     Count
 };
 const char* callName(Call call);
@@ -96,6 +97,22 @@ public:
     bool keyPending() const { return keyHead != keyTail; }
     int keysBuffered() const;
 
+    // ---- the mouse (a driver on interrupt 33h, present unless turned off) ----
+    void setMouseDriver(bool present) { mouseDriver = present; }
+    // What the driver will report, one state per look of the program's:
+    // a move, a button going down and up, a wheel notch.
+    void mouseMoveTo(int row, int column);
+    void mouseClick(int row, int column, u8 button);
+    void mouseWheel(int row, int column, int notches);
+    // One state as it is: the buttons held, and the wheel's notches.
+    void mouseSample(int row, int column, u8 buttons, int wheel);
+    bool mouseEventsPending() const { return !mouseStates.empty(); }
+    void dropMouseEvents() { mouseStates.clear(); }
+    size_t mouseEventsLeft() const { return mouseStates.size(); }
+    bool pointerShown() const { return pointerLevel == 0; }
+    // The cell the shown pointer covers: row * 80 + column, or -1.
+    int pointerCell() const { return pointerShown() && pointerRow >= 0 ? pointerRow * ScreenColumns + pointerColumn : -1; }
+
     // ---- time ----
     void advance(int32_t centiseconds);
     Clock clock() const { return now; }
@@ -138,6 +155,10 @@ public:
     void* heapAllocate(u16 bytes);
     void heapRelease(void* block);
     FarAddress keyboardGuardEntry(FarAddress chainTo) { guardChain = chainTo; return BreakGuardHandler; }
+    u16 mouseResetDriver();
+    void mouseShowPointer();
+    void mouseHidePointer();
+    u16 mouseGetState(u16* x, u16* y);
 
     // ---- inspection ----
     u8 cellChar(int row, int column, int page = 0) const { return video[page][(row * ScreenColumns + column) * 2]; }
@@ -213,6 +234,16 @@ private:
     long heapInUse = 0;
 
     MachineDriver* driver = nullptr;
+
+    struct MouseSample { int x, y; u8 buttons; signed char wheel; };
+    void drawPointer(bool on);
+    bool mouseDriver = true;
+    int mouseX = 320, mouseY = 96;   // pixels; a reset puts the pointer mid-screen
+    u8 mouseButtons = 0;
+    int pointerLevel = -1;           // the driver's show count: shown at 0
+    int pointerRow = -1, pointerColumn = -1;
+    u8 pointerSaved = 0;             // the attribute under the pointer
+    std::vector<MouseSample> mouseStates;
 };
 
 // The machine the seam functions act on while a program runs.

@@ -3,7 +3,9 @@
 # types KEYS into it with xdotool, each after the pause before it:
 #   realKeyboard.sh DIR 'key1 key2 ...'
 # "pause:MS" waits MS milliseconds; "file:NAME" waits (up to 20 s) until the
-# batch has made DIR/NAME, so that keys reach the program they are meant for.
+# batch has made DIR/NAME, so that keys reach the program they are meant for;
+# "cell:ROW,COLUMN" moves the mouse onto a text cell, "click:1" (or 3, the
+# right button) clicks.
 # DOSBox's screenshots (Ctrl+F5) land in DIR/CAPTURE.
 set -u
 dir="$1"
@@ -13,6 +15,7 @@ mkdir -p "$dir/CAPTURE"
 cat > "$dir/DOSBOX.CNF" <<CNF
 [sdl]
 output=surface
+autolock=${DOSBOX_AUTOLOCK:-true}
 [dosbox]
 machine=${DOSBOX_MACHINE:-svga_s3}
 captures=$dir/CAPTURE
@@ -47,6 +50,17 @@ else
         case "$k" in
             pause:*) sleep "$(awk "BEGIN { print ${k#pause:} / 1000 }")" ;;
             file:*) for _ in $(seq 200); do [ -e "$dir/${k#file:}" ] && break; sleep 0.1; done ;;
+            cell:*)   # cell:ROW,COLUMN puts the mouse on that text cell (80 x 25 in 640 x 400)
+                cell=${k#cell:}
+                xdotool mousemove --window "$window" $(( ${cell#*,} * 8 + 4 )) $(( ${cell%,*} * 16 + 8 )) 2>/dev/null
+                sleep 0.25 ;;
+            click:*)   # held a moment, as a hand does: the driver reports buttons as they are
+                xdotool mousedown "${k#click:}" 2>/dev/null; sleep 0.2
+                xdotool mouseup "${k#click:}" 2>/dev/null; sleep 0.4 ;;
+            by:*)   # by:X,Y moves the mouse by host pixels (DOSBox, once the mouse is locked, reads motion)
+                by=${k#by:}
+                xdotool mousemove_relative -- "${by%,*}" "${by#*,}" 2>/dev/null
+                sleep 0.25 ;;
             *) xdotool key "$k" 2>/dev/null; sleep 0.25 ;;
         esac
     done
