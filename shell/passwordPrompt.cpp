@@ -39,7 +39,7 @@ i16 inputLine(char* buffer, i16 maxLength, i16 foreground, i16 background) {
                 position = getCursorPosition(0);
             }
             setCursorPosition(position >> 8, position & 0xFF, 0);
-            pointerShowWhenUsed();
+            if (!screenBlanked()) pointerShowWhenUsed();
             if (mouseActivity(&mouse)) {
                 fromMouse = true;
                 break;

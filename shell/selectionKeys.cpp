@@ -77,7 +77,7 @@ void selectionLoop() {
         while (!keyWaiting()) {
             refreshLockIndicators(colours.highlight, colours.background);
             refreshClock(colours.clock, colours.background);
-            pointerShowWhenUsed();
+            if (!screenBlanked()) pointerShowWhenUsed();   // a blanked screen stays black
             if (mouseActivity(&mouse)) {
                 fromMouse = true;
                 break;

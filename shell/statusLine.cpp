@@ -97,8 +97,8 @@ void formatDate(char* text) {
 static void refreshIndicator(u16 bit, bool* shown, const char* word, i16 column, i16 onColour, i16 background) {
     bool on = (getShiftFlags() & bit) != 0;
     if (on == *shown) return;
-    if (status.blanked) restoreScreen();
     pointerHideForDrawing();
+    if (status.blanked) restoreScreen();
     if (on) putTextAt(word, LockRow, column, 0, onColour);
     else putTextAt(word, LockRow, column, background, background);
     *shown = on;

@@ -157,12 +157,15 @@ TEST(Mouse, PasswordsBlankingNoDriverAndThePointer) {
     EXPECT_FALSE(prompt.ended);
     EXPECT_FALSE(guarded.files.exists("runit.bat"));
 
-    // On a blanked screen a move only wakes it.
+    // On a blanked screen a click only wakes it; the pointer does not show
+    // on the black screen.
     Machine blank;
     blank.files.write("MENU.DAT", menuOfItems(4));
-    auto woken = blank.run(menuMain, {"MENU", "-I1"}, "wait 125\nscreen\nclick 11 45\nscreen\n");
+    auto woken = blank.run(menuMain, {"MENU", "-I1"}, "move 5 5\nwait 125\nscreen\nclick 11 45\nscreen\n");
     ASSERT_EQ(woken.screens.size(), 2u);
     EXPECT_EQ(woken.screens[0].find("Item1"), std::string::npos) << "blanked";
+    EXPECT_EQ(woken.screens[0].find_first_not_of("0\n", woken.screens[0].find("attributes\n") + 11),
+              woken.screens[0].find("\ncursor") + 1) << "all black, no pointer";
     EXPECT_NE(woken.screens[1].find("Item1"), std::string::npos) << "woken";
     EXPECT_NE(woken.screens[1].find("Description 1"), std::string::npos) << "the click itself did nothing";
 
