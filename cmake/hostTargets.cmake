@@ -52,6 +52,12 @@ if(CURSES_FOUND)
     add_executable(menu apps/menuOnTerminal.cpp)
     target_link_libraries(menu PRIVATE shell terminalpc)
     add_executable(KESTRIL apps/kestrilOnTerminal.cpp)
+    # The C++ runtime linked in: only what the programs use is loaded, not
+    # the whole shared libstdc++ (a smaller process).
+    if(NOT MENU_SANITIZE)
+        target_link_options(menu PRIVATE -static-libstdc++ -static-libgcc)
+        target_link_options(KESTRIL PRIVATE -static-libstdc++ -static-libgcc)
+    endif()
     target_link_libraries(KESTRIL PRIVATE builder terminalpc)
     add_executable(terminaldemo apps/terminalDemo.cpp)
     target_link_libraries(terminaldemo PRIVATE screen terminalpc)

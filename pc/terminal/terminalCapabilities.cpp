@@ -5,6 +5,7 @@
 
 #include <curses.h>
 #include <term.h>
+#include <string>
 #include <unistd.h>
 
 namespace terminalpc {
@@ -16,6 +17,18 @@ bool terminalPlacesCursor() {
     bool places = move != nullptr && move != (char*)-1;
     del_curterm(cur_term);
     return places;
+}
+
+std::string terminalResetStrings() {
+    int error = 0;
+    if (setupterm(nullptr, STDOUT_FILENO, &error) != OK) return "";
+    std::string out;
+    for (const char* capability : {"sgr0", "cnorm", "rmcup"}) {
+        char* value = tigetstr(capability);
+        if (value && value != (char*)-1) out += value;
+    }
+    del_curterm(cur_term);
+    return out;
 }
 
 }  // namespace terminalpc

@@ -38,11 +38,17 @@ using virtualpc::VirtualPc;
 
 // What is needed to put the terminal back from a signal handler.
 struct termios savedModes;
+struct termios programModes;   // as the program runs: raw, no echo
 bool savedModesValid = false;
+bool programModesValid = false;
 volatile sig_atomic_t resized = 0;
 volatile sig_atomic_t continued = 0;
 
-const char ResetSequence[] = "\033[?1006l\033[?1002l\033[0m\033[?25h\033[?1049l\r\n";
+// What puts the terminal back, worked out before the first signal can come
+// (from terminfo: attributes off, the cursor shown, the normal screen), so
+// that a handler only writes it.
+char resetBytes[256];
+size_t resetLength = 0;
 // Mouse reports (button events and motion while a button is held, with SGR
 // coordinates), on while the menu runs and off on every way out.
 const char MouseReportsOn[] = "\033[?1002h\033[?1006h";
@@ -56,13 +62,36 @@ void sendRaw(const char* bytes, size_t n) {
 
 void restoreFromSignal() {
     if (savedModesValid) tcsetattr(STDIN_FILENO, TCSAFLUSH, &savedModes);
-    ssize_t ignored = write(STDOUT_FILENO, ResetSequence, sizeof ResetSequence - 1);
-    (void)ignored;
+    sendRaw(resetBytes, resetLength);
+}
+
+// The handlers that were there before ours, put back on every way out.
+const int HandledSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGPIPE,
+                              SIGWINCH, SIGCONT, SIGTSTP, SIGINT};
+enum { HandledCount = sizeof HandledSignals / sizeof HandledSignals[0] };
+struct sigaction previousActions[HandledCount];
+bool handlersInstalled = false;
+
+const struct sigaction* previousAction(int sig) {
+    for (int i = 0; i < HandledCount; i++)
+        if (HandledSignals[i] == sig) return &previousActions[i];
+    return nullptr;
+}
+
+void setHandler(int sig, void (*handler)(int)) {
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = sig == SIGWINCH || sig == SIGCONT ? SA_RESTART : 0;
+    sigaction(sig, &action, nullptr);
 }
 
 void fatalSignal(int sig) {
+    // The terminal back as it was, then the signal as it would have been
+    // without us.
     restoreFromSignal();
-    signal(sig, SIG_DFL);
+    if (const struct sigaction* before = previousAction(sig)) sigaction(sig, before, nullptr);
     raise(sig);
 }
 
@@ -78,24 +107,60 @@ void onStop(int) {
     // Leave the terminal usable while stopped; redraw on SIGCONT. The stop is
     // raised with the default action and unblocked, so that it stops the
     // process here and now rather than coming back to this handler.
-    if (mouseReports) sendRaw(MouseReportsOff, sizeof MouseReportsOff - 1);
-    endwin();
-    signal(SIGTSTP, SIG_DFL);
+    restoreFromSignal();
+    setHandler(SIGTSTP, SIG_DFL);
     sigset_t stop;
     sigemptyset(&stop);
     sigaddset(&stop, SIGTSTP);
     sigprocmask(SIG_UNBLOCK, &stop, nullptr);
     raise(SIGTSTP);
-    signal(SIGTSTP, onStop);
+    // Going on: the program's modes again; the main loop redraws it all.
+    setHandler(SIGTSTP, onStop);
+    if (programModesValid) tcsetattr(STDIN_FILENO, TCSADRAIN, &programModes);
     continued = 1;
 }
 
+// Before curses starts (it sets handlers of its own): what was there.
+void savePreviousHandlers() {
+    for (int i = 0; i < HandledCount; i++) sigaction(HandledSignals[i], nullptr, &previousActions[i]);
+    handlersInstalled = true;
+}
+
 void installSignals() {
-    for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGPIPE}) signal(sig, fatalSignal);
-    signal(SIGWINCH, onResize);
-    signal(SIGCONT, onContinue);
-    signal(SIGTSTP, onStop);
-    signal(SIGINT, SIG_IGN);   // raw mode sends Ctrl+C as a key; a stray SIGINT does nothing
+    // A signal ignored when the program started (nohup, a shell's choice)
+    // stays ignored.
+    for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGPIPE})
+        if (previousAction(sig)->sa_handler != SIG_IGN) setHandler(sig, fatalSignal);
+    setHandler(SIGWINCH, onResize);
+    setHandler(SIGCONT, onContinue);
+    setHandler(SIGTSTP, onStop);
+    setHandler(SIGINT, SIG_IGN);   // raw mode sends Ctrl+C as a key; a stray SIGINT does nothing
+}
+
+void restoreSignals() {
+    if (!handlersInstalled) return;
+    for (int i = 0; i < HandledCount; i++) sigaction(HandledSignals[i], &previousActions[i], nullptr);
+    handlersInstalled = false;
+}
+
+// The reset: mouse reports off, then terminfo's attributes off, cursor
+// shown and normal screen (padding left out), and a new line.
+void prepareReset() {
+    resetLength = 0;
+    auto add = [](const char* bytes) {
+        for (const char* p = bytes; *p && resetLength < sizeof resetBytes - 3; p++) {
+            if (p[0] == '$' && p[1] == '<') {   // terminfo padding, $<5> and the like
+                while (*p && *p != '>') p++;
+                if (!*p) break;
+                continue;
+            }
+            resetBytes[resetLength++] = *p;
+        }
+    };
+    add(MouseReportsOff);
+    add(terminalResetStrings().c_str());
+    resetBytes[resetLength++] = '\r';
+    resetBytes[resetLength++] = '\n';
 }
 
 // BIOS colour number to curses colour.
@@ -215,7 +280,9 @@ public:
         setClockFromHost(pc);
         syncLocks(pc);
         if (resized || continued) {
+            bool wasStopped = continued;
             resized = continued = 0;
+            if (wasStopped) reset_prog_mode();   // back from a stop: curses takes the terminal again
             struct winsize ws;
             if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0) resizeterm(ws.ws_row, ws.ws_col);
             clearok(curscr, TRUE);
@@ -445,6 +512,10 @@ int runOnTerminal(VirtualPc::ProgramEntry entry, const std::vector<std::string>&
         return 2;
     }
     if (tcgetattr(STDIN_FILENO, &savedModes) == 0) savedModesValid = true;
+    // Our handlers go in before curses starts, so that it leaves the
+    // signals to them; the reset is worked out before either.
+    prepareReset();
+    savePreviousHandlers();
     installSignals();
     initscr();
     raw();
@@ -452,6 +523,7 @@ int runOnTerminal(VirtualPc::ProgramEntry entry, const std::vector<std::string>&
     nonl();
     keypad(stdscr, FALSE);
     intrflush(stdscr, FALSE);
+    if (tcgetattr(STDIN_FILENO, &programModes) == 0) programModesValid = true;
     const char* noColor = std::getenv("NO_COLOR");   // set and not empty: no colour
     bool colour = has_colors() && !(noColor && noColor[0]);
     if (colour) {
@@ -481,6 +553,7 @@ int runOnTerminal(VirtualPc::ProgramEntry entry, const std::vector<std::string>&
     mouseReports = 0;
     endwin();
     if (savedModesValid) tcsetattr(STDIN_FILENO, TCSAFLUSH, &savedModes);
+    restoreSignals();
     // What the program left on its screen (a message, the version line) stays
     // readable on the terminal.
     for (int r = 0; r < ScreenRows; r++) {
