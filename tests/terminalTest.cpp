@@ -248,8 +248,17 @@ TEST(TerminalRestored, OnEveryWayOut) {
         else child.send(c.keys);
         int killedBy = 0;
         int code = child.waitExit(&killedBy);
-        EXPECT_EQ(code, c.exitCode) << c.what;
-        EXPECT_EQ(killedBy, c.killedBy) << c.what;
+#ifdef MENU_SANITIZED
+        // Under the sanitizers their SEGV handler was there first: ours puts
+        // it back and it reports and ends with 1, as it would without us.
+        if (c.signalToSend == SIGSEGV) {
+            EXPECT_EQ(code, 1) << c.what;
+        } else
+#endif
+        {
+            EXPECT_EQ(code, c.exitCode) << c.what;
+            EXPECT_EQ(killedBy, c.killedBy) << c.what;
+        }
         EXPECT_TRUE(child.cooked()) << c.what << ": the terminal modes came back";
         EXPECT_NE(child.output.rfind("\x1b[?1049l"), std::string::npos) << c.what << ": left the alternate screen";
         EXPECT_GT(child.output.rfind("\x1b[?1002l"), child.output.rfind("\x1b[?1002h")) << c.what << ": mouse reports off";
