@@ -337,10 +337,9 @@ TEST(TerminalScreen, ALargerTerminalCentresTheScreenInTheBorderColour) {
     std::string line;
     while (std::getline(in, line)) rows.push_back(line);
     ASSERT_GE(rows.size(), 15u);
-    // The 80 x 25 screen starts at row 2, column 10. (Rows wholly of border
-    // go out as erased lines in the border colour, which a capture shows empty;
-    // row 2 shows the border's blue left of the screen.)
-    EXPECT_EQ(rows[2].compare(0, 5, "\x1b[44m"), 0) << "the border left of the screen is blue: " << rows[2];
+    // The 80 x 25 screen starts at row 2, column 10. (The border's colour
+    // goes out as erased cells, which a capture shows empty; the replay
+    // tests check every cell's colours.)
     EXPECT_NE(rows[14].find("ONE"), std::string::npos) << rows[14];
 }
 

@@ -3,11 +3,7 @@
 #include "pc/virtual/codePage437.h"
 #include "pc/virtual/hostFile.h"
 
-#define NCURSES_WIDECHAR 1
-#include <curses.h>
-// curses defines these as macros; the machine has members of the same names.
-#undef border
-#undef timeout
+#include "pc/terminal/terminalWriter.h"
 
 #include <cerrno>
 #include <deque>
@@ -145,6 +141,8 @@ void restoreSignals() {
 
 // The reset: mouse reports off, then terminfo's attributes off, cursor
 // shown and normal screen (padding left out), and a new line.
+std::string resetOfTerminal;
+
 void prepareReset() {
     resetLength = 0;
     auto add = [](const char* bytes) {
@@ -158,14 +156,11 @@ void prepareReset() {
         }
     };
     add(MouseReportsOff);
-    add(terminalResetStrings().c_str());
+    add(resetOfTerminal.c_str());
     resetBytes[resetLength++] = '\r';
     resetBytes[resetLength++] = '\n';
 }
 
-// BIOS colour number to curses colour.
-const short CursesColour[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN,
-                               COLOR_RED, COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
 void setClockFromHost(VirtualPc& pc) {
     timespec ts;
@@ -184,52 +179,6 @@ int millisecondsToWait(bool locksReadable) {
     clock_gettime(CLOCK_REALTIME, &ts);
     int toNextSecond = 1000 - (int)(ts.tv_nsec / 1000000) + 2;
     return locksReadable && toNextSecond > 250 ? 250 : toNextSecond;
-}
-
-// The glyphs of code page 437 where the locale has no UTF-8: the terminal's
-// line-drawing set (double lines become single), plain ASCII, or "?".
-chtype narrowGlyph(unsigned char ch) {
-    if (ch >= 0x20 && ch < 0x7F) return ch;
-    switch (ch) {
-    case 0x00: return ' ';
-    case 0xB3: case 0xBA: return ACS_VLINE;
-    case 0xC4: case 0xCD: return ACS_HLINE;
-    case 0xDA: case 0xC9: case 0xD5: case 0xD6: return ACS_ULCORNER;
-    case 0xBF: case 0xBB: case 0xB7: case 0xB8: return ACS_URCORNER;
-    case 0xC0: case 0xC8: case 0xD3: case 0xD4: return ACS_LLCORNER;
-    case 0xD9: case 0xBC: case 0xBD: case 0xBE: return ACS_LRCORNER;
-    case 0xC3: case 0xCC: case 0xC6: case 0xC7: return ACS_LTEE;
-    case 0xB4: case 0xB9: case 0xB5: case 0xB6: return ACS_RTEE;
-    case 0xC2: case 0xCB: case 0xD1: case 0xD2: return ACS_TTEE;
-    case 0xC1: case 0xCA: case 0xCF: case 0xD0: return ACS_BTEE;
-    case 0xC5: case 0xCE: case 0xD7: case 0xD8: return ACS_PLUS;
-    case 0xB0: case 0xB1: case 0xB2: return ACS_CKBOARD;
-    case 0xDB: case 0xDC: case 0xDD: case 0xDE: case 0xDF: return ACS_BLOCK;
-    case 0x1E: case 0x18: return ACS_UARROW;
-    case 0x1F: case 0x19: return ACS_DARROW;
-    case 0x10: case 0x1A: return ACS_RARROW;
-    case 0x11: case 0x1B: return ACS_LARROW;
-    case 0x07: case 0xF9: case 0xFA: return ACS_BULLET;
-    case 0xF8: return ACS_DEGREE;
-    case 0xF1: return ACS_PLMINUS;
-    default: return '?';
-    }
-}
-
-// The same for text printed after the run: plain ASCII.
-char asciiGlyph(unsigned char ch) {
-    chtype g = narrowGlyph(ch);
-    if (g < 0x80) return (char)g;
-    if (g == ACS_VLINE) return '|';
-    if (g == ACS_HLINE) return '-';
-    if (g == ACS_UARROW) return '^';
-    if (g == ACS_DARROW) return 'v';
-    if (g == ACS_RARROW) return '>';
-    if (g == ACS_LARROW) return '<';
-    if (g == ACS_CKBOARD || g == ACS_BLOCK) return '#';
-    if (g == ACS_BULLET || g == ACS_DEGREE) return 'o';
-    if (g == ACS_PLMINUS) return '?';
-    return '+';
 }
 
 bool localeIsUtf8() {
@@ -261,17 +210,9 @@ std::string highlightedName(const unsigned char* chars, const unsigned char* att
 
 class TerminalDriver : public virtualpc::MachineDriver {
 public:
-    TerminalDriver(bool colour, bool utf8) : useColour(colour), wideGlyphs(utf8) {
-        brightColours = colour && COLORS >= 16;
-        if (colour) {
-            int pair = 1;
-            for (int bg = 0; bg < 8; bg++)
-                for (int fg = 0; fg < 16; fg++) {
-                    if (pair >= COLOR_PAIRS) break;
-                    short f = (short)(brightColours && fg >= 8 ? CursesColour[fg & 7] + 8 : CursesColour[fg & 7]);
-                    init_pair((short)pair++, f, CursesColour[bg]);
-                }
-        }
+    TerminalDriver(const TerminalCapabilities& caps, bool colour, bool utf8)
+        : useColour(colour), brightColours(colour && caps.colors >= 16), writer(caps, utf8) {
+        resizeWriter();
         std::memset(shownChar, 0xFF, sizeof shownChar);
         std::memset(shownAttribute, 0xFF, sizeof shownAttribute);
     }
@@ -282,10 +223,10 @@ public:
         if (resized || continued) {
             bool wasStopped = continued;
             resized = continued = 0;
-            if (wasStopped) reset_prog_mode();   // back from a stop: curses takes the terminal again
-            struct winsize ws;
-            if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0) resizeterm(ws.ws_row, ws.ws_col);
-            clearok(curscr, TRUE);
+            // Back from a stop the terminal is ours again; after either
+            // nothing of it is known, and all of it is drawn.
+            if (wasStopped) sendBytes(writer.enter());
+            resizeWriter();
             forceRedraw = true;
             if (mouseReports) sendRaw(MouseReportsOn, sizeof MouseReportsOn - 1);
         }
@@ -377,46 +318,31 @@ private:
         }
     }
 
-    attr_t monochromeAttributes(unsigned char a) {
-        unsigned char fg = a & 0x07, bg = (a >> 4) & 0x07;
-        attr_t out = A_NORMAL;
-        if (bg == 7 && fg == 0) out |= A_REVERSE;
-        else if ((a & 0x07) == 1) out |= A_UNDERLINE;
-        if (a & 0x08) out |= A_BOLD;
-        if (a & 0x80) out |= A_BLINK;
-        return out;
+    void resizeWriter() {
+        struct winsize ws;
+        int rows = 24, columns = 80;
+        if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+            rows = ws.ws_row;
+            columns = ws.ws_col;
+        }
+        if (rows != writer.rows() || columns != writer.columns()) writer.resize(rows, columns);
+        else writer.forget();
     }
 
-    void cellStyle(unsigned char a, bool monochrome, attr_t& attributes, short& pair) {
-        pair = 0;
-        if (monochrome || !useColour) {
-            attributes = monochromeAttributes(a);
-            return;
+    static void sendBytes(const std::string& bytes) {
+        for (size_t done = 0; done < bytes.size();) {
+            ssize_t n = write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+            if (n > 0) done += (size_t)n;
+            else if (!(n < 0 && errno == EINTR)) break;
         }
-        int fg = a & 0x0F, bg = (a >> 4) & 0x07;
-        attributes = A_NORMAL;
-        if (!brightColours && fg >= 8) {
-            attributes |= A_BOLD;
-            fg &= 7;
-        }
-        if (a & 0x80) attributes |= A_BLINK;
-        pair = (short)(1 + bg * 16 + fg);
-        if (pair >= COLOR_PAIRS) pair = 0;
+    }
+
+    CellStyle styleOf(unsigned char a, bool monochrome) const {
+        return styleOfAttribute(a, monochrome || !useColour, brightColours);
     }
 
     void putCell(int y, int x, unsigned char ch, unsigned char a, bool monochrome) {
-        attr_t attributes;
-        short pair;
-        cellStyle(a, monochrome, attributes, pair);
-        if (!wideGlyphs) {
-            mvaddch(y, x, narrowGlyph(ch) | attributes | COLOR_PAIR(pair));
-            return;
-        }
-        wchar_t text[2] = {(wchar_t)virtualpc::CodePage437[ch], 0};
-        if (text[0] == 0) text[0] = L' ';
-        cchar_t cell;
-        setcchar(&cell, text, attributes, pair, nullptr);
-        mvadd_wch(y, x, &cell);
+        writer.put(y, x, ch, styleOf(a, monochrome));
     }
 
     void draw(VirtualPc& pc) {
@@ -424,16 +350,23 @@ private:
         bool monochrome = pc.mode() == VideoModeMonochrome;
         // Neither program draws on row 0 while it runs: on 24 rows the
         // screen is shown from row 1.
-        int rowsShown = LINES >= ScreenRows ? ScreenRows : ScreenRows - 1;
+        const int lines = writer.rows(), cols = writer.columns();
+        int rowsShown = lines >= ScreenRows ? ScreenRows : ScreenRows - 1;
         int firstRow = ScreenRows - rowsShown;
-        if (LINES < ScreenRows - 1 || COLS < ScreenColumns) {
+        if (lines < ScreenRows - 1 || cols < ScreenColumns) {
             if (!tooSmall || forceRedraw) {
-                erase();
                 char size[96];
-                std::snprintf(size, sizeof size, "This screen needs a terminal of at least 80 x 24; this one is %d x %d.", COLS, LINES);
-                mvaddstr(0, 0, size);
-                mvaddstr(1, 0, "Make the window larger, or press q to leave. Other keys do nothing until then.");
-                refresh();
+                std::snprintf(size, sizeof size, "This screen needs a terminal of at least 80 x 24; this one is %d x %d.", cols, lines);
+                const char* notice[2] = {size, "Make the window larger, or press q to leave. Other keys do nothing until then."};
+                CellStyle plain = styleOf(0x07, true);
+                for (int y = 0; y < lines; y++)
+                    for (int x = 0; x < cols; x++) {
+                        const char* text = y < 2 ? notice[y] : "";
+                        size_t n = std::strlen(text);
+                        writer.put(y, x, x < (int)n ? (unsigned char)text[x] : ' ', plain);
+                    }
+                writer.cursor(false, 0, 0);
+                sendBytes(writer.update());
             }
             tooSmall = true;
             forceRedraw = false;
@@ -441,12 +374,12 @@ private:
         }
         if (tooSmall) forceRedraw = true;
         tooSmall = false;
-        int top = (LINES - rowsShown) / 2 - firstRow, left = (COLS - ScreenColumns) / 2;
+        int top = (lines - rowsShown) / 2 - firstRow, left = (cols - ScreenColumns) / 2;
         unsigned char borderAttribute = (unsigned char)((pc.border() & 7) << 4);
         if (forceRedraw || border != pc.border() || top != lastTop || left != lastLeft) {
             // The border colour fills everything around the 80 x 25 screen.
-            for (int y = 0; y < LINES; y++)
-                for (int x = 0; x < COLS; x++)
+            for (int y = 0; y < lines; y++)
+                for (int x = 0; x < cols; x++)
                     if (y < top + firstRow || y >= top + ScreenRows || x < left || x >= left + ScreenColumns)
                         putCell(y, x, ' ', monochrome ? 0 : borderAttribute, monochrome);
             border = pc.border();
@@ -474,14 +407,13 @@ private:
         forceRedraw = false;
         bool cursorOn = pc.cursorShown() && pc.cursorRow() >= firstRow && pc.cursorRow() < ScreenRows &&
                         pc.cursorColumn() < ScreenColumns;
-        curs_set(cursorOn ? 1 : 0);
-        if (cursorOn) move(top + pc.cursorRow(), left + pc.cursorColumn());
-        refresh();
+        writer.cursor(cursorOn, top + pc.cursorRow(), left + pc.cursorColumn());
+        sendBytes(writer.update());
     }
 
     bool useColour;
-    bool wideGlyphs;
-    bool brightColours = false;
+    bool brightColours;
+    TerminalWriter writer;
     bool locksReadable = true;
     u8 heldButtons = 0;
     int pointerCellShown = -1;
@@ -506,30 +438,36 @@ int runOnTerminal(VirtualPc::ProgramEntry entry, const std::vector<std::string>&
     // A terminal that cannot place the cursor cannot show the screen: say so
     // before anything is sent to it.
     const char* term = std::getenv("TERM");
-    if (!terminalPlacesCursor()) {
+    TerminalCapabilities caps;
+    if (!loadTerminalCapabilities(nullptr, caps)) {
         std::fprintf(stderr, "%s: the terminal (TERM=%s) cannot place the cursor; a full-screen terminal is needed\n",
                      args.empty() ? "program" : args[0].c_str(), term ? term : "");
         return 2;
     }
+    const char* noColor = std::getenv("NO_COLOR");   // set and not empty: no colour
+    bool colour = caps.colors >= 8 && !(noColor && noColor[0]);
+    if (!colour) caps.colors = 0;
+    bool utf8 = localeIsUtf8();
+    TerminalWriter probe(caps, utf8);
+    resetOfTerminal = probe.leave();
     if (tcgetattr(STDIN_FILENO, &savedModes) == 0) savedModesValid = true;
-    // Our handlers go in before curses starts, so that it leaves the
-    // signals to them; the reset is worked out before either.
+    // The reset is worked out before the first signal can come.
     prepareReset();
     savePreviousHandlers();
     installSignals();
-    initscr();
-    raw();
-    noecho();
-    nonl();
-    keypad(stdscr, FALSE);
-    intrflush(stdscr, FALSE);
-    if (tcgetattr(STDIN_FILENO, &programModes) == 0) programModesValid = true;
-    const char* noColor = std::getenv("NO_COLOR");   // set and not empty: no colour
-    bool colour = has_colors() && !(noColor && noColor[0]);
-    if (colour) {
-        start_color();
-        use_default_colors();   // pair 0 is the terminal's own: nothing to restore after each update
+    // Raw: every key as it comes, nothing echoed, no signal from the keys,
+    // output as written.
+    if (savedModesValid) {
+        programModes = savedModes;
+        programModes.c_iflag &= (tcflag_t) ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+        programModes.c_oflag &= (tcflag_t) ~OPOST;
+        programModes.c_lflag &= (tcflag_t) ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+        programModes.c_cflag |= CS8;
+        programModes.c_cc[VMIN] = 1;
+        programModes.c_cc[VTIME] = 0;
+        programModesValid = tcsetattr(STDIN_FILENO, TCSADRAIN, &programModes) == 0;
     }
+    sendRaw(probe.enter().data(), probe.enter().size());
 
     VirtualPc pc;
     char cwd[4096];
@@ -538,8 +476,7 @@ int runOnTerminal(VirtualPc::ProgramEntry entry, const std::vector<std::string>&
     if (const char* cmenu = std::getenv("CMENU")) pc.setEnvironment("CMENU", cmenu);
     pc.powerOn(colour ? VideoModeColourText : VideoModeMonochrome);
     setClockFromHost(pc);
-    bool utf8 = localeIsUtf8();
-    TerminalDriver driver(colour, utf8);
+    TerminalDriver driver(caps, colour, utf8);
     pc.setDriver(&driver);
     const std::string handOff = here + "/runit.bat";
     struct stat before;
@@ -551,7 +488,7 @@ int runOnTerminal(VirtualPc::ProgramEntry entry, const std::vector<std::string>&
     VirtualPc::RunResult result = pc.run(entry, args);
     if (mouseReports) sendRaw(MouseReportsOff, sizeof MouseReportsOff - 1);
     mouseReports = 0;
-    endwin();
+    sendRaw(resetOfTerminal.data(), resetOfTerminal.size());
     if (savedModesValid) tcsetattr(STDIN_FILENO, TCSAFLUSH, &savedModes);
     restoreSignals();
     // What the program left on its screen (a message, the version line) stays
@@ -560,7 +497,7 @@ int runOnTerminal(VirtualPc::ProgramEntry entry, const std::vector<std::string>&
         std::string line;
         for (int c = 0; c < ScreenColumns; c++) {
             if (utf8) line += virtualpc::glyphOf(pc.cellChar(r, c));
-            else line += asciiGlyph(pc.cellChar(r, c));
+            else line += asciiGlyphOf(pc.cellChar(r, c));
         }
         size_t end = line.find_last_not_of(' ');
         if (end != std::string::npos) std::printf("%s\n", line.substr(0, end + 1).c_str());
@@ -584,7 +521,7 @@ int runOnTerminal(VirtualPc::ProgramEntry entry, const std::vector<std::string>&
         } else {
             std::string name;
             for (unsigned char ch : highlightedName(driver.shownChars(), driver.shownAttributes(), driver.shownPointerCell()))
-                name += utf8 ? virtualpc::glyphOf(ch) : std::string(1, asciiGlyph(ch));
+                name += utf8 ? virtualpc::glyphOf(ch) : std::string(1, asciiGlyphOf(ch));
             std::string chosen = name.empty() ? "the selection" : "\"" + name + "\"";
             std::printf("%s: %s handed over in %s (on DOS, MENU.BAT runs it)\n", program, chosen.c_str(),
                         handOff.c_str());

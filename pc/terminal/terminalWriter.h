@@ -1,0 +1,89 @@
+// The terminal machine's own output: a grid of what the terminal shows,
+// kept between updates, and the fewest bytes that make it show the next
+// screen. Every sequence comes from the terminal's terminfo entry.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace terminalpc {
+
+// The terminfo strings and numbers the writer uses ("" when the terminal
+// has none).
+struct TerminalCapabilities {
+    std::string cup, cuf, cub, cuu, cud, cuf1, cub1, el, clear, sgr0, bold, blink, rev, smul, setaf, setab, rep;
+    std::string civis, cnorm, smcup, rmcup, smacs, rmacs, acsc;
+    bool bce = false;
+    int colors = 0;
+};
+// Reads the entry of TERM (or the environment's when null); false when the
+// terminal cannot place the cursor.
+bool loadTerminalCapabilities(const char* term, TerminalCapabilities& out);
+// A capability with its parameters filled in (terminfo's tparm).
+std::string withParameters(const std::string& capability, int a, int b = 0);
+
+// Plain ASCII for a code page 437 byte: line drawing as + - |, others "?".
+char asciiGlyphOf(unsigned char glyph);
+
+// How a cell looks. A blank's foreground does not show: it is Any.
+struct CellStyle {
+    enum { Any = 255 };
+    uint8_t foreground = 7, background = 0;   // terminal colour numbers
+    bool bold = false, blink = false, reverse = false, underline = false;
+    bool operator==(const CellStyle& o) const {
+        return foreground == o.foreground && background == o.background && bold == o.bold && blink == o.blink &&
+               reverse == o.reverse && underline == o.underline;
+    }
+};
+
+// How a PC attribute byte looks: in colour (the terminal's colour numbers;
+// bright foregrounds as 8-15 where the terminal has 16 colours, else bold),
+// or on the monochrome screen as reverse (black on grey), underline (blue),
+// bold (bright), blink.
+CellStyle styleOfAttribute(unsigned char attribute, bool monochrome, bool sixteenColours);
+
+class TerminalWriter {
+public:
+    TerminalWriter(const TerminalCapabilities& capabilities, bool utf8Locale) : caps(capabilities), utf8(utf8Locale) {}
+    // A new size: nothing of the terminal is known any more.
+    void resize(int rows, int columns);
+    // The next screen, cell by cell: a code page 437 byte in a style.
+    void put(int row, int column, unsigned char glyph, const CellStyle& style);
+    void cursor(bool shown, int row, int column);
+    // The bytes that make the terminal show the screen put; kept state.
+    std::string update();
+    // The terminal was used by others (a stop, a resize): draw it all again.
+    void forget();
+    // Bytes to take over the terminal and to give it back.
+    std::string enter() const;
+    std::string leave() const;
+    int rows() const { return height; }
+    int columns() const { return width; }
+
+private:
+    struct Cell {
+        unsigned char glyph = 0;
+        CellStyle style;
+        bool known = false;
+        bool operator==(const Cell& o) const { return known && o.known && glyph == o.glyph && style == o.style; }
+    };
+    void moveTo(int row, int column, std::string& out);
+    void setStyle(const CellStyle& wanted, std::string& out);
+    void glyphBytes(unsigned char glyph, std::string& out);
+    void clearAll(std::string& out);
+
+    const TerminalCapabilities& caps;
+    bool utf8;
+    int height = 0, width = 0;
+    std::vector<Cell> shown, wanted;
+    // The terminal's state as last left: cursor, style, line-drawing mode.
+    int cursorRow = -1, cursorColumn = -1;
+    bool styleKnown = false;
+    CellStyle current;
+    bool acsOn = false;
+    bool cursorShown = true, cursorKnown = false;
+    bool wantCursor = false;
+    int wantRow = 0, wantColumn = 0;
+};
+
+}  // namespace terminalpc
