@@ -4,7 +4,6 @@
 #include "pc/terminal/terminalMachine.h"
 #include "pc/terminal/terminalWriter.h"
 
-#include <curses.h>
 #include <term.h>
 #include <string>
 #include <unistd.h>
@@ -13,7 +12,7 @@ namespace terminalpc {
 
 bool terminalPlacesCursor() {
     int error = 0;
-    if (setupterm(nullptr, STDOUT_FILENO, &error) != OK) return false;
+    if (setupterm(nullptr, STDOUT_FILENO, &error) != 0) return false;
     char* move = tigetstr("cup");
     bool places = move != nullptr && move != (char*)-1;
     del_curterm(cur_term);
@@ -22,7 +21,7 @@ bool terminalPlacesCursor() {
 
 std::string terminalResetStrings() {
     int error = 0;
-    if (setupterm(nullptr, STDOUT_FILENO, &error) != OK) return "";
+    if (setupterm(nullptr, STDOUT_FILENO, &error) != 0) return "";
     std::string out;
     for (const char* capability : {"sgr0", "cnorm", "rmcup"}) {
         char* value = tigetstr(capability);
@@ -54,7 +53,7 @@ std::string stringOf(const char* name) {
 
 bool loadTerminalCapabilities(const char* term, TerminalCapabilities& out) {
     int error = 0;
-    if (setupterm(term, STDOUT_FILENO, &error) != OK) return false;
+    if (setupterm(term, STDOUT_FILENO, &error) != 0) return false;
     out = TerminalCapabilities{};
     struct { std::string* field; const char* name; } strings[] = {
         {&out.cup, "cup"}, {&out.cuf, "cuf"}, {&out.cub, "cub"}, {&out.cuu, "cuu"}, {&out.cud, "cud"},
