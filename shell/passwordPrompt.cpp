@@ -39,15 +39,12 @@ i16 inputLine(char* buffer, i16 maxLength, i16 foreground, i16 background) {
                 position = getCursorPosition(0);
             }
             setCursorPosition(position >> 8, position & 0xFF, 0);
-            if (!screenBlanked()) pointerShowWhenUsed();
-            if (mouseActivity(&mouse)) {
+            if (mouseSeenWhileWaiting(&mouse)) {
                 fromMouse = true;
                 break;
             }
         }
-        pointerHideForDrawing();
-        u16 key = fromMouse ? 0 : readKey();
-        noteActivity();
+        u16 key = takeKeyOrMouse(fromMouse);
         if (fromMouse && !screenBlanked()) {
             // A right click ends the prompt as an empty answer; the rest of
             // the mouse does nothing here.

@@ -70,6 +70,18 @@ static u16 keyOfMouse(const MouseReport& mouse, i16* target) {
     return 0;
 }
 
+bool mouseSeenWhileWaiting(MouseReport* mouse) {
+    if (!screenBlanked()) pointerShowWhenUsed();   // a blanked screen stays black
+    return mouseActivity(mouse);
+}
+
+u16 takeKeyOrMouse(bool fromMouse) {
+    pointerHideForDrawing();
+    u16 key = fromMouse ? 0 : readKey();
+    noteActivity();
+    return key;
+}
+
 void selectionLoop() {
     for (;;) {
         MouseReport mouse;
@@ -77,15 +89,12 @@ void selectionLoop() {
         while (!keyWaiting()) {
             refreshLockIndicators(colours.highlight, colours.background);
             refreshClock(colours.clock, colours.background);
-            if (!screenBlanked()) pointerShowWhenUsed();   // a blanked screen stays black
-            if (mouseActivity(&mouse)) {
+            if (mouseSeenWhileWaiting(&mouse)) {
                 fromMouse = true;
                 break;
             }
         }
-        pointerHideForDrawing();
-        u16 key = fromMouse ? 0 : readKey();
-        noteActivity();
+        u16 key = takeKeyOrMouse(fromMouse);
         if (screenBlanked()) {
             restoreScreen();   // a key or the mouse only wakes the screen
             continue;

@@ -142,6 +142,13 @@ i16 scrollMarkAt(i16 row, i16 column);
 bool scrollGridWindow(i16 rows);
 
 // ---- selection keys ----
+struct MouseReport;
+// In a waiting loop: shows the pointer once the mouse is used (not on a
+// blanked screen) and tells whether the mouse did something.
+bool mouseSeenWhileWaiting(MouseReport* mouse);
+// After the wait: the pointer out of the way, the key read (0 when the
+// mouse ended the wait), and the activity noted.
+u16 takeKeyOrMouse(bool fromMouse);
 void selectionLoop();
 i16 findByFirstLetter(u16 key);
 // The item a movement key makes current, or -1 when the key is not one.

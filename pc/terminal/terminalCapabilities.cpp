@@ -66,7 +66,8 @@ bool loadTerminalCapabilities(const char* term, TerminalCapabilities& out) {
     out.bce = tigetflag("bce") > 0;
     int colors = tigetnum("colors");
     out.colors = colors > 0 && !out.setaf.empty() && !out.setab.empty() ? colors : 0;
-    // Kept: withParameters works on this terminal's entry.
+    // The strings are copied; the entry itself is not needed any more.
+    del_curterm(cur_term);
     return !out.cup.empty();
 }
 
