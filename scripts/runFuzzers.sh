@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 seconds="${FUZZ_SECONDS:-15}"
 cmake --preset fuzz -DMENU_WERROR=ON >/dev/null
 cmake --build --preset fuzz -j"$(nproc)" >/dev/null
-fuzzers=(menuFile options keyDecoder builderInput builderRoundTrip shellSession builderEdit)
+fuzzers=(menuFile options keyDecoder builderInput builderRoundTrip shellSession builderEdit terminalReplay)
 status=0
 # The code under test, not only the harness, must be instrumented: each
 # library holds the coverage hooks of -fsanitize=fuzzer-no-link.
