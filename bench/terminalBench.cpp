@@ -1,6 +1,7 @@
 // Runs a menu program in an 80 x 25 pseudo-terminal and measures it: the
-// first complete screen (time and bytes), one Down, one Tab and one
-// first-letter key (bytes and time), CPU over 10 idle seconds, peak memory.
+// first complete screen (time and bytes); Down, Up, Tab, End, a first
+// letter and PgDn (bytes and time, medians of five); a burst of 1000 keys;
+// CPU, bytes and wake-ups over 10 idle seconds; peak memory; Esc to exit.
 // Usage: terminalBench NAME -- PROGRAM ARGS...   (prints one line of figures)
 #include <algorithm>
 #include <chrono>
@@ -65,6 +66,16 @@ long cpuTicks() {
     return fields.size() > 12 ? std::atol(fields[11].c_str()) + std::atol(fields[12].c_str()) : 0;
 }
 
+// Voluntary and involuntary context switches: each wake-up is one.
+long contextSwitches() {
+    std::ifstream in("/proc/" + std::to_string(child) + "/status");
+    std::string line;
+    long total = 0;
+    while (std::getline(in, line))
+        if (line.find("ctxt_switches:") != std::string::npos) total += std::atol(line.c_str() + line.find(':') + 1);
+    return total;
+}
+
 long peakKilobytes() {
     std::ifstream in("/proc/" + std::to_string(child) + "/status");
     std::string line;
@@ -95,14 +106,19 @@ int main(int argc, char** argv) {
         _exit(127);
     }
     Burst first = readBurst(start, 400);
+    // Each key five times; the median bytes and time to the last byte.
     struct Key { const char* label; const char* bytes[5]; };
     const Key keys[] = {
         {"down", {"\x1bOB", "\x1bOB", "\x1bOB", "\x1bOB", "\x1bOB"}},   // xterm in keypad-transmit mode
+        {"up", {"\x1bOA", "\x1bOA", "\x1bOA", "\x1bOA", "\x1bOA"}},
         {"tab", {"\t", "\t", "\t", "\t", "\t"}},
+        {"end", {"\x1bOF", "\x1bOH", "\x1bOF", "\x1bOH", "\x1bOF"}},
         {"letter", {"d", "h", "d", "h", "d"}},
+        {"pgdn", {"\x1b[6~", "\x1b[5~", "\x1b[6~", "\x1b[5~", "\x1b[6~"}},
     };
-    double keyBytes[3], keyMs[3];
-    for (int k = 0; k < 3; k++) {
+    enum { KeyKinds = sizeof keys / sizeof keys[0] };
+    double keyBytes[KeyKinds], keyMs[KeyKinds];
+    for (int k = 0; k < KeyKinds; k++) {
         std::vector<double> bytes, ms;
         for (const char* b : keys[k].bytes) {
             auto t = Clock::now();
@@ -115,18 +131,48 @@ int main(int argc, char** argv) {
         keyBytes[k] = median(bytes);
         keyMs[k] = median(ms);
     }
+    // A burst of 1000 Down and Up keys in one write: the time until the
+    // screen is quiet again.
+    std::string burst;
+    for (int i = 0; i < 500; i++) burst += "\x1bOB\x1bOA";
+    auto burstStart = Clock::now();
+    for (size_t done = 0; done < burst.size();) {
+        ssize_t n = write(master, burst.data() + done, burst.size() - done);
+        if (n <= 0) break;
+        done += (size_t)n;
+        readBurst(Clock::now(), 0, 1);
+    }
+    double burstMs = readBurst(burstStart, 300, 20000).lastByteMs;
+    // Ten idle seconds: CPU, bytes (the clock), wake-ups.
     long before = cpuTicks();
+    long switchesBefore = contextSwitches();
     auto idleStart = Clock::now();
     size_t idleBytes = readBurst(idleStart, 20000, 10000).bytes;
     double idleSeconds = since(idleStart) / 1000.0;
     long ticks = cpuTicks() - before;
+    long wakeups = contextSwitches() - switchesBefore;
     double cpuPercent = 100.0 * ((double)ticks / (double)sysconf(_SC_CLK_TCK)) / idleSeconds;
     long peak = peakKilobytes();
-    kill(child, SIGTERM);
-    waitpid(child, nullptr, 0);
-    std::printf("%s first_ms=%.1f first_bytes=%zu down_bytes=%.0f down_ms=%.1f tab_bytes=%.0f tab_ms=%.1f "
-                "letter_bytes=%.0f letter_ms=%.1f idle_cpu_percent=%.3f idle_bytes=%zu peak_kb=%ld\n",
-                name, first.lastByteMs, first.bytes, keyBytes[0], keyMs[0], keyBytes[1], keyMs[1], keyBytes[2], keyMs[2],
-                cpuPercent, idleBytes, peak);
+    // Esc: the time until the program has ended.
+    auto escStart = Clock::now();
+    ssize_t ignored = write(master, "\x1b", 1);
+    (void)ignored;
+    double escMs = -1;
+    for (int i = 0; i < 2000; i++) {
+        readBurst(Clock::now(), 0, 2);
+        if (waitpid(child, nullptr, WNOHANG) == child) {
+            escMs = since(escStart);
+            child = -1;
+            break;
+        }
+    }
+    if (child > 0) {
+        kill(child, SIGTERM);
+        waitpid(child, nullptr, 0);
+    }
+    std::printf("%s first_ms=%.1f first_bytes=%zu", name, first.lastByteMs, first.bytes);
+    for (int k = 0; k < KeyKinds; k++) std::printf(" %s_bytes=%.0f %s_ms=%.1f", keys[k].label, keyBytes[k], keys[k].label, keyMs[k]);
+    std::printf(" burst_ms=%.1f idle_cpu_percent=%.3f idle_bytes=%zu idle_wakeups=%ld peak_kb=%ld esc_ms=%.1f\n", burstMs,
+                cpuPercent, idleBytes, wakeups, peak, escMs);
     return 0;
 }

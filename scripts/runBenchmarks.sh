@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Measures menu against dialog --menu and whiptail --menu on the same ten-item
-# menu in an 80 x 25 pseudo-terminal, then the virtual PC and DOS figures, and
-# prints them as tables. Figures are measured, not judged.
+# Measures menu against dialog --menu, whiptail --menu and bemenu (curses) on
+# the same ten-item menu in an 80 x 25 pseudo-terminal, five interleaved
+# rounds, medians; then the virtual PC and DOS figures. Figures are measured,
+# not judged.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/installPackages.sh cmake make g++ binutils libgtest-dev libncurses-dev dialog whiptail dosbox
+scripts/installPackages.sh cmake make g++ binutils libgtest-dev libncurses-dev libvterm-dev dialog whiptail bemenu libbemenu-curses dosbox
 jobs="$(nproc)"
 cmake --preset host >/dev/null && cmake --build --preset host -j"$jobs" >/dev/null
 cmake --preset dos >/dev/null && cmake --build --preset dos -j"$jobs" >/dev/null
@@ -15,32 +16,53 @@ names=(Alpha Bravo Charlie Delta Echo Foxtrot Golf Hotel India Juliet)
     printf 'TEN ITEMS,,,\r\n'
     for n in "${names[@]}"; do printf '%s,The %s item,,%s.EXE\r\n' "$n" "$n" "$n"; done
 } > "$work/MENU.DAT"
+mkdir -p "$work/big"
+{
+    printf 'FORTY-NINE ITEMS,,,\r\n'
+    for i in $(seq 49); do printf 'ITEM%s,The item numbered %s,,RUN%s.EXE\r\n' "$i" "$i" "$i"; done
+} > "$work/big/MENU.DAT"
+printf '%s\n' "${names[@]}" > "$work/items.txt"
 peerItems=()
 for n in "${names[@]}"; do peerItems+=("$n" "The $n item"); done
-bench=build/host/bench/terminalBench
-(cd "$work" && "$OLDPWD/$bench" menu -- "$OLDPWD/build/host/menu") > "$work/results"
-"$bench" dialog -- dialog --menu "TEN ITEMS" 25 80 10 "${peerItems[@]}" >> "$work/results"
-"$bench" whiptail -- whiptail --menu "TEN ITEMS" 25 80 10 "${peerItems[@]}" >> "$work/results"
+bench="$PWD/build/host/bench/terminalBench"
+menu="$PWD/build/host/menu"
+# Interleaved: each round runs every program once, five rounds.
+for round in 1 2 3 4 5; do
+    (cd "$work" && "$bench" menu -- "$menu") >> "$work/results"
+    (cd "$work/big" && "$bench" menu49 -- "$menu") >> "$work/results"
+    "$bench" dialog -- dialog --menu "TEN ITEMS" 25 80 10 "${peerItems[@]}" >> "$work/results"
+    "$bench" whiptail -- whiptail --menu "TEN ITEMS" 25 80 10 "${peerItems[@]}" >> "$work/results"
+    if [ -e /usr/lib/x86_64-linux-gnu/bemenu/bemenu-renderer-curses.so ]; then
+        BEMENU_BACKEND=curses "$bench" bemenu -- sh -c "bemenu -l 10 -p 'TEN ITEMS' < '$work/items.txt'" >> "$work/results"
+    fi
+done
 
 python3 - "$work/results" <<'PY'
-import sys
-rows = {}
+import sys, statistics
+runs = {}
 for line in open(sys.argv[1]):
     name, *pairs = line.split()
-    rows[name] = {k: float(v) for k, v in (p.split("=") for p in pairs)}
+    runs.setdefault(name, []).append({k: float(v) for k, v in (p.split("=") for p in pairs)})
+def med(name, key):
+    vals = [r[key] for r in runs.get(name, []) if key in r]
+    return statistics.median(vals) if vals else None
+peers = [p for p in ("dialog", "whiptail", "bemenu") if p in runs]
 figures = [("first complete screen, ms", "first_ms"), ("bytes for it", "first_bytes"),
-           ("Down: bytes", "down_bytes"), ("Down: ms", "down_ms"), ("Tab: bytes", "tab_bytes"),
-           ("Tab: ms", "tab_ms"), ("first letter: bytes", "letter_bytes"), ("first letter: ms", "letter_ms"),
-           ("CPU over 10 idle s, % of a core", "idle_cpu_percent"), ("bytes written while idle", "idle_bytes"),
-           ("peak resident memory, KiB", "peak_kb")]
-print("| figure (80 x 25 pty, ten items) | menu | dialog | whiptail | menu / best peer |")
-print("|---|---|---|---|---|")
+           ("Down: bytes", "down_bytes"), ("Up: bytes", "up_bytes"), ("Tab: bytes", "tab_bytes"),
+           ("End: bytes", "end_bytes"), ("first letter: bytes", "letter_bytes"), ("Down: ms", "down_ms"),
+           ("1000-key burst, ms", "burst_ms"), ("bytes while idle 10 s (clock ticks)", "idle_bytes"),
+           ("wake-ups while idle 10 s", "idle_wakeups"), ("CPU over 10 idle s, % of a core", "idle_cpu_percent"),
+           ("peak resident memory (VmHWM), KiB", "peak_kb"), ("Esc to exit, ms", "esc_ms")]
+fmt = lambda v: "—" if v is None else ("%.3f" % v if v < 1 and v != 0 else ("%d" % v if v == int(v) else "%.1f" % v))
+print("| figure (80 x 25 pty, medians of 5 interleaved runs) | menu | " + " | ".join(peers) + " | menu / best peer |")
+print("|---|---|" + "---|" * len(peers) + "---|")
 for label, key in figures:
-    m, d, w = rows["menu"][key], rows["dialog"][key], rows["whiptail"][key]
-    best = min(d, w)
-    ratio = "-" if best == 0 else "%.2f" % (m / best)
-    fmt = (lambda v: "%.3f" % v) if key == "idle_cpu_percent" else (lambda v: "%.1f" % v if v != int(v) else "%d" % v)
-    print("| %s | %s | %s | %s | %s |" % (label, fmt(m), fmt(d), fmt(w), ratio))
+    m = med("menu", key)
+    vals = [med(p, key) for p in peers]
+    known = [v for v in vals if v is not None and v > 0]
+    ratio = "—" if m is None or not known else "%.2f" % (m / min(known))
+    print("| %s | %s | %s | %s |" % (label, fmt(m), " | ".join(fmt(v) for v in vals), ratio))
+print("| 49-item menu, PgDn (window moves): bytes | %s | %s | — |" % (fmt(med("menu49", "pgdn_bytes")), " | ".join("—" for _ in peers)))
 PY
 echo
 build/host/bench/virtualBench | sed 's/^virtual /virtual PC: /'
