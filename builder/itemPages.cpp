@@ -13,11 +13,13 @@ namespace {
 // leaves room for an 8.3 command; the password always has its seven.
 enum { CommandReserve = 12 };
 
-i16 roomOnLine(const BuilderRecord& item, i16 reserve) {
+// The room for one field given the fields before it (a field's own text,
+// and what follows it, do not count: when a menu is changed they are there).
+i16 roomOnLine(const BuilderRecord& item, bool afterDirectory, i16 reserve) {
     i16 separators = dialogue.passwordsWanted ? 4 : 3;
     i16 passwordRoom = dialogue.passwordsWanted ? MaxPassword : 0;
-    return (i16)(MaxWrittenLine - textLength(item.name) - textLength(item.description) - textLength(item.directory) -
-                 textLength(item.command) - separators - passwordRoom - reserve);
+    i16 before = (i16)(textLength(item.name) + textLength(item.description) + (afterDirectory ? textLength(item.directory) : 0));
+    return (i16)(MaxWrittenLine - before - separators - passwordRoom - reserve);
 }
 
 // An item field whose usual length would make the line too long for the
@@ -96,12 +98,12 @@ void enterItems() {
         pressReturnFor(10, 18, "default Drive & Directory ");
         promptAt("Drive & Directory eg.. C:\\LOTUS", 11, 5);
         promptAt("Drive & Directory? ", 13, 5);
-        editItemField(item.directory, MaxDirectory, roomOnLine(item, CommandReserve));
+        editItemField(item.directory, MaxDirectory, roomOnLine(item, false, CommandReserve));
         clearRows(8, 13);
         promptAt("If This Is An Executable (EXE) or (COM) Program", 10, 5);
         promptAt("Give The Extension eg.. 123.EXE", 11, 5);
         promptAt("Command Or Batch File? ", 13, 5);
-        editItemField(item.command, MaxCommand, roomOnLine(item, 0));
+        editItemField(item.command, MaxCommand, roomOnLine(item, true, 0));
         if (dialogue.passwordsWanted) {
             pressReturnFor(15, 5, "No Password");
             promptAt("Password? ", 16, 5);
