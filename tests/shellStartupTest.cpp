@@ -192,3 +192,19 @@ TEST(Help, BothProgramsPrintTheirUsageAndTouchNoFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// A menu file name from the environment with control characters in it is
+// shown with "?" for them: the message stays on its line.
+TEST(MenuFiles, ControlCharactersInAMissingNameStayOnTheLine) {
+    Machine m;
+    m.pc.setEnvironment("CMENU", "A\n\n\nB\tC");
+    auto run = m.run(menuMain, {"MENU"}, "");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(testing_support::trimRight(testing_support::row(m.pc, 0)), "Could Not Open  A???B?C");
+    EXPECT_EQ(m.pc.droppedWrites, 0);
+    EXPECT_EQ(m.pc.cursorRow(), 1);
+}
+
+}  // namespace
