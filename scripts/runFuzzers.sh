@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzzers (clang, coverage instrumentation in every library under
 # test, address and undefined-behaviour sanitizers) and runs each for
-# FUZZ_SECONDS (default 15) over its seed corpus in tests/fuzz/corpus; new
+# FUZZ_SECONDS (default 15, seed FUZZ_SEED, default 1) over its seed corpus in tests/fuzz/corpus; new
 # inputs go to a scratch directory. Prints each fuzzer's runs, final coverage
 # and corpus size; fails when a library carries no instrumentation.
 set -euo pipefail
@@ -25,7 +25,8 @@ trap 'rm -rf "$scratch"' EXIT
 pids=()
 for fuzzer in "${fuzzers[@]}"; do
     mkdir -p "$scratch/$fuzzer"
-    ( build/fuzz/tests/fuzz/${fuzzer}Fuzzer -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
+    # A fixed seed (FUZZ_SEED) makes a run repeatable; set another to explore.
+    ( build/fuzz/tests/fuzz/${fuzzer}Fuzzer -max_total_time="$seconds" -timeout=10 -print_final_stats=1 -seed="${FUZZ_SEED:-1}" \
         -artifact_prefix="$scratch/$fuzzer-" "$scratch/$fuzzer" "tests/fuzz/corpus/$fuzzer" >"$scratch/$fuzzer.log" 2>&1 ) &
     pids+=($!)
 done

@@ -53,11 +53,33 @@ Outcome session(const std::string& dir, const std::vector<std::string>& p, int f
     return {result.ended, result.exitCode, exists, bytes, pc.injectedFault};
 }
 
-// A hand-off that comes back to MENU.BAT at its end, or one that leaves.
+// Whether the words ask for the version or the usage, which end with 0 and
+// write no hand-off.
+bool asksVersionOrHelp(const std::vector<std::string>& p) {
+    for (const std::string& part : {p[0], p[1]}) {
+        std::istringstream in(part);
+        std::string w;
+        while (in >> w)
+            if (w.size() >= 2 && (w[0] == '-' || w[0] == '/') && (w[1] == 'V' || w[1] == 'v' || w[1] == '?')) return true;
+        if (part.find("--help") != std::string::npos || part.find("--HELP") != std::string::npos) return true;
+    }
+    return false;
+}
+
+// A hand-off that comes back to MENU.BAT at its end, or one that leaves:
+// nothing but the lines that change the directory and the drive.
 bool wellFormed(const Outcome& o) {
+    if (!o.hasRunit) return false;
     const std::string& r = o.runit;
-    bool comesBack = r.size() >= 10 && r.compare(r.size() - 10, 10, "MENU.BAT\r\n") == 0;
-    return o.hasRunit && (comesBack || r.find("MENU.BAT") == std::string::npos);
+    if (r.size() >= 10 && r.compare(r.size() - 10, 10, "MENU.BAT\r\n") == 0) return true;
+    std::istringstream lines(r);
+    std::string line;
+    while (std::getline(lines, line)) {
+        bool directory = line.rfind("CD ", 0) == 0;
+        bool drive = line.size() == 3 && line[1] == ':' && line[2] == '\r';
+        if (!directory && !drive) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -68,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<std::string> p = parts(data + 1, size - 1);
     const std::string& dir = fuzzing::scratchDirectory();
     Outcome clean = session(dir, p, 0, 0);
-    if (clean.ended && clean.code == 0 && !wellFormed(clean)) __builtin_trap();
+    if (clean.ended && clean.code == 0 && !wellFormed(clean) && !asksVersionOrHelp(p)) __builtin_trap();
     if (fault == 0) return 0;
     Outcome faulty = session(dir, p, fault < 0x80 ? fault : 0, fault >= 0x80 ? fault - 0x7F : 0);
     if (!faulty.ended) return 0;
