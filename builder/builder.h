@@ -48,7 +48,6 @@ struct EditSource {
     i16 mainCount, subCount;
     BuilderRecord main[MaxItemsPerPage];
     BuilderRecord sub[MaxItemsPerPage];
-    i16 nextExisting;                // of the page being entered
 };
 extern EditSource editSource;
 // Reads the menu file for changing; false with the reason (and its line)

@@ -114,6 +114,18 @@ DefaultSubmenuFound restIsDefaultSubmenu(const char* p) {
     return *p == 0 ? Whole : Longer;
 }
 
+// The items of a page, up to the line that ends it.
+bool readItems(Line* line, i16* number, const char* endLine, BuilderRecord* items, i16* count, const char* tooMany,
+               const char* missing) {
+    for (;;) {
+        if (!takeLine(line, ++*number)) return reasonOut[0] ? false : refuse(*number, missing);
+        if (lineIs(*line, endLine)) return true;
+        if (*count == MaxItemsPerPage) return refuse(*number, tooMany);
+        if (!readItem(*line, &items[*count])) return false;
+        ++*count;
+    }
+}
+
 }  // namespace
 
 bool readMenuForEditing(const char* fileName, char* reason) {
@@ -154,14 +166,9 @@ bool readMenuForEditing(const char* fileName, char* reason) {
     textCopy(editSource.title.name, line.fields[0]);
     textCopy(editSource.title.password, editSource.passwordsWanted ? line.fields[4] : "");
 
-    // The main items, up to the EXIT line.
-    for (;;) {
-        if (!takeLine(&line, ++number)) return reason[0] ? false : refuse(number, "No EXIT Line After The Items");
-        if (lineIs(line, ExitLine)) break;
-        if (editSource.mainCount == MaxItemsPerPage) return refuse(number, "More Than 21 Main Items");
-        if (!readItem(line, &editSource.main[editSource.mainCount])) return false;
-        editSource.mainCount++;
-    }
+    if (!readItems(&line, &number, ExitLine, editSource.main, &editSource.mainCount, "More Than 21 Main Items",
+                   "No EXIT Line After The Items"))
+        return false;
 
     // Then nothing (the submenu omitted), the default submenu, or an own one.
     DefaultSubmenuFound found = restIsDefaultSubmenu(nextLine);
@@ -176,28 +183,23 @@ bool readMenuForEditing(const char* fileName, char* reason) {
         editSource.active = true;
         return true;
     }
-    {
-        i16 wanted = editSource.passwordsWanted ? 5 : 4;
-        BuilderRecord& lead = editSource.submenuLead;
-        if (line.fieldCount != wanted || line.fields[2][0] || !textEqual(line.fields[3], "SWAP") ||
-            (wanted == 5 && line.fields[4][0]) || line.fields[0][0] == 0)
-            return refuse(number, "Not The Line That Leads To A Submenu");
-        if (!fits(line, 0, MaxName, "Submenu Title") || !fits(line, 1, MaxDescription, "Submenu Description")) return false;
-        textCopy(lead.name, line.fields[0]);
-        textCopy(lead.description, line.fields[1]);
-        if (!takeLine(&line, ++number)) return reason[0] ? false : refuse(number, "No Submenu Line");
-        if (line.fieldCount != wanted || !textEqual(line.fields[0], lead.name) || !textEqual(line.fields[1], "SUBMENU") ||
-            line.fields[2][0] || line.fields[3][0] || (wanted == 5 && line.fields[4][0]))
-            return refuse(number, "Not The Submenu Line For ", lead.name);
-        editSource.ownSubmenu = true;
-        for (;;) {
-            if (!takeLine(&line, ++number)) return reason[0] ? false : refuse(number, "No RETURN TO MAIN Line");
-            if (lineIs(line, ReturnLine)) break;
-            if (editSource.subCount == MaxItemsPerPage) return refuse(number, "More Than 21 Submenu Items");
-            if (!readItem(line, &editSource.sub[editSource.subCount])) return false;
-            editSource.subCount++;
-        }
-    }
+    // An own submenu: the line that leads to it, its header, its items.
+    i16 wanted = editSource.passwordsWanted ? 5 : 4;
+    BuilderRecord& lead = editSource.submenuLead;
+    if (line.fieldCount != wanted || line.fields[2][0] || !textEqual(line.fields[3], "SWAP") ||
+        (wanted == 5 && line.fields[4][0]) || line.fields[0][0] == 0)
+        return refuse(number, "Not The Line That Leads To A Submenu");
+    if (!fits(line, 0, MaxName, "Submenu Title") || !fits(line, 1, MaxDescription, "Submenu Description")) return false;
+    textCopy(lead.name, line.fields[0]);
+    textCopy(lead.description, line.fields[1]);
+    if (!takeLine(&line, ++number)) return reason[0] ? false : refuse(number, "No Submenu Line");
+    if (line.fieldCount != wanted || !textEqual(line.fields[0], lead.name) || !textEqual(line.fields[1], "SUBMENU") ||
+        line.fields[2][0] || line.fields[3][0] || (wanted == 5 && line.fields[4][0]))
+        return refuse(number, "Not The Submenu Line For ", lead.name);
+    editSource.ownSubmenu = true;
+    if (!readItems(&line, &number, ReturnLine, editSource.sub, &editSource.subCount, "More Than 21 Submenu Items",
+                   "No RETURN TO MAIN Line"))
+        return false;
     if (takeLine(&line, ++number) || reason[0]) return reason[0] ? false : refuse(number, "A Line After The Last One KESTRIL Writes");
     editSource.active = true;
     return true;

@@ -1,6 +1,6 @@
-// What the terminal of standard output can do, read from its terminfo entry
-// without sending it anything. (term.h defines short macro names, so it is
-// kept out of the other files.)
+// What a terminal can do, read from its terminfo entry without sending it
+// anything. (term.h defines short macro names, so it is kept out of the
+// other files.)
 #include "pc/terminal/terminalMachine.h"
 #include "pc/terminal/terminalWriter.h"
 
@@ -9,27 +9,6 @@
 #include <unistd.h>
 
 namespace terminalpc {
-
-bool terminalPlacesCursor() {
-    int error = 0;
-    if (setupterm(nullptr, STDOUT_FILENO, &error) != 0) return false;
-    char* move = tigetstr("cup");
-    bool places = move != nullptr && move != (char*)-1;
-    del_curterm(cur_term);
-    return places;
-}
-
-std::string terminalResetStrings() {
-    int error = 0;
-    if (setupterm(nullptr, STDOUT_FILENO, &error) != 0) return "";
-    std::string out;
-    for (const char* capability : {"sgr0", "cnorm", "rmcup"}) {
-        char* value = tigetstr(capability);
-        if (value && value != (char*)-1) out += value;
-    }
-    del_curterm(cur_term);
-    return out;
-}
 
 namespace {
 
