@@ -64,10 +64,14 @@ u16 dosGetCurrentDirectory(u8 drive, char* buffer64);  // AH=47h; 0 or DOS error
 u16 dosDelete(const char* name);                       // AH=41h; 0 or DOS error
 u16 dosRename(const char* from, const char* to);       // AH=56h; 0 or DOS error
 u16 dosGetAttributes(const char* name, u8* attributes); // AX=4300h -> CX; 0 or DOS error
+// AH=60h: the name as DOS resolves it (drive, full path, 8.3 components in
+// capitals), into 128 bytes; 0 or DOS error (1 where DOS has no such call).
+enum { DosTrueNameRoom = 128 };
+u16 dosTrueName(const char* name, char* buffer128);
 
 // DOS error codes (AX after a call that set the carry flag).
 enum {
-    DosErrorFileNotFound = 2, DosErrorPathNotFound = 3, DosErrorTooManyOpenFiles = 4,
+    DosErrorInvalidFunction = 1, DosErrorFileNotFound = 2, DosErrorPathNotFound = 3, DosErrorTooManyOpenFiles = 4,
     DosErrorAccessDenied = 5, DosErrorInvalidHandle = 6, DosErrorDiskFull = 0x27
 };
 // File attribute bits (function 43h, directory entries).

@@ -9,6 +9,15 @@ inline i16 readFile(i16 handle, void* buffer, u16 count) { return dosRead(handle
 inline i16 writeFile(i16 handle, const void* buffer, u16 count) { return dosWrite(handle, buffer, count); }
 inline i32 seekFile(i16 handle, i32 offset) { return dosSeek(handle, offset, DosSeekCurrent); }
 inline i16 closeFile(i16 handle) { return dosClose(handle); }
+// The size of a closed file as DOS has it on the disk (its end, sought in
+// a handle opened for that); a negative DOS error when it cannot be opened.
+inline i32 sizeOfFile(const char* name) {
+    i16 handle = dosOpen(name, DosOpenRead);
+    if (handle < 0) return handle;
+    i32 size = dosSeek(handle, 0, DosSeekEnd);
+    dosClose(handle);
+    return size < 0 ? -(i32)DosErrorAccessDenied : size;
+}
 inline u16 deleteFile(const char* name) { return dosDelete(name); }
 inline u16 renameFile(const char* from, const char* to) { return dosRename(from, to); }
 inline u16 fileAttributes(const char* name, u8* attributes) { return dosGetAttributes(name, attributes); }

@@ -175,6 +175,16 @@ u16 dosGetAttributes(const char* name, u8* attributes) {
     return carry ? ax : 0;
 }
 
+u16 dosTrueName(const char* name, char* buffer128) {
+    u16 ax = 0x6000;
+    u8 carry;
+    buffer128[0] = 0;
+    DOS_CALL(ax, carry, : "S"(name), "D"(buffer128) : "cc", "memory");
+    // DOS 2 has no such call: AL comes back 0 and nothing is written.
+    if (!carry && buffer128[0] == 0) return DosErrorInvalidFunction;
+    return carry ? ax : 0;
+}
+
 i16 dosOpen(const char* name, u8 access) {
     u16 ax = (u16)(0x3D00 | access);
     u8 carry;

@@ -65,6 +65,7 @@ u16 dosGetCurrentDirectory(u8 drive, char* buffer64) {
 u16 dosDelete(const char* name) { return counted(Call::Delete).dosDelete(name); }
 u16 dosRename(const char* from, const char* to) { return counted(Call::Rename).dosRename(from, to); }
 u16 dosGetAttributes(const char* name, u8* attributes) { return counted(Call::GetAttributes).dosGetAttributes(name, attributes); }
+u16 dosTrueName(const char* name, char* buffer128) { return counted(Call::TrueName).dosTrueName(name, buffer128); }
 i16 dosOpen(const char* name, u8 access) { return counted(Call::Open).dosOpen(name, access); }
 i16 dosCreate(const char* name) { return counted(Call::Create).dosCreate(name); }
 i16 dosRead(i16 h, void* b, u16 n) { return counted(Call::Read).dosRead(h, b, n); }

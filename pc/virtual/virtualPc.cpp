@@ -134,7 +134,8 @@ const char* callName(Call call) {
         "int10/0F", "int16/00", "int16/01", "int16/02", "int21/06", "int21/08", "int21/0B", "int21/19", "int21/25",
         "int21/35", "int21/2A", "int21/2C", "int21/47", "int21/41", "int21/56", "int21/4300", "int21/3D", "int21/3C",
         "int21/3F", "int21/40", "int21/42", "int21/3E", "environment", "int21/4C", "int2F/1680", "heap/allocate",
-        "heap/release", "keyboard guard entry", "break handler entry", "int33/00", "int33/01", "int33/02", "int33/03"};
+        "heap/release", "keyboard guard entry", "break handler entry", "int33/00", "int33/01", "int33/02", "int33/03",
+        "int21/60"};
     static_assert(sizeof names / sizeof names[0] == (size_t)Call::Count, "one name per call");
     return call < Call::Count ? names[(int)call] : "none";
 }
@@ -439,7 +440,8 @@ void VirtualPc::dosExit(u8 code) {
 bool VirtualPc::fileFault(FileOperation op) {
     fileOperations++;
     bool fail = faults.failAlways.count(op) != 0 ||
-                (faults.failFileOperationNumber != 0 && fileOperations == faults.failFileOperationNumber);
+                (faults.failFileOperationNumber != 0 && fileOperations == faults.failFileOperationNumber) ||
+                faults.failFileOperationNumbers.count(fileOperations) != 0;
     if (fail) injectedFault = op;
     return fail;
 }
@@ -529,6 +531,44 @@ u16 VirtualPc::dosGetAttributes(const char* name, u8* attributes) {
     return dosAttributesOf(path, attributes);
 }
 
+// As DOS resolves a name: the drive, the path from the root with "." and
+// ".." worked out, every step in capitals and cut to 8.3; the file need not
+// exist. Nothing on the host is looked at.
+u16 VirtualPc::dosTrueName(const char* name, char* buffer128) const {
+    std::string text = name;
+    char drive = (char)('A' + currentDrive);
+    if (text.size() >= 2 && text[1] == ':') {
+        drive = (char)std::toupper((unsigned char)text[0]);
+        text = text.substr(2);
+    }
+    std::replace(text.begin(), text.end(), '/', '\\');
+    if (text.empty()) return DosErrorPathNotFound;
+    std::vector<std::string> steps;
+    if (text[0] != '\\' && !currentDirectory.empty()) text = currentDirectory + "\\" + text;
+    for (size_t start = 0; start <= text.size();) {
+        size_t end = text.find('\\', start);
+        if (end == std::string::npos) end = text.size();
+        std::string step = upper(text.substr(start, end - start));
+        start = end + 1;
+        if (step.empty() || step == ".") continue;
+        if (step == "..") {
+            if (!steps.empty()) steps.pop_back();
+            continue;
+        }
+        size_t dot = step.find('.');
+        std::string stem = step.substr(0, dot).substr(0, 8);
+        std::string extension = dot == std::string::npos ? "" : step.substr(dot + 1);
+        extension = extension.substr(0, extension.find('.')).substr(0, 3);
+        steps.push_back(extension.empty() ? stem : stem + "." + extension);
+    }
+    std::string resolved = std::string(1, drive) + ":";
+    for (auto& s : steps) resolved += "\\" + s;
+    if (steps.empty()) resolved += "\\";
+    if (resolved.size() >= DosTrueNameRoom) return DosErrorPathNotFound;
+    std::memcpy(buffer128, resolved.c_str(), resolved.size() + 1);
+    return 0;
+}
+
 i16 VirtualPc::dosOpen(const char* name, u8 access) {
     if (fileFault(FileOperation::Open)) return -DosErrorFileNotFound;
     u16 error = 0;
@@ -574,8 +614,12 @@ i16 VirtualPc::dosWrite(i16 handle, const void* buffer, u16 count) {
     if (fileFault(FileOperation::Write)) return -DosErrorAccessDenied;
     auto it = openFiles.find(handle);
     if (it == openFiles.end()) return -DosErrorInvalidHandle;
-    ssize_t n = ::write(it->second, buffer, count);
-    return n < 0 ? (i16)-DosErrorAccessDenied : (i16)n;
+    u16 stored = count;
+    if (faults.diskRoomBytes >= 0 && faults.diskRoomBytes < count) stored = (u16)faults.diskRoomBytes;
+    ssize_t n = ::write(it->second, buffer, stored);
+    if (n < 0) return (i16)-DosErrorAccessDenied;
+    if (faults.diskRoomBytes >= 0) faults.diskRoomBytes -= n;
+    return faults.fullDiskReportsAll ? (i16)count : (i16)n;
 }
 
 i32 VirtualPc::dosSeek(i16 handle, i32 offset, u8 whence) {

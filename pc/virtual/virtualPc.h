@@ -35,8 +35,15 @@ struct FaultPlan {
     // n-th allocation; 0 for none.
     int failFileOperationNumber = 0;
     int failAllocationNumber = 0;
+    // More file operations to fail, by the same count.
+    std::set<int> failFileOperationNumbers;
     // Fail every operation of these kinds.
     std::set<FileOperation> failAlways;
+    // A disk that takes only this many more bytes (-1: no limit). A write
+    // past it stores what fits and reports that count, as DOS does, or with
+    // fullDiskReportsAll the whole count, as DOSBox does.
+    long diskRoomBytes = -1;
+    bool fullDiskReportsAll = false;
 };
 
 // Every seam function the programs call, one counter each.
@@ -45,7 +52,7 @@ enum class Call {
     GetVideoState, ReadKey, PeekKey, ShiftFlags, DirectOutput, ReadNoEcho, InputStatus, CurrentDrive, SetVector,
     GetVector, GetDate, GetTime, GetCurrentDirectory, Delete, Rename, GetAttributes, Open, Create, Read, Write, Seek,
     Close, GetEnvironment, Exit, ReleaseTimeSlice, HeapAllocate, HeapRelease, KeyboardGuardEntry, BreakIgnoreEntry,
-    MouseReset, MouseShow, MouseHide, MouseState,
+    MouseReset, MouseShow, MouseHide, MouseState, TrueName,
     Count
 };
 const char* callName(Call call);
@@ -143,6 +150,7 @@ public:
     u16 dosDelete(const char* name);
     u16 dosRename(const char* from, const char* to);
     u16 dosGetAttributes(const char* name, u8* attributes);
+    u16 dosTrueName(const char* name, char* buffer128) const;
     i16 dosOpen(const char* name, u8 access);
     i16 dosCreate(const char* name);
     i16 dosRead(i16 handle, void* buffer, u16 count);
