@@ -28,8 +28,13 @@ int splitCommandWords(const char* command, char* storage, const char* words[MaxC
     return count;
 }
 
+// Every byte of the hand-off handed to DOS, to be compared with the size the
+// file has once it is closed: a full disk may report a write as done.
+static u16 handOffBytes;
+
 static bool writeFileText(i16 file, const char* text, bool lineEnd) {
     u16 n = textLength(text);
+    handOffBytes = (u16)(handOffBytes + n + (lineEnd ? 2 : 0));
     bool ok = writeFile(file, text, n) == (i16)n;
     if (lineEnd) ok = writeFile(file, "\r\n", 2) == 2 && ok;
     return ok;
@@ -71,6 +76,7 @@ bool writeHandOff(const char* directory, const char* command, bool* oldRemains) 
         return false;
     }
     bool ok = true;
+    handOffBytes = 0;
     if (directory[0] != 0) {
         if (textLength(directory) > 2) ok = writeFileText(file, "CD ", false) && writeFileText(file, directory, true) && ok;
         ok = writeDriveLine(file, directory) && ok;
@@ -84,6 +90,7 @@ bool writeHandOff(const char* directory, const char* command, bool* oldRemains) 
         ok = writeFileText(file, "MENU.BAT", true) && ok;
     }
     if (closeFile(file) != 0) ok = false;
+    if (ok && sizeOfFile(HandOffName) != (i32)handOffBytes) ok = false;
     if (!ok) *oldRemains = !removeOrEmptyHandOff();
     return ok;
 }

@@ -123,6 +123,20 @@ TEST(HandOff, AFailureLeavesNoBatchFileToRunAndEndsWithOne) {
         EXPECT_FALSE(m.files.exists("runit.bat")) << what;
         EXPECT_EQ(trimRight(row(m.pc, 0)), "Could Not Write  runit.bat") << what;
     }
+    // A disk that fills: DOS reports the short write, DOSBox reports every
+    // byte as written; both end with 1 and leave nothing to run.
+    for (bool reportsAll : {false, true})
+        for (long room : {0L, 5L, 20L}) {
+            Machine m;
+            m.files.write("MENU.DAT", menu);
+            m.pc.faults.diskRoomBytes = room;
+            m.pc.faults.fullDiskReportsAll = reportsAll;
+            auto run = m.run(menuMain, {"MENU"}, "key Enter\n");
+            std::string what = std::string(reportsAll ? "all reported, " : "short count, ") + std::to_string(room);
+            EXPECT_EQ(run.exitCode, 1) << what;
+            EXPECT_EQ(trimRight(row(m.pc, 0)), "Could Not Write  runit.bat") << what;
+            EXPECT_FALSE(m.files.exists("runit.bat")) << what;
+        }
     // Every single operation failed in turn: either the right file or none at all.
     Machine dry;
     dry.files.write("MENU.DAT", menu);
