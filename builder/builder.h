@@ -43,6 +43,7 @@ struct EditSource {
     bool passwordsWanted;
     bool ownSubmenu;
     bool omitSubmenu;
+    bool endsWithCtrlZ;              // as DOS editors end a file; written again
     BuilderRecord title;             // name and password
     BuilderRecord submenuLead;       // the submenu's title and description
     i16 mainCount, subCount;
@@ -53,6 +54,8 @@ extern EditSource editSource;
 // Reads the menu file for changing; false with the reason (and its line)
 // when the file holds anything KESTRIL would not write.
 bool readMenuForEditing(const char* fileName, char* reason);
+// Whether the file's bytes differ from the menu the answers make.
+bool menuFileDiffers(const char* fileName);
 enum { ReasonRoom = 80 };
 
 extern BuilderColours builderColours;
@@ -75,6 +78,10 @@ struct SaveReport {
     SaveResult result;
     u16 error;                               // the DOS error of a failed save
     char leftBehind[MaxMenuFileName + 16];   // a scratch file DOS would not delete
+    // A file this run renamed that DOS would not rename back: where it is,
+    // and its own name.
+    char strandedAs[MaxMenuFileName + 16];
+    char strandedName[MaxMenuFileName + 16];
 };
 void saveMenu(SaveReport* report);
 const char* dosErrorText(u16 error);
@@ -86,6 +93,8 @@ void prompt(const char* text);
 void emphasise(const char* text);
 // "Press RETURN ONLY For <what>" with the key words emphasised.
 void pressReturnFor(i16 row, i16 column, const char* what);
+// Over an answer that is already there: "Press RETURN To Keep <what>".
+void pressReturnToKeep(i16 row, i16 column, const char* what);
 
 // ---- item pages ----
 void enterItems();
@@ -98,13 +107,20 @@ enum { DefaultSubmenuLines = 11 };
 extern const char ExitLine[];
 extern const char ReturnLine[];
 extern const char* const DefaultSubmenu[DefaultSubmenuLines];
+// Without a file handle the writer compares what it would write with bytes
+// in memory: failed is then set by the first difference.
+enum { NoFileHandle = -1, CtrlZ = 0x1A };
 struct MenuFileWriter {
     i16 handle;
     bool failed;
     u16 error;   // the DOS error of the first failed write
     u16 used;
+    u16 total;   // every byte handed to DOS so far
+    const char* compareWith;
+    u16 compareLength;
     char buffer[256];
 };
+void startWriter(MenuFileWriter* stream, i16 handle);
 void writeMenuFile(MenuFileWriter* stream);
 void writeDefaultSubmenu(MenuFileWriter* stream, bool omit);
 void writeText(MenuFileWriter* stream, const char* text);
@@ -119,8 +135,19 @@ enum { MaxWrittenLine = 118 };
 // How the edited line capitalises what is typed, and how it echoes it.
 enum LetterCase { AllCapitals, CapitalsAtWordStarts };
 enum Echo { EchoTyped, EchoMasked };
+// A key for any question; Esc asks "Leave Without Saving?" and, when the
+// answer is yes, ends the builder with every file as it was.
+u8 readAnswerKey();
+// The end without saving: says what became of the menu file, exit code 0.
+[[noreturn]] void closeWithoutSaving();
 // Reads a line into the buffer, starting from what it already holds.
 void editLine(char* buffer, i16 maxLength, LetterCase letters, Echo echo);
+// A description that would make its line the submenu's header in the shell:
+// SUBMENU in any case, with blanks around it.
+bool isReservedDescription(const char* text);
+// An item's description, which may not be the reserved word: a note says so
+// and the line is edited again.
+void editDescription(char* description);
 // The same for the name of an item the file had: true when Del removed it.
 bool editLineOrRemove(char* buffer, i16 maxLength, LetterCase letters);
 char* numberText(char* buffer, i16 value);

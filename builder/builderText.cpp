@@ -24,3 +24,10 @@ void pressReturnFor(i16 row, i16 column, const char* what) {
     prompt("For ");
     emphasise(what);
 }
+
+void pressReturnToKeep(i16 row, i16 column, const char* what) {
+    promptAt("Press ", row, column);
+    emphasise("RETURN ");
+    prompt("To Keep ");
+    emphasise(what);
+}

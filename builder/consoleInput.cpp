@@ -2,6 +2,34 @@
 #include "builder/builder.h"
 #include "screen/dosServices.h"
 #include "screen/text.h"
+#include "screen/video.h"
+
+namespace {
+
+enum { EscapeKey = 27, LeaveRow = 23, LeaveColumn = 22 };
+
+// Esc at a question: "Leave Without Saving?" on a row no question uses; the
+// cursor goes back to where it was.
+bool confirmLeaving() {
+    u16 at = getCursorPosition(0);
+    promptAt("Leave Without Saving? ", LeaveRow, LeaveColumn);
+    emphasise("Y/N ");
+    u8 key = readConsoleKey();
+    if (key == 0) readConsoleKey();
+    clearRows(LeaveRow, LeaveRow);
+    setCursorPosition((u16)(at >> 8), (u16)(at & 0xFF), 0);
+    return key == 'y' || key == 'Y';
+}
+
+}  // namespace
+
+u8 readAnswerKey() {
+    for (;;) {
+        u8 key = readConsoleKey();
+        if (key != EscapeKey) return key;
+        if (confirmLeaving()) closeWithoutSaving();
+    }
+}
 
 // The line starts from what the buffer holds (empty for a new menu; the
 // answer of the file when a menu is changed), echoed as it will be stored.
@@ -15,7 +43,7 @@ static bool editLineFrom(char* buffer, i16 maxLength, LetterCase letters, Echo e
     for (i16 i = 0; i < count; i++) echoConsole(masked ? '.' : (u8)buffer[i]);
     u8 previous = count > 0 ? (u8)buffer[count - 1] : 0;
     for (;;) {
-        u8 key = readConsoleKey();
+        u8 key = readAnswerKey();
         if (key == 13) {
             buffer[count] = 0;
             return false;
@@ -53,6 +81,28 @@ void editLine(char* buffer, i16 maxLength, LetterCase letters, Echo echo) {
 
 bool editLineOrRemove(char* buffer, i16 maxLength, LetterCase letters) {
     return editLineFrom(buffer, maxLength, letters, EchoTyped, true);
+}
+
+bool isReservedDescription(const char* text) {
+    while (*text == ' ') text++;
+    const char* word = "SUBMENU";
+    for (; *word; word++, text++)
+        if (upcaseLetter((u8)*text) != (u8)*word) return false;
+    while (*text == ' ') text++;
+    return *text == 0;
+}
+
+void editDescription(char* description) {
+    u16 at = getCursorPosition(0);
+    editLine(description, MaxDescription, CapitalsAtWordStarts, EchoTyped);
+    while (isReservedDescription(description)) {
+        promptAt("SUBMENU Is The Word For The Submenu's Own Line: Type Another", 20, 5);
+        u16 row = (u16)(at >> 8), column = (u16)(at & 0xFF);
+        scrollWindowUp(0, row, row, column, 79, builderColours.clearAttribute);
+        setCursorPosition(row, column, 0);
+        editLine(description, MaxDescription, CapitalsAtWordStarts, EchoTyped);
+    }
+    clearRows(20, 20);
 }
 
 char* numberText(char* buffer, i16 value) {

@@ -16,9 +16,10 @@ static const char UsageText[] =
     "-E (or /E) changes the menu file: every answer it holds is offered again\r\n"
     "(Enter keeps it, Del on an item's name removes the item).\r\n"
     "The menu file is MENU.DAT unless named; the one it replaces is kept as the\r\n"
-    "same name with .OLD. Nothing is written before the last question.\r\n"
-    "Exit: 0; 1 when the menu file cannot be saved where it is to go (the reason\r\n"
-    "is shown before the first question).\r\n"
+    "same name with .OLD. Nothing is written before the last question; Esc at\r\n"
+    "any question leaves without saving.\r\n"
+    "Exit: 0 saved, or left unsaved by choice; 1 when the menu file cannot be\r\n"
+    "saved where it is to go (said before the first question) or the save failed.\r\n"
     "More: README.TXT and the manual page KESTRIL(1).\r\n";
 
 namespace {
@@ -27,23 +28,42 @@ enum { Forced = 0, ForceMonochrome = VideoModeMonochrome, ForceColour = VideoMod
 
 // One key for a yes-or-no question: only y and Y mean yes.
 bool answerYes() {
-    u8 key = readConsoleKey();
+    u8 key = readAnswerKey();
     if (key == 0) readConsoleKey();   // the scan code of an extended key
     return key == 'y' || key == 'Y';
 }
 
-// The same when a menu is changed: the file's choice is offered, shown at
-// (row, column), and Enter (or any key but y and n) keeps it.
-bool answerOffered(bool offered, i16 row, i16 column, const char* yes, const char* no) {
-    if (!editSource.active) return answerYes();
-    promptAt("Enter Keeps: ", row, column);
-    emphasise(offered ? yes : no);
-    u8 key = readConsoleKey();
+// A yes-or-no question with a default, said at (row, column) as LEAD and
+// WHAT: Enter (or any key but y and n) takes the default.
+// With questionCursor the cursor waits after the question, not the default.
+bool answerWithDefault(bool byDefault, i16 row, i16 column, const char* lead, const char* what, bool questionCursor = false) {
+    u16 at = getCursorPosition(0);
+    promptAt(lead, row, column);
+    emphasise(what);
+    if (questionCursor) setCursorPosition((u16)(at >> 8), (u16)(at & 0xFF), 0);
+    u8 key = readAnswerKey();
     if (key == 0) readConsoleKey();
     clearRows(row, row);
     if (key == 'y' || key == 'Y') return true;
     if (key == 'n' || key == 'N') return false;
-    return offered;
+    return byDefault;
+}
+
+// The same when a menu is changed: the file's choice is offered, and Enter
+// keeps it.
+bool answerOffered(bool offered, i16 row, i16 column, const char* yes, const char* no) {
+    if (!editSource.active) return answerYes();
+    return answerWithDefault(offered, row, column, "Enter Keeps: ", offered ? yes : no);
+}
+
+// Whether the menu file on the disk is what was read into the questions:
+// also when the file cannot be read, it counts as changed.
+bool menuChanged() {
+    bool omit = dialogue.omitSubmenu;
+    dialogue.omitSubmenu = editSource.omitSubmenu;
+    bool changed = menuFileDiffers(dialogue.menuFileName);
+    dialogue.omitSubmenu = omit;
+    return changed;
 }
 
 void chooseColours(i16 forcedMode) {
@@ -63,11 +83,17 @@ void closingScreen(const SaveReport& report) {
         promptAt("DOS Would Not Delete ", 18, 15);
         emphasise(report.leftBehind);
     }
+    if (report.strandedAs[0]) {
+        promptAt("DOS Would Not Rename ", 19, 15);
+        emphasise(report.strandedAs);
+        prompt(" Back To ");
+        emphasise(report.strandedName);
+    }
     if (report.result == SaveFailed) {
         promptAt("The Menu Was NOT Saved\n", 10, 29);
         promptAt("Your Menu File ", 12, 15);
         emphasise(dialogue.menuFileName);
-        prompt(" Is As It Was");
+        prompt(report.strandedAs[0] ? " Was Not Replaced" : " Is As It Was");
         promptAt("Reason: ", 14, 15);
         emphasise(dosErrorText(report.error));
         return;
@@ -90,6 +116,16 @@ void resetBuilderState() {
 }
 
 }  // namespace
+
+void closeWithoutSaving() {
+    clearRows(0, 24);
+    u8 attributes;
+    promptAt("Not Saved: ", 10, 15);
+    emphasise(dialogue.menuFileName);
+    prompt(fileAttributes(dialogue.menuFileName, &attributes) == 0 ? " Is As It Was" : " Was Not Written");
+    setCursorPosition(PromptRow, 0, 0);
+    endProcess(0);
+}
 
 int kestrilMain(int argc, const char* const* argv) {
     resetBuilderState();
@@ -122,7 +158,8 @@ int kestrilMain(int argc, const char* const* argv) {
     textCopy(dialogue.menuFileName, fileName);
     if (!menuFileCanBeSaved()) return 1;
     u8 attributes;
-    if (changeWanted && fileAttributes(dialogue.menuFileName, &attributes) == 0) {
+    bool startsNew = changeWanted && fileAttributes(dialogue.menuFileName, &attributes) != 0;
+    if (changeWanted && !startsNew) {
         char reason[ReasonRoom];
         if (!readMenuForEditing(dialogue.menuFileName, reason)) {
             putText("Cannot Change ", 7, 0);
@@ -141,6 +178,11 @@ int kestrilMain(int argc, const char* const* argv) {
     putTextAt(TitleNotice, 2, 30, builderColours.notice, bg);
     putText("\n", builderColours.notice, bg);
     putTextAt("Ver 6.5  6-19-87", 3, 30, builderColours.prompt, bg);
+    if (startsNew) {
+        promptAt("There Is No ", 4, 5);
+        emphasise(dialogue.menuFileName);
+        prompt(": A New Menu Is Started");
+    }
 
     BuilderRecord& title = recordStore.slots[0];
     if (editSource.active) title = editSource.title;
@@ -150,7 +192,8 @@ int kestrilMain(int argc, const char* const* argv) {
     dialogue.passwordsWanted = answerOffered(editSource.passwordsWanted, 10, 25, "Yes", "No");
     if (dialogue.passwordsWanted) {
         clearRows(7, 24);
-        pressReturnFor(9, 5, "No Password");
+        if (title.password[0]) pressReturnToKeep(9, 5, "The Password");
+        else pressReturnFor(9, 5, "No Password");
         promptAt("Menu Password? ", 12, 5);
         editLine(title.password, MaxPassword, AllCapitals, EchoMasked);
     }
@@ -177,7 +220,7 @@ int kestrilMain(int argc, const char* const* argv) {
         textCopy(header.description, "SUBMENU");
         textCopy(lead.name, header.name);
         promptAt("SUBMENU DESCRIPTION? ", 8, 5);
-        editLine(lead.description, MaxDescription, CapitalsAtWordStarts, EchoTyped);
+        editDescription(lead.description);
         textCopy(lead.command, "SWAP");
         dialogue.submenuBase = (i16)(n + 2);
         enterItems();
@@ -186,7 +229,19 @@ int kestrilMain(int argc, const char* const* argv) {
 
     clearRows(5, 24);
     promptAt("Save This Menu? ", 10, 30);
-    if (!answerYes()) {
+    // Changing a menu, Enter has kept every answer so far: after a change
+    // it saves, as the user who kept the rest expects; with nothing changed
+    // it leaves the file alone. The closing line says which happened.
+    bool save;
+    if (editSource.active) {
+        bool changed = menuChanged();
+        save = answerWithDefault(changed, 11, 30, changed ? "Enter Saves: " : "Enter Leaves It: ",
+                                 changed ? "The Changes" : "Nothing Has Changed", true);
+        if (!save) closeWithoutSaving();
+    } else {
+        save = answerYes();
+    }
+    if (!save) {
         setCursorPosition(PromptRow, 0, 0);
         return 0;
     }
@@ -202,5 +257,5 @@ int kestrilMain(int argc, const char* const* argv) {
     closingScreen(report);
     // DOS's prompt comes on a line of its own below the closing screen.
     setCursorPosition(PromptRow, 0, 0);
-    return 0;
+    return report.result == SaveFailed ? 1 : 0;
 }

@@ -13,26 +13,46 @@ namespace {
 // leaves room for an 8.3 command; the password always has its seven.
 enum { CommandReserve = 12 };
 
+i16 separatorsOnLine() {
+    return dialogue.passwordsWanted ? 4 : 3;
+}
+
+// The whole line as it stands.
+i16 lineLength(const BuilderRecord& item) {
+    return (i16)(textLength(item.name) + textLength(item.description) + textLength(item.directory) +
+                 textLength(item.command) + (dialogue.passwordsWanted ? textLength(item.password) : 0) + separatorsOnLine());
+}
+
 // The room for one field given the fields before it (a field's own text,
 // and what follows it, do not count: when a menu is changed they are there).
 i16 roomOnLine(const BuilderRecord& item, bool afterDirectory, i16 reserve) {
-    i16 separators = dialogue.passwordsWanted ? 4 : 3;
     i16 passwordRoom = dialogue.passwordsWanted ? MaxPassword : 0;
     i16 before = (i16)(textLength(item.name) + textLength(item.description) + (afterDirectory ? textLength(item.directory) : 0));
-    return (i16)(MaxWrittenLine - before - separators - passwordRoom - reserve);
+    return (i16)(MaxWrittenLine - before - separatorsOnLine() - passwordRoom - reserve);
+}
+
+// The room for the password: what the line leaves of its seven.
+i16 passwordRoomOnLine(const BuilderRecord& item) {
+    return (i16)(MaxWrittenLine - (lineLength(item) - textLength(item.password)));
 }
 
 // An item field whose usual length would make the line too long for the
-// shell: the user is told how much fits.
-void editItemField(char* field, i16 usual, i16 room) {
+// shell: the user is told how much fits. A kept answer of a line that fits
+// as it stands is never cut. The answer is typed where it is asked.
+void editItemField(const BuilderRecord& item, char* field, i16 usual, i16 room, Echo echo) {
+    i16 kept = (i16)textLength(field);
+    if (lineLength(item) <= MaxWrittenLine && kept > room) room = kept;
     i16 limit = room < usual ? room : usual;
+    if (limit < 0) limit = 0;
     if (limit < usual) {
         char number[7];
+        u16 at = getCursorPosition(0);
         promptAt("This Line Has Room For ", 20, 5);
         emphasise(numberText(number, limit));
         prompt(" More Characters");
+        setCursorPosition((u16)(at >> 8), (u16)(at & 0xFF), 0);
     }
-    editLine(field, limit, AllCapitals, EchoTyped);
+    editLine(field, limit, AllCapitals, echo);
     clearRows(20, 20);
 }
 
@@ -94,20 +114,22 @@ void enterItems() {
         }
         if (item.name[0] == 0) return;
         promptAt("Select Description? ", 8, 5);
-        editLine(item.description, MaxDescription, CapitalsAtWordStarts, EchoTyped);
-        pressReturnFor(10, 18, "default Drive & Directory ");
+        editDescription(item.description);
+        if (item.directory[0]) pressReturnToKeep(10, 18, "This Drive & Directory");
+        else pressReturnFor(10, 18, "default Drive & Directory ");
         promptAt("Drive & Directory eg.. C:\\LOTUS", 11, 5);
         promptAt("Drive & Directory? ", 13, 5);
-        editItemField(item.directory, MaxDirectory, roomOnLine(item, false, CommandReserve));
+        editItemField(item, item.directory, MaxDirectory, roomOnLine(item, false, CommandReserve), EchoTyped);
         clearRows(8, 13);
         promptAt("If This Is An Executable (EXE) or (COM) Program", 10, 5);
         promptAt("Give The Extension eg.. 123.EXE", 11, 5);
         promptAt("Command Or Batch File? ", 13, 5);
-        editItemField(item.command, MaxCommand, roomOnLine(item, true, 0));
+        editItemField(item, item.command, MaxCommand, roomOnLine(item, true, 0), EchoTyped);
         if (dialogue.passwordsWanted) {
-            pressReturnFor(15, 5, "No Password");
+            if (item.password[0]) pressReturnToKeep(15, 5, "The Password");
+            else pressReturnFor(15, 5, "No Password");
             promptAt("Password? ", 16, 5);
-            editLine(item.password, MaxPassword, AllCapitals, EchoMasked);
+            editItemField(item, item.password, MaxPassword, passwordRoomOnLine(item), EchoMasked);
         }
         dialogue.itemNumber++;
         clearRows(7, 24);

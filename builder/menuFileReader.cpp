@@ -44,6 +44,9 @@ bool takeLine(Line* line, i16 number) {
     char* end = start;
     while (*end && *end != '\n') end++;
     if (*end != '\n' || end == start || end[-1] != '\r') return refuse(number, "Not Ended By CR LF");
+    // The shell reads a line whole only up to this length: a longer one
+    // could not be written back as it is.
+    if (end - 1 - start > MaxWrittenLine) return refuse(number, "Longer Than 118 Characters");
     end[-1] = 0;
     nextLine = end + 1;
     line->fields[line->fieldCount++] = start;
@@ -128,6 +131,21 @@ bool readItems(Line* line, i16* number, const char* endLine, BuilderRecord* item
 
 }  // namespace
 
+bool menuFileDiffers(const char* fileName) {
+    i16 handle = openFile(fileName);
+    if (handle < 0) return true;
+    i16 got = readFile(handle, fileBytes, MaxFileBytes);
+    closeFile(handle);
+    if (got < 0 || got == MaxFileBytes) return true;
+    MenuFileWriter stream;
+    startWriter(&stream, NoFileHandle);
+    stream.compareWith = fileBytes;
+    stream.compareLength = (u16)got;
+    writeMenuFile(&stream);
+    flushWriter(&stream);
+    return stream.failed || stream.total != (u16)got;
+}
+
 bool readMenuForEditing(const char* fileName, char* reason) {
     reasonOut = reason;
     reason[0] = 0;
@@ -148,6 +166,11 @@ bool readMenuForEditing(const char* fileName, char* reason) {
     if (more) {
         textCopy(reason, "Longer Than Any Menu KESTRIL Writes");
         return false;
+    }
+    // DOS editors may end a file with Ctrl+Z: kept, and written again.
+    if (got > 0 && fileBytes[got - 1] == CtrlZ) {
+        editSource.endsWithCtrlZ = true;
+        got--;
     }
     fileBytes[got] = 0;
     for (i16 i = 0; i < got; i++)

@@ -3,6 +3,7 @@
 // that put the new menu in place and the previous one under its backup name.
 #include "builder/builder.h"
 #include "screen/dosServices.h"
+#include "screen/fileNames.h"
 #include "screen/text.h"
 #include "screen/video.h"
 
@@ -12,14 +13,6 @@ namespace {
 // first names that no file has are taken.
 const char ScratchStem[] = "KESTRIL.$";
 enum { ScratchNames = 100, NameRoom = MaxMenuFileName + 16 };
-
-// Where the file name of a path begins: after its last \, / or :.
-u16 fileNameStart(const char* path) {
-    u16 start = 0;
-    for (u16 i = 0; path[i]; i++)
-        if (path[i] == '\\' || path[i] == '/' || path[i] == ':') start = (u16)(i + 1);
-    return start;
-}
 
 void besideMenuFile(const char* name, char* out) {
     textCopyLimited(out, dialogue.menuFileName, fileNameStart(dialogue.menuFileName));
@@ -42,8 +35,8 @@ bool pickScratchName(char* out, const char* other) {
         name[length + 1] = (char)('0' + n % 10);
         name[length + 2] = 0;
         besideMenuFile(name, out);
-        if (textEqualIgnoringCase(out, dialogue.menuFileName) || textEqualIgnoringCase(out, dialogue.backupName)) continue;
-        if (other && textEqualIgnoringCase(out, other)) continue;
+        if (sameFile(out, dialogue.menuFileName) || sameFile(out, dialogue.backupName)) continue;
+        if (other && sameFile(out, other)) continue;
         if (isFree(out)) return true;
     }
     return false;
@@ -61,7 +54,9 @@ bool refuse(const char* name, const char* why, const char* other = "") {
 }
 
 // Writes the whole new menu into a scratch file of its own; false on any
-// failure, with the DOS error in *error and nothing of it left behind.
+// failure, with the DOS error in *error. A disk that is full may still
+// report every write as done (DOSBox's does): the file's size, read back
+// after it is closed, must be what was written.
 bool writeNewMenu(const char* scratch, u16* error) {
     i16 handle = createFile(scratch);
     if (handle < 0) {
@@ -70,10 +65,7 @@ bool writeNewMenu(const char* scratch, u16* error) {
     }
     putTextAt("Writing New Menu\n", 15, 32, builderColours.emphasis, builderColours.background);
     MenuFileWriter stream;
-    stream.handle = handle;
-    stream.failed = false;
-    stream.error = 0;
-    stream.used = 0;
+    startWriter(&stream, handle);
     writeMenuFile(&stream);
     bool ok = flushWriter(&stream);
     *error = stream.error;
@@ -82,7 +74,17 @@ bool writeNewMenu(const char* scratch, u16* error) {
         ok = false;
         *error = (u16)-closed;
     }
-    return ok;
+    if (!ok) return false;
+    i32 size = sizeOfFile(scratch);
+    if (size < 0) {
+        *error = (u16)-size;
+        return false;
+    }
+    if (size != (i32)stream.total) {
+        *error = DosErrorDiskFull;
+        return false;
+    }
+    return true;
 }
 
 // Removes a scratch file of this run; one that DOS keeps is named on the
@@ -90,6 +92,14 @@ bool writeNewMenu(const char* scratch, u16* error) {
 void removeScratch(SaveReport* report, const char* name) {
     u16 error = deleteFile(name);
     if (error != 0 && error != DosErrorFileNotFound) textCopy(report->leftBehind, name);
+}
+
+// Puts a file this run renamed back under its name; where DOS will not, the
+// closing screen says where it is.
+void putBack(SaveReport* report, const char* from, const char* to) {
+    if (renameFile(from, to) == 0) return;
+    textCopy(report->strandedAs, from);
+    textCopy(report->strandedName, to);
 }
 
 }  // namespace
@@ -120,7 +130,9 @@ const char* dosErrorText(u16 error) {
 bool menuFileCanBeSaved() {
     const char* menu = dialogue.menuFileName;
     const char* backup = dialogue.backupName;
-    if (textEqualIgnoringCase(menu, backup)) return refuse(menu, "It Would Be Its Own Backup");
+    // Names are compared as DOS resolves them: MENU.OLDER is MENU.OLD.
+    if (isDeviceName(menu)) return refuse(menu, "It Is A DOS Device");
+    if (sameFile(menu, backup)) return refuse(menu, "It Would Be Its Own Backup");
     u8 attributes = 0;
     u16 found = fileAttributes(menu, &attributes);
     if (found == DosErrorPathNotFound) return refuse(menu, "Path Not Found");
@@ -141,13 +153,15 @@ bool menuFileCanBeSaved() {
 }
 
 // The new menu takes the menu file's name only once it is complete; the
-// previous menu then goes to the backup name. A failure at any step puts
-// back what was there before. No file is deleted or renamed that this run
-// did not make, except the previous backup, which the new backup replaces.
+// previous menu then goes to the backup name, and the previous backup is
+// deleted only once that has happened. When there is no menu file yet,
+// nothing but the new file is touched. A failure at any step puts back what
+// was there before. No file is deleted or renamed that this run did not
+// make, except the previous backup, which the new backup replaces.
 void saveMenu(SaveReport* report) {
     report->result = SaveFailed;
     report->error = 0;
-    report->leftBehind[0] = 0;
+    report->leftBehind[0] = report->strandedAs[0] = report->strandedName[0] = 0;
     char scratch[NameRoom];
     char setAside[NameRoom];
     if (!pickScratchName(scratch, nullptr)) {
@@ -158,11 +172,15 @@ void saveMenu(SaveReport* report) {
         removeScratch(report, scratch);
         return;
     }
+    const char* menu = dialogue.menuFileName;
+    const char* backup = dialogue.backupName;
+    u8 attributes;
+    bool menuExists = fileAttributes(menu, &attributes) != DosErrorFileNotFound;
 
     bool backupSetAside = false;
-    if (!isFree(dialogue.backupName)) {
+    if (menuExists && !isFree(backup)) {
         u16 error = DosErrorAccessDenied;
-        if (pickScratchName(setAside, scratch)) error = renameFile(dialogue.backupName, setAside);
+        if (pickScratchName(setAside, scratch)) error = renameFile(backup, setAside);
         if (error != 0) {
             report->error = error;
             removeScratch(report, scratch);
@@ -170,22 +188,27 @@ void saveMenu(SaveReport* report) {
         }
         backupSetAside = true;
     }
-    u16 moved = renameFile(dialogue.menuFileName, dialogue.backupName);
+    u16 moved = menuExists ? renameFile(menu, backup) : (u16)DosErrorFileNotFound;
     bool firstUse = moved == DosErrorFileNotFound;
     if (moved != 0 && !firstUse) {
         report->error = moved;
-        if (backupSetAside) renameFile(setAside, dialogue.backupName);
+        if (backupSetAside) putBack(report, setAside, backup);
         removeScratch(report, scratch);
         return;
     }
-    u16 placed = renameFile(scratch, dialogue.menuFileName);
+    u16 placed = renameFile(scratch, menu);
     if (placed != 0) {
         report->error = placed;
-        if (!firstUse) renameFile(dialogue.backupName, dialogue.menuFileName);
-        if (backupSetAside) renameFile(setAside, dialogue.backupName);
+        if (!firstUse) putBack(report, backup, menu);
+        if (backupSetAside) putBack(report, setAside, backup);
         removeScratch(report, scratch);
         return;
     }
-    if (backupSetAside) removeScratch(report, setAside);
+    // The previous backup goes only when the previous menu has taken its
+    // name; otherwise it comes back.
+    if (backupSetAside) {
+        if (firstUse) putBack(report, setAside, backup);
+        else removeScratch(report, setAside);
+    }
     report->result = firstUse ? SavedFirstUse : SavedWithBackup;
 }

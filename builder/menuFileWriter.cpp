@@ -19,8 +19,33 @@ const char* const DefaultSubmenu[DefaultSubmenuLines] = {
     "EXIT TO DOS,Exit To DOS,,DOS,",
 };
 
+void startWriter(MenuFileWriter* stream, i16 handle) {
+    stream->handle = handle;
+    stream->failed = false;
+    stream->error = 0;
+    stream->used = 0;
+    stream->total = 0;
+    stream->compareWith = nullptr;
+    stream->compareLength = 0;
+}
+
+// Compares the buffer with the bytes in memory at the same place.
+static void compareBuffered(MenuFileWriter* stream) {
+    for (u16 i = 0; i < stream->used; i++) {
+        u16 at = (u16)(stream->total + i);
+        if (at >= stream->compareLength || stream->compareWith[at] != stream->buffer[i]) stream->failed = true;
+    }
+    stream->total = (u16)(stream->total + stream->used);
+    stream->used = 0;
+}
+
 bool flushWriter(MenuFileWriter* stream) {
+    if (stream->handle == NoFileHandle) {
+        compareBuffered(stream);
+        return !stream->failed;
+    }
     if (stream->used > 0) {
+        stream->total = (u16)(stream->total + stream->used);
         i16 written = writeFile(stream->handle, stream->buffer, stream->used);
         if (written != (i16)stream->used && !stream->failed) {
             stream->failed = true;
@@ -83,4 +108,5 @@ void writeMenuFile(MenuFileWriter* stream) {
     }
     if (dialogue.submenuBase == 0) writeDefaultSubmenu(stream, dialogue.omitSubmenu);
     if (!dialogue.omitSubmenu) writeLine(stream, ReturnLine);
+    if (editSource.active && editSource.endsWithCtrlZ) writeByte(stream, CtrlZ);
 }

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <sys/stat.h>
 
 using testing_support::crlfLines;
@@ -147,9 +148,6 @@ TEST(Builder, OmittingTheSubmenu) {
         {"no items, default omitted", "key Enter\nkey n\n", crlfLines({"T,,,", "EXIT,Leave Menu System,,DOS,"})},
         {"own submenu omitted", "key Enter\nkey y\ntype sub\nkey Enter\ntype d\nkey Enter\nkey Enter\n",
          crlfLines({"T,,,", "EXIT,Leave Menu System,,DOS,"})},
-        {"a typed SUBMENU description stops the writing before it",
-         itemAnswers("a", "x", "", "c") + itemAnswers("b", "SUBMENU", "", "d") + "key Enter\nkey n\n",
-         crlfLines({"T,,,", "EXIT,Leave Menu System,,DOS,"})},
     };
     for (auto& c : cases) {
         Machine m;
@@ -204,9 +202,72 @@ TEST(Builder, TheUserIsToldWhenAnAnswerMustBeShorter) {
     // name 19 + description 54 + three commas leave 42; 12 stay for the command.
     EXPECT_NE(run.screens[0].find("This Line Has Room For 30 More Characters"), std::string::npos);
     EXPECT_NE(run.screens[1].find("This Line Has Room For 12 More Characters"), std::string::npos);
+    // The answer is typed where it is asked, the note below it.
+    Machine typing;
+    auto typed = typing.run(kestrilMain, {"KESTRIL"}, "type t\nkey Enter\nkey n\ntype " + std::string(19, 'n') + "\nkey Enter\ntype " +
+                                                          std::string(54, 'd') + "\nkey Enter\ntype cde\nscreen\n");
+    EXPECT_EQ(trimRight(row(typing.pc, 13)), "     Drive & Directory? CDE");
+    EXPECT_TRUE(matchesGolden(typed.screens.at(0), "builderRoomNote.screen"));
     Machine shortItem;
     auto quiet = shortItem.run(kestrilMain, {"KESTRIL"}, "type t\nkey Enter\nkey n\ntype a\nkey Enter\ntype b\nkey Enter\nscreen\n");
     EXPECT_EQ(quiet.screens[0].find("Room For"), std::string::npos);
+}
+
+// SUBMENU as a description would make the item's line the submenu's own
+// line in the shell: it is refused at the edit line, with a note, in any
+// case and with blanks around it, for items and for the submenu's lead.
+TEST(Builder, SubmenuCannotBeTypedAsADescription) {
+    const std::string erase = "key Backspace Backspace Backspace Backspace Backspace Backspace Backspace Backspace Backspace\n";
+    for (const char* word : {"SUBMENU", "submenu", " SubMenu "}) {
+        Machine m;
+        std::string script = "type t\nkey Enter\nkey n\ntype a\nkey Enter\ntype " + std::string(word) + "\nkey Enter\nscreen\n" +
+                             erase + "type tools\nkey Enter\nkey Enter\ntype c\nkey Enter\nkey Enter\nkey y\ntype s\nkey Enter\ntype " +
+                             word + "\nkey Enter\n" + erase + "type x\nkey Enter\nkey Enter\nkey y\nkey n\n";
+        auto run = m.run(kestrilMain, {"KESTRIL"}, script);
+        ASSERT_EQ(run.screens.size(), 1u) << word;
+        EXPECT_NE(run.screens[0].find("SUBMENU Is The Word For The Submenu's Own Line: Type Another"), std::string::npos) << word;
+        EXPECT_EQ(m.files.read("MENU.DAT"), crlfLines({"T,,,", "A,Tools,,C", "EXIT,Leave Menu System,,DOS,", "S,X,,SWAP",
+                                                       "S,SUBMENU,,", "RETURN TO MAIN ,Return To Main Menu,,SWAP"}))
+            << word;
+        // And KESTRIL -E takes back what it wrote.
+        testing_support::KeepEveryAnswer keepAll;
+        m.pc.setDriver(&keepAll);
+        auto again = m.pc.run(kestrilMain, {"KESTRIL", "-E"});
+        EXPECT_EQ(again.exitCode, 0) << word;
+    }
+}
+
+// Esc at any question asks "Leave Without Saving?": y ends with every file
+// as it was, anything else goes on where it was.
+TEST(Builder, EscLeavesWithoutSavingAtAnyQuestion) {
+    const std::string rest = "key n\nkey Enter\nkey Enter\n";   // no passwords, no items, the default submenu
+    struct { const char* what; std::vector<std::string> args; std::string keys; } cases[] = {
+        {"at the first question", {"KESTRIL"}, "key Esc\nscreen\nkey y\n"},
+        {"at a yes-or-no question", {"KESTRIL"}, "type t\nkey Enter\nkey Esc\nscreen\nkey y\n"},
+        {"at the save question", {"KESTRIL"}, "type t\nkey Enter\nkey n\nkey Enter\nkey Enter\nkey Esc\nscreen\nkey y\n"},
+        {"changing, at the last question", {"KESTRIL", "-E"}, "key Enter\nkey Enter\nkey Enter\nkey Enter\nkey y\nkey Esc\nscreen\nkey Y\n"},
+    };
+    const std::string menu = crlfLines({"T,,,"}) + DefaultSubmenuLines;
+    for (auto& c : cases) {
+        Machine m;
+        m.files.write("MENU.DAT", menu);
+        auto run = m.run(kestrilMain, c.args, c.keys);
+        EXPECT_TRUE(run.ended) << c.what;
+        EXPECT_EQ(run.exitCode, 0) << c.what;
+        ASSERT_EQ(run.screens.size(), 1u) << c.what;
+        EXPECT_NE(run.screens[0].find("Leave Without Saving? Y/N"), std::string::npos) << c.what;
+        EXPECT_NE(run.finalScreen.find("Not Saved: MENU.DAT Is As It Was"), std::string::npos) << c.what << run.finalScreen;
+        EXPECT_EQ(m.files.tree(), (std::map<std::string, std::string>{{"MENU.DAT", menu}})) << c.what;
+        EXPECT_EQ(m.pc.callCount(virtualpc::Call::Rename), 0) << c.what;
+    }
+    // Any other key goes back to the question, the line as it was.
+    Machine stays;
+    stays.run(kestrilMain, {"KESTRIL", "NEW.DAT"}, "type ti\nkey Esc\nkey n\ntype tle\nkey Enter\n" + rest + "key y\nkey y\n");
+    EXPECT_EQ(stays.files.read("NEW.DAT"), crlfLines({"TITLE,,,", "EXIT,Leave Menu System,,DOS,"}));
+    Machine fresh;
+    auto left = fresh.run(kestrilMain, {"KESTRIL", "NEW.DAT"}, "key Esc\nkey y\n");
+    EXPECT_NE(left.finalScreen.find("Not Saved: NEW.DAT Was Not Written"), std::string::npos);
+    EXPECT_TRUE(fresh.files.names().empty());
 }
 
 TEST(Builder, TheSaveQuestionAnsweredWithEnterTouchesNoFile) {
@@ -255,47 +316,97 @@ TEST(Builder, AFileNameLongerThan69IsRefusedBeforeAnyQuestion) {
     EXPECT_FALSE(ok.ended);
 }
 
-TEST(Builder, EveryFileFaultKeepsTheOldMenu) {
+// Every start (a menu file and its backup, either alone, neither) with one
+// and then two failed file operations in every order: the new menu is
+// saved and the old one is the backup, or the files are as they were; no
+// file's bytes are ever lost, and a file of the builder's own stays only
+// where the closing screen names it.
+TEST(Builder, EveryFileFaultInEveryOrderKeepsEveryFile) {
     const std::string script = "type new\nkey Enter\nkey n\n" + itemAnswers("a", "b", "", "c") + "key Enter\nkey Enter\nkey y\nkey n\n";
-    Machine dry;
-    dry.files.write("MENU.DAT", "OLD,,,\r\n");
-    dry.files.write("MENU.OLD", "OLDER,,,\r\n");
-    dry.run(kestrilMain, {"KESTRIL"}, script);
-    const std::string written = dry.files.read("MENU.DAT");
-    ASSERT_EQ(dry.files.read("MENU.OLD"), "OLD,,,\r\n");
-    for (int n = 1; n <= dry.pc.fileOperations; n++) {
-        Machine m;
-        m.files.write("MENU.DAT", "OLD,,,\r\n");
-        m.files.write("MENU.OLD", "OLDER,,,\r\n");
-        m.pc.faults.failFileOperationNumber = n;
-        auto run = m.run(kestrilMain, {"KESTRIL"}, script);
-        ASSERT_TRUE(run.ended) << n;
-        const std::string what = "operation " + std::to_string(n) + " (" + virtualpc::fileOperationName(m.pc.injectedFault) + ")";
-        bool saved = m.files.read("MENU.DAT") == written;
-        std::string screen = run.finalScreen;
-        if (run.exitCode == 1) {
-            // Refused before the first question, saying why.
-            EXPECT_NE(screen.find("Cannot Save MENU.DAT: "), std::string::npos) << what;
-            EXPECT_EQ(m.files.read("MENU.DAT"), "OLD,,,\r\n") << what;
-        } else if (saved) {
-            EXPECT_EQ(m.files.read("MENU.OLD"), "OLD,,,\r\n") << what;
-            EXPECT_NE(screen.find("done!!!"), std::string::npos) << what;
-        } else {
-            EXPECT_EQ(m.files.read("MENU.DAT"), "OLD,,,\r\n") << what;
-            EXPECT_EQ(m.files.read("MENU.OLD"), "OLDER,,,\r\n") << what;
-            EXPECT_NE(screen.find("The Menu Was NOT Saved"), std::string::npos) << what;
-            EXPECT_NE(screen.find("Reason: Access Denied"), std::string::npos) << what << screen;
-            EXPECT_EQ(screen.find("done!!!"), std::string::npos) << what;
+    typedef std::map<std::string, std::string> Files;
+    const std::string oldMenu = "OLD,,,\r\n", olderMenu = "OLDER,,,\r\n";
+    const Files starts[] = {
+        {{"MENU.DAT", oldMenu}, {"MENU.OLD", olderMenu}}, {{"MENU.DAT", oldMenu}}, {{"MENU.OLD", olderMenu}}, {}};
+    for (const Files& before : starts) {
+        Machine dry;
+        for (auto& f : before) dry.files.write(f.first, f.second);
+        dry.run(kestrilMain, {"KESTRIL"}, script);
+        const std::string written = dry.files.read("MENU.DAT");
+        const int operations = dry.pc.fileOperations;
+        Files saved = before;
+        saved["MENU.DAT"] = written;
+        if (before.count("MENU.DAT")) saved["MENU.OLD"] = oldMenu;
+        ASSERT_EQ(dry.files.tree(), saved) << "no fault";
+        std::vector<std::set<int>> plans;
+        for (int n = 1; n <= operations; n++) {
+            plans.push_back({n});
+            for (int k = n + 1; k <= operations + 2; k++) plans.push_back({n, k});
         }
-        // A file of the builder's own stays only when DOS refused to delete
-        // it, and then the closing screen names it.
-        if (m.files.names().size() != 2u) {
-            EXPECT_EQ(m.pc.injectedFault, FileOperation::Delete) << what;
-            bool named = screen.find("DOS Would Not Delete KESTRIL.$0") != std::string::npos ||
-                         screen.find("Cannot Save MENU.DAT: Cannot Delete KESTRIL.$0") != std::string::npos;
-            EXPECT_TRUE(named) << what << screen;
+        for (const std::set<int>& plan : plans) {
+            Machine m;
+            for (auto& f : before) m.files.write(f.first, f.second);
+            m.pc.faults.failFileOperationNumbers = plan;
+            auto run = m.run(kestrilMain, {"KESTRIL"}, script);
+            std::string what = before.count("MENU.DAT") ? "menu" : "no menu";
+            what += before.count("MENU.OLD") ? " and backup," : ",";
+            for (int n : plan) what += " " + std::to_string(n);
+            ASSERT_TRUE(run.ended) << what;
+            const std::string& screen = run.finalScreen;
+            Files after = m.files.tree();
+            bool refused = screen.find("Cannot Save MENU.DAT: ") != std::string::npos;
+            bool done = screen.find("done!!!") != std::string::npos;
+            bool stranded = screen.find("DOS Would Not Rename ") != std::string::npos;
+            bool namedLeft = screen.find("DOS Would Not Delete KESTRIL.$") != std::string::npos ||
+                             screen.find("Cannot Delete KESTRIL.$") != std::string::npos;
+            // The files of the builder's own that stay are named.
+            for (auto& f : after)
+                if (f.first.rfind("KESTRIL.$", 0) == 0)
+                    EXPECT_TRUE(namedLeft || stranded) << what << ": " << f.first << " left\n" << screen;
+            Files mine = after;
+            for (auto it = mine.begin(); it != mine.end();)
+                it = it->first.rfind("KESTRIL.$", 0) == 0 ? mine.erase(it) : std::next(it);
+            if (refused) {
+                EXPECT_EQ(run.exitCode, 1) << what;
+                EXPECT_EQ(mine, before) << what;
+            } else if (done) {
+                EXPECT_EQ(run.exitCode, 0) << what;
+                EXPECT_EQ(mine, saved) << what << "\n" << screen;
+            } else {
+                EXPECT_EQ(run.exitCode, 1) << what;
+                EXPECT_NE(screen.find("The Menu Was NOT Saved"), std::string::npos) << what;
+                EXPECT_NE(screen.find("Reason: "), std::string::npos) << what;
+                if (!stranded) EXPECT_EQ(mine, before) << what << "\n" << screen;
+                // Nothing of what was there is lost, if only renamed.
+                for (auto& f : before) {
+                    bool kept = false;
+                    for (auto& g : after) kept = kept || g.second == f.second;
+                    EXPECT_TRUE(kept) << what << ": " << f.first << " lost";
+                }
+            }
         }
     }
+}
+
+// A disk that fills while the menu is written: DOS reports the short write,
+// DOSBox reports every byte as written; either way the save fails with
+// "Disk Full" and the old files are as they were.
+TEST(Builder, AFullDiskIsAFailedSaveWhateverDosReports) {
+    const std::string script = "type new\nkey Enter\nkey n\n" + itemAnswers("a", "b", "", "c") + "key Enter\nkey Enter\nkey y\nkey n\n";
+    for (bool reportsAll : {false, true})
+        for (long room : {0L, 10L, 200L}) {
+            Machine m;
+            m.files.write("MENU.DAT", "OLD,,,\r\n");
+            m.files.write("MENU.OLD", "OLDER,,,\r\n");
+            m.pc.faults.diskRoomBytes = room;
+            m.pc.faults.fullDiskReportsAll = reportsAll;
+            auto run = m.run(kestrilMain, {"KESTRIL"}, script);
+            const std::string what = std::string(reportsAll ? "all reported, " : "short count, ") + std::to_string(room);
+            EXPECT_EQ(run.exitCode, 1) << what;
+            EXPECT_NE(run.finalScreen.find("Reason: Disk Full"), std::string::npos) << what << run.finalScreen;
+            EXPECT_EQ(m.files.read("MENU.DAT"), "OLD,,,\r\n") << what;
+            EXPECT_EQ(m.files.read("MENU.OLD"), "OLDER,,,\r\n") << what;
+            EXPECT_EQ(m.files.names().size(), 2u) << what;
+        }
 }
 
 // What a session leaves on disk for a given menu file name and what is
@@ -339,6 +450,19 @@ TEST(Builder, MenuFileNamesBackupsAndScratchFiles) {
         {"a directory named as the menu file", "MENU.DAT", {{"MENU.DAT/X", mine}},
          {{"MENU.DAT", "<dir>"}, {"MENU.DAT/X", mine}}, "Cannot Save MENU.DAT: It Is A Directory", 1},
         {"a missing directory", "NODIR\\MENU.DAT", {}, {}, "Cannot Save NODIR\\MENU.DAT: Path Not Found", 1},
+        // Names compared as DOS resolves them: the extension is cut to three.
+        {"a name DOS shortens to its backup", "MENU.OLDER", {{"MENU.OLD", oldMenu}}, {{"MENU.OLD", oldMenu}},
+         "Cannot Save MENU.OLDER: It Would Be Its Own Backup", 1},
+        {"", "menu.oldx", {}, {}, "Cannot Save menu.oldx: It Would Be Its Own Backup", 1},
+        {"", "SUB\\..\\MENU.OLD", {{"SUB/X", mine}}, {{"SUB", "<dir>"}, {"SUB/X", mine}},
+         "It Would Be Its Own Backup", 1},
+        {"a long name is not its backup", "LONGMENUNAME.DAT", {}, {{"LONGMENUNAME.DAT", "NEW"}}, "done!!!", 0},
+        {"a device", "CON", {}, {}, "Cannot Save CON: It Is A DOS Device", 1},
+        {"", "nul.dat", {}, {}, "Cannot Save nul.dat: It Is A DOS Device", 1},
+        {"", "C:\\LPT1.MNU", {}, {}, "It Is A DOS Device", 1},
+        {"", "CLOCK$", {}, {}, "It Is A DOS Device", 1},
+        {"", "COM4", {}, {}, "It Is A DOS Device", 1},
+        {"not a device", "COM5.DAT", {}, {{"COM5.DAT", "NEW"}}, "done!!!", 0},
     };
     for (auto& c : cases) {
         Machine m;
@@ -381,7 +505,7 @@ TEST(RoundTrip, TypedAnswersComeBackWholeInTheShell) {
          "WP,Letters Memos,C:\\WP,WP.EXE", 1, {"WP", "Letters Memos", "C:\\WP", "WP.EXE", ""}},
         {"Ctrl+Z first in a name", "key n\nkey 0x2C1A\n" + itemAnswers("a", "b", "", "c") + itemAnswers("d", "e", "", "f"),
          "A,B,,C", 2, {"D", "E", "", "F", ""}},
-        {"Ctrl+J and Esc in a name", "key n\ntype a\nkey 0x240A 0x011B\n" + itemAnswers("b", "c", "", "d"),
+        {"Ctrl+J and Tab in a name", "key n\ntype a\nkey 0x240A 0x0F09\n" + itemAnswers("b", "c", "", "d"),
          "AB,C,,D", 1, {"AB", "C", "", "D", ""}},
     };
     for (auto& c : cases) {
@@ -551,11 +675,83 @@ TEST(ChangingAMenu, FilesTheBuilderCannotWriteAreRefusedBeforeTheFirstQuestion) 
         EXPECT_EQ(m.files.read("MENU.DAT"), c.file) << c.what;
         EXPECT_EQ(m.files.names().size(), 1u) << c.what;
     }
-    // -E with a file that does not exist starts a new menu.
+    // -E with a file that does not exist starts a new menu, and says so.
     Machine fresh;
-    auto run = fresh.run(kestrilMain, {"KESTRIL", "-E", "NEW.DAT"}, "type t\nkey Enter\nkey n\nkey Enter\nkey Enter\nkey y\nkey y\n");
+    auto run = fresh.run(kestrilMain, {"KESTRIL", "-E", "NEW.DAT"},
+                         "screen\ntype t\nkey Enter\nkey n\nkey Enter\nkey Enter\nkey y\nkey y\n");
+    EXPECT_NE(run.screens[0].find("There Is No NEW.DAT: A New Menu Is Started"), std::string::npos);
     EXPECT_EQ(fresh.files.read("NEW.DAT"), crlfLines({"T,,,", "EXIT,Leave Menu System,,DOS,"}));
 }
+
+// Lines -E cannot write back byte for byte are refused; a line as long as
+// the shell reads, however its fields share it, is kept whole; a final
+// Ctrl+Z is kept.
+TEST(ChangingAMenu, LongLinesAndAFinalCtrlZ) {
+    const std::string exitLine = "EXIT,Leave Menu System,,DOS,";
+    const std::string longest = std::string(19, 'N') + "," + std::string(54, 'D') + "," + std::string(39, 'R') + ",CMD";
+    ASSERT_EQ(longest.size(), 118u);
+    const std::string withPassword = std::string(19, 'N') + "," + std::string(54, 'D') + "," + std::string(29, 'R') + "," +
+                                     std::string(10, 'C') + ",PW";
+    ASSERT_EQ(withPassword.size(), 118u);
+    struct { const char* what; std::string file; std::vector<std::string> args; std::string keys; } kept[] = {
+        {"118 characters, a long directory", crlfLines({"T,,,", longest, exitLine}), {"KESTRIL", "-E"},
+         keep(2) + keep(4) + "key Enter\nkey Enter\nkey y\nkey y\n"},
+        {"118 characters with a short password", crlfLines({"T,,,,", withPassword, exitLine}), {"KESTRIL", "-E"},
+         keep(3) + keep(5) + "key Enter\nkey Enter\nkey y\nkey y\n"},
+        {"a final Ctrl+Z", crlfLines({"T,,,", "A,B,,C", exitLine}) + "\x1A", {"KESTRIL", "-E"},
+         keep(2) + keep(4) + "key Enter\nkey Enter\nkey y\nkey y\n"},
+    };
+    for (auto& c : kept) {
+        Machine m;
+        m.files.write("MENU.DAT", c.file);
+        auto run = m.run(kestrilMain, c.args, c.keys);
+        EXPECT_EQ(run.exitCode, 0) << c.what << run.finalScreen;
+        EXPECT_EQ(m.files.read("MENU.DAT"), c.file) << c.what;
+    }
+    Machine tooLong;
+    const std::string file = crlfLines({"T,,,", longest + "X", exitLine});
+    tooLong.files.write("MENU.DAT", file);
+    auto run = tooLong.run(kestrilMain, {"KESTRIL", "-E"}, "");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.finalScreen.find("Cannot Change MENU.DAT: Line 2: Longer Than 118 Characters"), std::string::npos);
+    EXPECT_EQ(tooLong.files.read("MENU.DAT"), file);
+}
+
+// The save question after -E: Enter saves a changed menu and leaves an
+// unchanged one as it was, and the closing screen says which.
+TEST(ChangingAMenu, TheSaveQuestionSaysWhatEnterDoes) {
+    const std::string erase6 = "key Backspace Backspace Backspace Backspace Backspace Backspace\n";
+    Machine changed;
+    changed.files.write("MENU.DAT", OfficeMenu);
+    auto run = changed.run(kestrilMain, {"KESTRIL", "-E"},
+                           erase6 + "type work\nkey Enter\n" + keep(2) + KeepItem + KeepItem + KeepItem + "key Enter\nkey Enter\nscreen\n" + keep(2));
+    EXPECT_NE(run.screens.at(0).find("Enter Saves: The Changes"), std::string::npos);
+    EXPECT_EQ(changed.files.read("MENU.DAT"), replaced(OfficeMenu, "OFFICE,,,,BOSS", "WORK,,,,BOSS"));
+    EXPECT_EQ(changed.files.read("MENU.OLD"), OfficeMenu);
+    EXPECT_NE(run.finalScreen.find("done!!!"), std::string::npos);
+    Machine same;
+    same.files.write("MENU.DAT", OfficeMenu);
+    auto left = same.run(kestrilMain, {"KESTRIL", "-E"}, KeepTitle + KeepItem + KeepItem + KeepItem + "key Enter\nkey Enter\nscreen\nkey Enter\n");
+    EXPECT_NE(left.screens.at(0).find("Enter Leaves It: Nothing Has Changed"), std::string::npos);
+    EXPECT_NE(left.finalScreen.find("Not Saved: MENU.DAT Is As It Was"), std::string::npos);
+    EXPECT_EQ(same.files.names().size(), 1u);
+}
+
+// Over an answer the file gave, the hint says that Enter keeps it; over an
+// empty one, what Enter means there.
+TEST(ChangingAMenu, HintsOverKeptAnswersSayThatEnterKeepsThem) {
+    Machine m;
+    m.files.write("MENU.DAT", OfficeMenu);
+    auto run = m.run(kestrilMain, {"KESTRIL", "-E"}, "key Enter Enter\nscreen\nkey Enter\nkey Enter Enter\nscreen\nkey Enter\nkey Enter\nscreen\n" +
+                                                         keep(1) + keep(5) + "key Enter Enter\nscreen\n");
+    ASSERT_EQ(run.screens.size(), 4u);
+    EXPECT_NE(run.screens[0].find("Press RETURN To Keep The Password"), std::string::npos);
+    EXPECT_NE(run.screens[1].find("Press RETURN To Keep This Drive & Directory"), std::string::npos);
+    EXPECT_NE(run.screens[2].find("Press RETURN ONLY For No Password"), std::string::npos);   // WP has none
+    EXPECT_NE(run.screens[3].find("Press RETURN ONLY For default Drive & Directory"), std::string::npos);   // DB has none
+    EXPECT_EQ(run.screens[0].find("RETURN ONLY For No Password"), std::string::npos);
+}
+
 
 // Any menu the builder writes comes back byte for byte when every answer is
 // kept (the fuzzer builderEdit does the same for random sessions).
@@ -580,15 +776,17 @@ TEST(ChangingAMenu, KeepingEveryAnswerWritesTheSameBytes) {
         EXPECT_TRUE(result.ended && result.exitCode == 0 && keepAll.saved) << written;
         EXPECT_EQ(m.files.read("MENU.DAT"), written);
     }
-    // The shipped sample menu is one KESTRIL can change.
-    Machine sample;
-    const std::string shipped = virtualpc::hostFileBytes(std::string(MENU_SOURCE_DIR) + "/examples/MENU.DAT");
-    sample.files.write("MENU.DAT", shipped);
-    testing_support::KeepEveryAnswer keepAll;
-    sample.pc.setDriver(&keepAll);
-    auto result = sample.pc.run(kestrilMain, {"KESTRIL", "-E"});
-    EXPECT_TRUE(result.ended && result.exitCode == 0 && keepAll.saved);
-    EXPECT_EQ(sample.files.read("MENU.DAT"), shipped);
+    // Every shipped sample menu is one KESTRIL can change.
+    for (const char* name : {"MENU.DAT", "APPS.DAT", "MORE.DAT"}) {
+        Machine sample;
+        const std::string shipped = virtualpc::hostFileBytes(std::string(MENU_SOURCE_DIR) + "/examples/" + name);
+        sample.files.write(name, shipped);
+        testing_support::KeepEveryAnswer keepAll;
+        sample.pc.setDriver(&keepAll);
+        auto result = sample.pc.run(kestrilMain, {"KESTRIL", "-E", name});
+        EXPECT_TRUE(result.ended && result.exitCode == 0) << name;
+        EXPECT_EQ(sample.files.read(name), shipped) << name;
+    }
 }
 
 }  // namespace

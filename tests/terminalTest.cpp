@@ -427,6 +427,33 @@ TEST(RealTerminal, EightyByTwentyFourShowsAllOfBothPrograms) {
     EXPECT_EQ(builder.dir.read("MENU.DAT").rfind("OFFICE,,,\r\nWP,Word Processor,,WP.EXE\r\n", 0), 0u);
 }
 
+// The builder's ways out on Linux: Esc and y leave without saving (0),
+// Ctrl+C ends it as DOS does, with the exit status of an interrupted job.
+TEST(RealTerminal, TheBuilderLeavesWithEscOrCtrlCAndSavesNothing) {
+    if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+    const std::string sample = virtualpc::hostFileBytes(std::string(MENU_SOURCE_DIR) + "/examples/MENU.DAT");
+    struct { const char* keys; const char* status; const char* shown; } cases[] = {
+        // Esc and a letter at once would be Alt with the letter: y follows
+        // once the question shows.
+        {"Escape", "EXITCODE=0", "Not Saved: MENU.DAT Is As It Was"},
+        {"C-c", "EXITCODE=130", "^C"},
+    };
+    for (auto& c : cases) {
+        TmuxWindow builder(80, 25, "", KESTRIL_TERMINAL_PATH);
+        builder.waitFor("MENU TITLE?");
+        builder.keys(std::string("office Enter n ") + c.keys);
+        if (std::string(c.keys) == "Escape") {
+            builder.waitFor("Leave Without Saving?");
+            builder.keys("y");
+        }
+        std::string after = builder.waitFor(c.status);
+        EXPECT_NE(after.find(c.status), std::string::npos) << c.keys << "\n" << after;
+        EXPECT_NE(after.find(c.shown), std::string::npos) << c.keys << "\n" << after;
+        EXPECT_EQ(builder.dir.read("MENU.DAT"), sample) << c.keys;
+        EXPECT_FALSE(builder.dir.exists("MENU.OLD")) << c.keys;
+    }
+}
+
 // Without a UTF-8 locale the frame comes from the line-drawing set, never
 // blanks.
 TEST(RealTerminal, AnyLocaleDrawsAVisibleFrame) {

@@ -527,6 +527,8 @@ int runOnTerminal(VirtualPc::ProgramEntry entry, const std::vector<std::string>&
                         handOff.c_str());
         }
     }
+    // Ended by DOS on Ctrl+C: as a shell reports a job ended by SIGINT.
+    if (result.ended && pc.endedByBreak) return 130;
     return result.ended ? result.exitCode : 0;
 }
 
