@@ -43,10 +43,10 @@ file(MAKE_DIRECTORY ${package}/APPINFO ${package}/BIN ${package}/DOC/MENUSHEL ${
 foreach(p ${programs})
     file(COPY ${BUILD}/${p} DESTINATION ${package}/BIN)
 endforeach()
-foreach(s ${samples} MENU.BAT)
+# APPS.DAT beside MENU.DAT, so that MENU APPS.DAT finds it from anywhere.
+foreach(s ${samples} APPS.DAT MENU.BAT)
     dos_text(${SOURCE}/examples/${s} ${package}/BIN/${s})
 endforeach()
-dos_text(${SOURCE}/examples/APPS.DAT ${package}/DOC/MENUSHEL/APPS.DAT)
 foreach(t ${texts})
     string(TOLOWER ${t} lower)
     dos_text(${SOURCE}/dist/${lower} ${package}/DOC/MENUSHEL/${t})

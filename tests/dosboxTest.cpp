@@ -192,6 +192,33 @@ TEST(DosBox, TheBuilderChangesAnExistingMenu) {
     EXPECT_EQ(m.files.read("MENU.DAT"), expected);
 }
 
+// A disk with no room on real DOS, which reports the writes as done: the
+// builder says the menu was not saved and keeps it, the shell leaves nothing
+// to run; both end with 1.
+TEST(DosBox, ADiskWithNoRoomKeepsTheMenuAndRunsNothing) {
+    REQUIRE_DOS();
+    if (!DosMachine::fullDriveAvailable()) GTEST_SKIP() << "no mount namespace for a full disk";
+    const std::string menu = testing_support::crlfLines({"T,,,", "A,First,,ONE", "EXIT,Leave Menu System,,DOS,"});
+    DosMachine dos;
+    dos.fullDrive = true;
+    dos.drive.write("FULL/MENU.DAT", menu);
+    // T Enter n | Enter (no items) | Enter (default submenu) | y n
+    const std::string session = "C:\\KEYSTUFF 1454 1C0D 316E 1C0D 1C0D 1579 316E\n";
+    ASSERT_TRUE(dos.runBatch("@echo off\nD:\n" + session + "C:\\KESTRIL\nif errorlevel 1 echo one>C:\\K.ERR\n"
+                             "C:\\SCRSAVE C:\\K.SCR\ncls\nC:\\KEYSTUFF 1C0D\nC:\\MENUSH\nif errorlevel 1 echo one>C:\\M.ERR\n"
+                             "C:\\SCRSAVE C:\\M.SCR\nC:\n"))
+        << dos.log;
+    std::string builderScreen = savedScreenDump(dos.drive.read("K.SCR"));
+    EXPECT_NE(builderScreen.find("Disk Full"), std::string::npos) << builderScreen;
+    EXPECT_EQ(builderScreen.find("done!!!"), std::string::npos) << builderScreen;
+    EXPECT_EQ(dos.drive.read("FULL/MENU.DAT"), menu);
+    EXPECT_FALSE(dos.drive.exists("FULL/MENU.OLD"));
+    EXPECT_TRUE(dos.drive.exists("K.ERR"));
+    EXPECT_NE(savedScreenDump(dos.drive.read("M.SCR")).find("Could Not Write  runit.bat"), std::string::npos);
+    EXPECT_TRUE(dos.drive.exists("M.ERR"));
+    EXPECT_EQ(dos.drive.read("FULL/RUNIT.BAT"), "") << "nothing is left to run";
+}
+
 // The builder's file names on real DOS: what is on the disk afterwards, and
 // the refusals, which come before the first question.
 TEST(DosBox, TheBuilderKeepsBackupsBesideTheMenuAndNeverTouchesOtherFiles) {
@@ -209,12 +236,15 @@ TEST(DosBox, TheBuilderKeepsBackupsBesideTheMenuAndNeverTouchesOtherFiles) {
     dos.drive.write("C/KESTRIL.$$$", oldMenu);
     dos.drive.write("D/MENU.DAT", oldMenu);
     dos.drive.write("D/MENU.OLD/X", mine);
+    dos.drive.write("E/NOTES.OLD", older);   // a backup with no menu file beside it
+    dos.drive.write("F/MENU.OLD", older);
     // T Enter n | Enter (no items) | Enter (default submenu) | y n
     const std::string session = "C:\\KEYSTUFF 1454 1C0D 316E 1C0D 1C0D 1579 316E\n";
     ASSERT_TRUE(dos.runBatch("@echo off\nCD \\A\n" + session + "C:\\KESTRIL\nCD \\B\ncls\nC:\\KESTRIL MENU.OLD\n"
                              "C:\\SCRSAVE C:\\B.SCR\nCD \\\n" + session + "KESTRIL MY.DIR\\MENU.DAT\nCD \\C\n" + session +
                              "C:\\KESTRIL KESTRIL.$$$\nCD \\D\ncls\nC:\\KESTRIL\nC:\\SCRSAVE C:\\D.SCR\nCD \\\ncls\n"
-                             "KESTRIL NODIR\\MENU.DAT\nSCRSAVE N.SCR\n"))
+                             "KESTRIL NODIR\\MENU.DAT\nSCRSAVE N.SCR\nCD \\E\n" + session + "C:\\KESTRIL NOTES.DAT\n"
+                             "CD \\F\ncls\nC:\\KESTRIL -E MENU.OLDER\nC:\\SCRSAVE C:\\F.SCR\nCD \\\ncls\nKESTRIL CON\nSCRSAVE DEV.SCR\n"))
         << dos.log;
     auto isNew = [&](const std::string& name) { return dos.drive.read(name).rfind("T,,,\r\n", 0) == 0; };
     EXPECT_TRUE(isNew("A/MENU.DAT"));
@@ -232,6 +262,11 @@ TEST(DosBox, TheBuilderKeepsBackupsBesideTheMenuAndNeverTouchesOtherFiles) {
     EXPECT_NE(savedScreenDump(dos.drive.read("D.SCR")).find("Cannot Save MENU.DAT: Its Backup Is A Directory: MENU.OLD"),
               std::string::npos);
     EXPECT_NE(savedScreenDump(dos.drive.read("N.SCR")).find("Cannot Save NODIR\\MENU.DAT: Path Not Found"), std::string::npos);
+    EXPECT_TRUE(isNew("E/NOTES.DAT"));
+    EXPECT_EQ(dos.drive.read("E/NOTES.OLD"), older) << "the backup of another menu is kept";
+    EXPECT_EQ(dos.drive.read("F/MENU.OLD"), older);
+    EXPECT_NE(savedScreenDump(dos.drive.read("F.SCR")).find("Cannot Save MENU.OLDER: It Would Be Its Own Backup"), std::string::npos);
+    EXPECT_NE(savedScreenDump(dos.drive.read("DEV.SCR")).find("Cannot Save CON: It Is A DOS Device"), std::string::npos);
     // Nothing else was made anywhere.
     std::vector<std::string> builderFiles;
     for (auto& f : dos.drive.tree())
@@ -284,7 +319,7 @@ TEST(DosBox, TheDistributionUnpacksAndRuns) {
     EXPECT_EQ(dos.drive.read("MENU/RUNIT.BAT"), "");
 }
 
-// The FreeDOS package: an LSM, the programs and MENU.BAT in BIN, the texts in
+// The FreeDOS package: an LSM, the programs, MENU.BAT and the sample menus in BIN, the texts in
 // DOC\MENUSHEL, the sources in SOURCE\MENUSHEL; 8.3 names throughout.
 TEST(DosBox, TheFreeDosPackageHasItsParts) {
     REQUIRE_DOS();
@@ -293,7 +328,7 @@ TEST(DosBox, TheFreeDosPackageHasItsParts) {
     ASSERT_EQ(std::system(("cd '" + dir.path() + "' && cmake -E tar xf '" + zip + "'").c_str()), 0);
     auto files = dir.tree();
     for (const char* name : {"APPINFO/MENUSHEL.LSM", "BIN/MENUSH.COM", "BIN/KESTRIL.COM", "BIN/MENU.BAT", "BIN/MENU.DAT",
-                             "BIN/MORE.DAT", "DOC/MENUSHEL/README.TXT", "DOC/MENUSHEL/INSTALL.TXT",
+                             "BIN/MORE.DAT", "BIN/APPS.DAT", "DOC/MENUSHEL/README.TXT", "DOC/MENUSHEL/INSTALL.TXT",
                              "SOURCE/MENUSHEL/SOURCES.ZIP"})
         EXPECT_TRUE(files.count(name)) << name;
     for (auto& f : files) {

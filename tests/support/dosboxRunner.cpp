@@ -39,12 +39,25 @@ bool DosMachine::runBatch(const std::string& batch, int timeoutSeconds) {
                 "[speaker]\npcspeaker=false\n[sblaster]\nsbtype=none\n[midi]\nmpu401=none\n[autoexec]\n");
     std::string command = "cd '" + drive.path() + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout " +
                           std::to_string(timeoutSeconds) + " dosbox -conf DOSBOX.CNF -c 'mount c \"" + drive.path() +
-                          "\"' -c 'c:' -c 'call RUN.BAT' -c 'exit' > dosbox.out 2>&1";
+                          "\"' " + (fullDrive ? "-c 'mount d FULLDISK' " : "") + "-c 'c:' -c 'call RUN.BAT' -c 'exit' > dosbox.out 2>&1";
+    if (fullDrive) {
+        // A 12 KiB tmpfs, the files on it, the rest filled; afterwards the
+        // files come back, since the mount ends with the namespace.
+        drive.write("FULLRUN.SH", "set -e\nmkdir -p FULLDISK\nmount -t tmpfs -o size=12k tmpfs FULLDISK\ncp FULL/* FULLDISK/\n"
+                                  "head -c 100000 /dev/zero > FULLDISK/FILL.BIN 2>/dev/null || true\n" + command +
+                                  "\nstatus=$?\nrm -f FULLDISK/FILL.BIN\nrm -f FULL/*\ncp FULLDISK/* FULL/ 2>/dev/null || true\n"
+                                  "exit $status\n");
+        command = "cd '" + drive.path() + "' && unshare -Urm sh FULLRUN.SH";
+    }
     int status = std::system(command.c_str());
     log = drive.read("dosbox.out");
     std::remove((drive.path() + "/dosbox.out").c_str());
     std::remove((drive.path() + "/DOSBOX.CNF").c_str());
     return status == 0;
+}
+
+bool DosMachine::fullDriveAvailable() {
+    return std::system("unshare -Urm sh -c 'mount -t tmpfs -o size=12k tmpfs /mnt' >/dev/null 2>&1") == 0;
 }
 
 std::string savedScreenDump(const std::string& bytes) {

@@ -17,6 +17,12 @@ struct DosMachine {
     // Runs BATCH (text of a .BAT, CR LF added) as C:\RUN.BAT; false when DOSBox
     // did not finish in time.
     bool runBatch(const std::string& batch, int timeoutSeconds = 60);
+    // With fullDrive, the files in C:\FULL are on drive D:, a small disk
+    // with no room left (a tmpfs in a mount namespace of the test's own),
+    // and are put back in C:\FULL afterwards. False where no namespace can
+    // be made.
+    bool fullDrive = false;
+    static bool fullDriveAvailable();
     std::string log;
 };
 
