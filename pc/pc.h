@@ -43,6 +43,8 @@ enum {
     ScanCapsLock = 0x3A, ScanF1 = 0x3B, ScanNumLock = 0x45, ScanScrollLock = 0x46, ScanDelete = 0x53,
     ScanReleased = 0x80
 };
+// The words the BIOS puts in its buffer for Ctrl+C and for Ctrl+Break.
+enum { CtrlCKeyWord = 0x2E03, BreakKeyWord = 0x0000 };
 u16 biosReadKey();        // AH=00h -> AH scan code, AL character
 u8 biosShiftFlags();      // AH=02h -> AL
 bool biosPeekKey(u16* word);   // AH=01h -> ZF clear and AX the next key word, which stays
@@ -112,12 +114,21 @@ void mouseHidePointer();    // AX=0002h
 // driver reports one), CX and DX the position in pixels.
 u16 mouseGetState(u16* x, u16* y);
 
-// ---- Keyboard hardware interrupt (IRQ 1, vector 9) ------------------------
-// The entry of the break guard's interrupt handler, ready to be installed on
-// vector 9; every key it does not swallow continues at chainTo.
-FarAddress keyboardGuardEntry(FarAddress chainTo);
-
-// ---- DOS's Ctrl+C vector (23h) --------------------------------------------
-enum { DosBreakVector = 0x23, KeyboardVector = 9 };
-// A handler for vector 23h that ignores the break and lets DOS go on.
+// ---- The break guard's vectors ----------------------------------------------
+// 9: the keyboard hardware interrupt (IRQ 1); 15h: the BIOS's system
+// services, whose AH=4Fh the keyboard handler calls for each scan code where
+// the BIOS says so; 1Bh: the BIOS's Break call; 23h: DOS's Ctrl+C call.
+enum { KeyboardVector = 9, BiosSystemVector = 0x15, BiosBreakVector = 0x1B, DosBreakVector = 0x23 };
+// INT 15h AH=C0h: whether the BIOS's keyboard handler calls INT 15h AH=4Fh
+// (feature byte 1, bit 4 of the configuration table).
+bool biosCallsKeyIntercept();
+// The entry of the break guard's handler for VECTOR: for BiosSystemVector
+// the scan-code intercept, for KeyboardVector a handler that runs the BIOS
+// first and takes the Ctrl+C and Break words back out of its buffer. What
+// it does not swallow continues at chainTo.
+FarAddress keyboardGuardEntry(u8 vector, FarAddress chainTo);
+// A handler that ignores a break, for vectors 1Bh and 23h: DOS goes on.
 FarAddress breakIgnoreEntry();
+// ---- DOS's BREAK setting ----------------------------------------------------
+bool dosBreakChecking();               // AX=3300h -> DL
+void dosSetBreakChecking(bool on);     // AX=3301h, DL

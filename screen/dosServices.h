@@ -29,9 +29,17 @@ inline void releaseBlock(void* block) { heapRelease(block); }
 inline FarAddress getInterruptVector(u8 n) { return dosGetVector(n); }
 inline void setInterruptVector(u8 n, FarAddress a) { dosSetVector(n, a); }
 [[noreturn]] inline void endProcess(u8 code) { dosExit(code); }
-// The break guard's keyboard interrupt handler, to be installed on vector 9;
-// every key it lets through continues at chainTo.
-inline FarAddress breakGuardHandler(FarAddress chainTo) { return keyboardGuardEntry(chainTo); }
+// Where the break guard sits: the BIOS's scan-code intercept where its
+// keyboard handler calls one, else the keyboard interrupt itself.
+inline u8 breakGuardVector() { return biosCallsKeyIntercept() ? (u8)BiosSystemVector : (u8)KeyboardVector; }
+// The break guard's handler for that vector; every key it lets through
+// continues at chainTo.
+inline FarAddress breakGuardHandler(u8 vector, FarAddress chainTo) { return keyboardGuardEntry(vector, chainTo); }
+// A handler for the Break vectors that ignores the break.
+inline FarAddress breakIgnoringHandler() { return breakIgnoreEntry(); }
+// DOS's BREAK setting (whether DOS looks for Ctrl+C on every call).
+inline bool breakChecking() { return dosBreakChecking(); }
+inline void setBreakChecking(bool on) { dosSetBreakChecking(on); }
 
 // The console through DOS, as the builder uses it: a key without echo (an
 // extended key comes as 0 and then its scan code), and direct output, which

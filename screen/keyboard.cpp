@@ -43,15 +43,24 @@ static void dropBreakCharacters() {
     while (biosPeekKey(&word) && (u8)word == 3) biosReadKey();
 }
 
+// DOS is asked for the input status (which lets it act on a pending break)
+// only when the BIOS buffer holds no word: DOS reads the word it finds, and
+// one that came in after the check above would be a Ctrl+C to DOS.
+static bool wordWaiting() {
+    u16 word;
+    return biosPeekKey(&word);
+}
+
 u16 readKey() {
     u16 code = keyCodeOf(biosReadKey());
     dropBreakCharacters();
-    dosInputStatus();   // lets DOS act on a pending Ctrl+C or Ctrl+Break
+    if (!wordWaiting()) dosInputStatus();
     return code;
 }
 
 u16 keyWaiting() {
     dropBreakCharacters();
+    if (wordWaiting()) return 1;
     if (dosInputStatus() != 0) return 1;
     dosReleaseTimeSlice();
     return 0;

@@ -1,22 +1,31 @@
-// The Ctrl+C and Ctrl+Break guard of the shell: a keyboard interrupt hook
-// that swallows both keys, and a handler of DOS's own break vector that
-// ignores any break DOS still detects. Both go back on every way out.
+// The Ctrl+C and Ctrl+Break guard of the shell: a hook that swallows both
+// keys (in the BIOS's scan-code intercept where there is one, else after the
+// BIOS's keyboard handler), handlers of the BIOS's and DOS's break vectors
+// that ignore any break still detected, and DOS's BREAK checking off, so
+// that DOS looks at the keyboard only when the shell asks it. All of it goes
+// back on every way out.
 #include "shell/shell.h"
 #include "screen/dosServices.h"
 
 void installBreakGuard() {
     if (breakGuard.installed) return;
-    breakGuard.savedHandler = getInterruptVector(KeyboardVector);
-    setInterruptVector(KeyboardVector, breakGuardHandler(breakGuard.savedHandler));
-    // A break that DOS still sees (from any other source) is ignored too.
+    breakGuard.vector = breakGuardVector();
+    breakGuard.savedHandler = getInterruptVector(breakGuard.vector);
+    setInterruptVector(breakGuard.vector, breakGuardHandler(breakGuard.vector, breakGuard.savedHandler));
+    breakGuard.savedBiosBreakHandler = getInterruptVector(BiosBreakVector);
+    setInterruptVector(BiosBreakVector, breakIgnoringHandler());
     breakGuard.savedBreakHandler = getInterruptVector(DosBreakVector);
-    setInterruptVector(DosBreakVector, breakIgnoreEntry());
+    setInterruptVector(DosBreakVector, breakIgnoringHandler());
+    breakGuard.breakWasChecked = breakChecking();
+    if (breakGuard.breakWasChecked) setBreakChecking(false);
     breakGuard.installed = true;
 }
 
 void removeBreakGuard() {
     if (!breakGuard.installed) return;
-    setInterruptVector(KeyboardVector, breakGuard.savedHandler);
+    setInterruptVector(breakGuard.vector, breakGuard.savedHandler);
+    setInterruptVector(BiosBreakVector, breakGuard.savedBiosBreakHandler);
     setInterruptVector(DosBreakVector, breakGuard.savedBreakHandler);
+    if (breakGuard.breakWasChecked) setBreakChecking(true);
     breakGuard.installed = false;
 }

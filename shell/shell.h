@@ -27,8 +27,11 @@ struct StartupState {
 
 struct BreakGuard {
     bool installed;
-    FarAddress savedHandler;        // vector 9
-    FarAddress savedBreakHandler;   // vector 23h
+    u8 vector;                          // 15h (the BIOS's intercept) or 9
+    FarAddress savedHandler;            // of that vector
+    FarAddress savedBiosBreakHandler;   // vector 1Bh
+    FarAddress savedBreakHandler;       // vector 23h
+    bool breakWasChecked;               // DOS's BREAK setting
 };
 
 extern ColourScheme colours;

@@ -35,16 +35,27 @@ TEST(VirtualKeyboard, CtrlCEndsAProgramThroughDosUnlessTheGuardSwallowsIt) {
         EXPECT_FALSE(goesOn.ended) << key;
         EXPECT_EQ(trimRight(row(ignoring.pc, 0)), "^C") << key;
 
-        Machine guarded;
-        std::vector<u16> codes;
-        auto second = guarded.runCode([&] {
-            setInterruptVector(9, breakGuardHandler(getInterruptVector(9)));
-            for (;;)
-                if (keyWaiting()) codes.push_back(readKey());
-        }, std::string("key ") + key + "\nkey x\n");
-        EXPECT_FALSE(second.ended) << key;
-        EXPECT_FALSE(guarded.pc.endedByBreak) << key;
-        EXPECT_EQ(codes, std::vector<u16>{'x'}) << key;   // only the x got through
+        // The guard in the BIOS's scan-code intercept, and on a BIOS without
+        // one after the BIOS's keyboard handler (with the BIOS's Break call
+        // ignored): only the x gets through.
+        for (bool intercept : {true, false}) {
+            Machine guarded;
+            guarded.pc.setKeyIntercept(intercept);
+            std::vector<u16> codes;
+            u8 vector = 0;
+            auto second = guarded.runCode([&] {
+                vector = breakGuardVector();
+                setInterruptVector(vector, breakGuardHandler(vector, getInterruptVector(vector)));
+                setInterruptVector(BiosBreakVector, breakIgnoringHandler());
+                for (;;)
+                    if (keyWaiting()) codes.push_back(readKey());
+            }, std::string("key ") + key + "\nkey x\n");
+            std::string what = std::string(key) + (intercept ? " at the intercept" : " after the BIOS");
+            EXPECT_EQ(vector, intercept ? BiosSystemVector : KeyboardVector) << what;
+            EXPECT_FALSE(second.ended) << what;
+            EXPECT_FALSE(guarded.pc.endedByBreak) << what;
+            EXPECT_EQ(codes, std::vector<u16>{'x'}) << what;
+        }
     }
 }
 

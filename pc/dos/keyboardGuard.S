@@ -1,45 +1,110 @@
-# The break guard: a handler for the keyboard hardware interrupt (vector 9)
-# that swallows Ctrl+C and Ctrl+Break and hands every other key, unchanged,
-# to the handler that was installed before.
+# The break guard, in one of two places; neither reads a keyboard port,
+# since on many controllers (QEMU's 8042, the USB emulation of most BIOSes)
+# a read of port 60h takes the byte off the queue and the BIOS would then
+# read the next one, or the same one twice.
+#
+# Where the BIOS's keyboard handler offers each scan code to INT 15h AH=4Fh
+# first: the intercept swallows the make of C and of Scroll Lock / Break
+# while Ctrl is held, and the release of Break after a swallowed make (some
+# BIOSes act on that release). Everything else goes on to the previous
+# handler of INT 15h.
+#
+# Where it does not: a handler of vector 9 that lets the BIOS run first and
+# then takes a Ctrl+C word (2E03h) or the Break word (0000h) back out of the
+# BIOS buffer.
         .code16
         .section .text.keyboardGuard, "ax"
-        .globl keyboardGuardHandler
-        .globl keyboardGuardChain
-keyboardGuardHandler:
-        sti
-        pushw   %ax
-        inb     $0x60, %al              # the scan code, left in the port
-        testb   $0x80, %al              # a release goes on unchanged
-        jnz     1f
-        cmpb    $0x2E, %al              # C
-        je      2f
-        cmpb    $0x46, %al              # Scroll Lock, which is Break with Ctrl
+
+        .set    BiosDataSegment, 0x40
+        .set    ShiftFlags, 0x17        # bit 2: Ctrl held
+        .set    BufferHead, 0x1A
+        .set    BufferTail, 0x1C
+        .set    BufferStart, 0x80
+        .set    BufferEnd, 0x82
+        .set    PrefixFlags, 0x96       # bit 0: E1 came last, bit 1: E0
+        .set    CtrlHeld, 0x04
+        .set    KeyIntercept, 0x4F
+        .set    ScanC, 0x2E
+        .set    ScanBreak, 0x46         # Scroll Lock; Break with Ctrl
+        .set    ReleaseOfBreak, 0xC6
+        .set    CtrlCWord, 0x2E03
+        .set    BreakWord, 0x0000
+
+        .globl keyboardInterceptHandler
+        .globl keyboardInterceptChain
+keyboardInterceptHandler:
+        cmpb    $KeyIntercept, %ah
+        jne     9f
+        pushw   %ds
+        pushw   %bx
+        movw    $BiosDataSegment, %bx
+        movw    %bx, %ds
+        cmpb    $ReleaseOfBreak, %al
         jne     1f
-2:      movb    $0x02, %ah              # BIOS shift state
-        int     $0x16
-        testb   $0x04, %al              # Ctrl held, whatever else is
-        jz      1f
-        inb     $0x61, %al              # acknowledge the keyboard
-        movb    %al, %ah
-        orb     $0x80, %al
-        outb    %al, $0x61
-        movb    %ah, %al
-        outb    %al, $0x61
-        movb    $0x20, %al              # end of interrupt
-        outb    %al, $0x20
-        popw    %ax
+        cmpb    $0, %cs:breakSwallowed
+        je      8f
+        movb    $0, %cs:breakSwallowed
+        jmp     5f
+1:      cmpb    $ScanC, %al
+        je      2f
+        cmpb    $ScanBreak, %al
+        jne     8f
+2:      testb   $CtrlHeld, ShiftFlags
+        jz      8f
+        cmpb    $ScanBreak, %al
+        jne     5f
+        movb    $1, %cs:breakSwallowed
+5:      andb    $0xFC, PrefixFlags      # the prefix the BIOS kept has no key now
+        popw    %bx
+        popw    %ds
+        clc                             # swallowed: the BIOS drops the byte
+        lret    $2
+8:      popw    %bx
+        popw    %ds
+9:      ljmp    *%cs:keyboardInterceptChain
+
+        .globl keyboardAfterBiosHandler
+        .globl keyboardAfterBiosChain
+keyboardAfterBiosHandler:
+        pushf
+        lcall   *%cs:keyboardAfterBiosChain
+        pushw   %ds
+        pushw   %bx
+        pushw   %ax
+        movw    $BiosDataSegment, %bx
+        movw    %bx, %ds
+        cli
+        movw    BufferTail, %bx
+        cmpw    BufferHead, %bx
+        je      3f                      # nothing in the buffer
+        cmpw    BufferStart, %bx
+        jne     1f
+        movw    BufferEnd, %bx
+1:      subw    $2, %bx                 # the word the BIOS put last
+        movw    (%bx), %ax
+        cmpw    $CtrlCWord, %ax
+        je      2f
+        cmpw    $BreakWord, %ax
+        jne     3f
+2:      movw    %bx, BufferTail
+3:      popw    %ax
+        popw    %bx
+        popw    %ds
         iret
-1:      popw    %ax
-        ljmp    *%cs:keyboardGuardChain
 
 # The handler for DOS's Ctrl+C vector (23h) while the shell runs: a break
-# that DOS detects is ignored, and the interrupted DOS call goes on.
+# that DOS detects is ignored, and the interrupted DOS call goes on. The
+# BIOS's Break vector (1Bh) gets it too, so DOS's own never sets its flag.
         .globl breakIgnoreHandler
 breakIgnoreHandler:
         iret
 
         .balign 4
-keyboardGuardChain:
+keyboardInterceptChain:
         .long   0                       # offset, segment of the previous handler
+keyboardAfterBiosChain:
+        .long   0
+breakSwallowed:
+        .byte   0
 
         .section .note.GNU-stack, "", @progbits

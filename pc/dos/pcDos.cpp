@@ -4,9 +4,11 @@
 #include "pc/pc.h"
 
 extern "C" {
-void keyboardGuardHandler();
+void keyboardInterceptHandler();
+void keyboardAfterBiosHandler();
 void breakIgnoreHandler();
-extern FarAddress keyboardGuardChain;
+extern FarAddress keyboardInterceptChain;
+extern FarAddress keyboardAfterBiosChain;
 }
 
 // ---- Video, interrupt 10h ----
@@ -273,11 +275,42 @@ u16 mouseGetState(u16* x, u16* y) {
 
 // ---- Keyboard hardware interrupt ----
 
-FarAddress keyboardGuardEntry(FarAddress chainTo) {
+enum { ConfigurationFeatures1 = 5, KeyInterceptCalled = 0x10 };
+
+bool biosCallsKeyIntercept() {
+    u16 ax = 0xC000, bx, segment;
+    bool carry;
+    asm volatile("pushw %%es; int $0x15; movw %%es, %2; popw %%es"
+                 : "+a"(ax), "=b"(bx), "=r"(segment), "=@ccc"(carry) : : "memory");
+    if (carry || (ax >> 8) != 0) return false;
+    u8 features;
+    asm volatile("pushw %%es; movw %1, %%es; movb %%es:(%2), %0; popw %%es"
+                 : "=q"(features) : "r"(segment), "r"((u32)(u16)(bx + ConfigurationFeatures1)));
+    return (features & KeyInterceptCalled) != 0;
+}
+
+FarAddress keyboardGuardEntry(u8 vector, FarAddress chainTo) {
     u16 codeSegment;
     asm("movw %%cs, %0" : "=r"(codeSegment));
-    keyboardGuardChain = chainTo;
-    return ((FarAddress)codeSegment << 16) | (u16)(u32)&keyboardGuardHandler;
+    void (*handler)() = keyboardAfterBiosHandler;
+    if (vector == BiosSystemVector) {
+        keyboardInterceptChain = chainTo;
+        handler = keyboardInterceptHandler;
+    } else {
+        keyboardAfterBiosChain = chainTo;
+    }
+    return ((FarAddress)codeSegment << 16) | (u16)(u32)handler;
+}
+
+bool dosBreakChecking() {
+    u16 ax = 0x3300, dx = 0;
+    asm volatile("int $0x21" : "+a"(ax), "+d"(dx) : : "cc");
+    return (u8)dx != 0;
+}
+
+void dosSetBreakChecking(bool on) {
+    u16 ax = 0x3301, dx = on ? 1 : 0;
+    asm volatile("int $0x21" : "+a"(ax), "+d"(dx) : : "cc");
 }
 
 FarAddress breakIgnoreEntry() {

@@ -79,7 +79,12 @@ void dosReleaseTimeSlice() { counted(Call::ReleaseTimeSlice).dosReleaseTimeSlice
 void* heapAllocate(u16 bytes) { return counted(Call::HeapAllocate).heapAllocate(bytes); }
 void heapRelease(void* block) { counted(Call::HeapRelease).heapRelease(block); }
 
-FarAddress keyboardGuardEntry(FarAddress chainTo) { return counted(Call::KeyboardGuardEntry).keyboardGuardEntry(chainTo); }
+bool biosCallsKeyIntercept() { return counted(Call::KeyIntercept).biosCallsKeyIntercept(); }
+FarAddress keyboardGuardEntry(u8 vector, FarAddress chainTo) {
+    return counted(Call::KeyboardGuardEntry).keyboardGuardEntry(vector, chainTo);
+}
+bool dosBreakChecking() { return counted(Call::BreakChecking).dosBreakChecking(); }
+void dosSetBreakChecking(bool on) { counted(Call::SetBreakChecking).dosSetBreakChecking(on); }
 FarAddress breakIgnoreEntry() {
     counted(Call::BreakIgnoreEntry);
     return virtualpc::BreakIgnoreHandler;

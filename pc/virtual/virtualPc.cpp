@@ -59,7 +59,9 @@ VirtualPc& activeMachine() {
 
 VirtualPc::VirtualPc() {
     for (auto& v : vectors) v = 0xF000FF53u;  // a bare IRET
-    vectors[9] = BiosKeyboardHandler;
+    vectors[KeyboardVector] = BiosKeyboardHandler;
+    vectors[BiosSystemVector] = BiosSystemHandler;
+    vectors[BiosBreakVector] = BiosBreakHandler;
     vectors[DosBreakVector] = DosBreakHandler;
     powerOn(3);
     setDate(2026, 1, 1);
@@ -135,7 +137,7 @@ const char* callName(Call call) {
         "int21/35", "int21/2A", "int21/2C", "int21/47", "int21/41", "int21/56", "int21/4300", "int21/3D", "int21/3C",
         "int21/3F", "int21/40", "int21/42", "int21/3E", "environment", "int21/4C", "int2F/1680", "heap/allocate",
         "heap/release", "keyboard guard entry", "break handler entry", "int33/00", "int33/01", "int33/02", "int33/03",
-        "int21/60"};
+        "int21/60", "int15/C0", "int21/3300", "int21/3301"};
     static_assert(sizeof names / sizeof names[0] == (size_t)Call::Count, "one name per call");
     return call < Call::Count ? names[(int)call] : "none";
 }
@@ -157,16 +159,19 @@ void VirtualPc::pressKey(u8 scan, u8 character, u8 heldShifts) {
     u8 saved = shiftFlags;
     shiftFlags = (u8)((shiftFlags & 0xF0) | (heldShifts & 0x0F));
     bool swallowed = false;
-    if (vectors[9] == BreakGuardHandler) {
-        // The break guard: Ctrl+C and Ctrl+Break never reach the BIOS.
+    if (keyIntercept && vectors[BiosSystemVector] == BreakInterceptHandler) {
+        // The break guard in the BIOS's scan-code intercept: Ctrl+C and
+        // Ctrl+Break never reach the rest of the BIOS.
         bool release = (scan & ScanReleased) != 0;
         if (!release && (scan == ScanC || scan == ScanScrollLock) && (shiftFlags & ShiftCtrl)) swallowed = true;
     }
+    int tailBefore = keyTail;
     if (!swallowed) {
         // The BIOS handler (also where the guard chains to).
         if (scan == ScanScrollLock && (shiftFlags & ShiftCtrl)) {
-            breakPending = true;
-            putKeyWord(0x0000);
+            // Break: the BIOS calls INT 1Bh, whose DOS handler sets the flag.
+            if (vectors[BiosBreakVector] == BiosBreakHandler) breakPending = true;
+            putKeyWord(BreakKeyWord);
         } else if (scan == ScanNumLock) {
             shiftFlags ^= ShiftNumLock;
             saved ^= ShiftNumLock;
@@ -175,6 +180,12 @@ void VirtualPc::pressKey(u8 scan, u8 character, u8 heldShifts) {
             saved ^= ShiftCapsLock;
         } else {
             putKeyWord((u16)((scan << 8) | character));
+        }
+        // The guard that runs after the BIOS takes the Ctrl+C or Break word
+        // it put back out.
+        if (vectors[KeyboardVector] == BreakGuardHandler && keyTail != tailBefore) {
+            int last = (keyTail + KeyBufferSlots - 1) % KeyBufferSlots;
+            if (keyBuffer[last] == CtrlCKeyWord || keyBuffer[last] == BreakKeyWord) keyTail = last;
         }
     }
     shiftFlags = saved;

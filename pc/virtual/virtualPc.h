@@ -19,9 +19,14 @@ namespace virtualpc {
 
 enum { ScreenRows = 25, ScreenColumns = 80, VideoPages = 8, KeyBufferSlots = 16 };
 
-// BIOS addresses the machine hands out for vector 9.
+// BIOS addresses the machine hands out for vectors 9, 15h and 1Bh, and
+// the break guard's two handlers: the scan-code intercept (15h) and the one
+// that runs after the BIOS (9).
 constexpr FarAddress BiosKeyboardHandler = 0xF000E987u;
+constexpr FarAddress BiosSystemHandler = 0xF000F859u;
+constexpr FarAddress BiosBreakHandler = 0xF000FF54u;
 constexpr FarAddress BreakGuardHandler = 0x0070C0DEu;
+constexpr FarAddress BreakInterceptHandler = 0x0070C2DEu;
 // DOS's own Ctrl+C handler (vector 23h at power-on), which ends the program,
 // and the program's handler that ignores the break.
 constexpr FarAddress DosBreakHandler = 0x02551234u;
@@ -52,7 +57,7 @@ enum class Call {
     GetVideoState, ReadKey, PeekKey, ShiftFlags, DirectOutput, ReadNoEcho, InputStatus, CurrentDrive, SetVector,
     GetVector, GetDate, GetTime, GetCurrentDirectory, Delete, Rename, GetAttributes, Open, Create, Read, Write, Seek,
     Close, GetEnvironment, Exit, ReleaseTimeSlice, HeapAllocate, HeapRelease, KeyboardGuardEntry, BreakIgnoreEntry,
-    MouseReset, MouseShow, MouseHide, MouseState, TrueName,
+    MouseReset, MouseShow, MouseHide, MouseState, TrueName, KeyIntercept, BreakChecking, SetBreakChecking,
     Count
 };
 const char* callName(Call call);
@@ -84,6 +89,8 @@ public:
     // ---- configuration at power-on ----
     void powerOn(int videoMode);
     void setAdapterEga(bool ega) { egaAdapter = ega; }
+    // Whether the BIOS's keyboard handler calls INT 15h AH=4Fh (default yes).
+    void setKeyIntercept(bool present) { keyIntercept = present; }
     void setDate(int year, int month, int day);
     void setTime(int hour, int minute, int second, int hundredths = 0);
     void setCurrentDirectory(const std::string& dosPath);  // "C:\\UTIL"
@@ -162,7 +169,13 @@ public:
     void dosReleaseTimeSlice() { timeSlicesReleased++; }
     void* heapAllocate(u16 bytes);
     void heapRelease(void* block);
-    FarAddress keyboardGuardEntry(FarAddress chainTo) { guardChain = chainTo; return BreakGuardHandler; }
+    bool biosCallsKeyIntercept() const { return keyIntercept; }
+    FarAddress keyboardGuardEntry(u8 vector, FarAddress chainTo) {
+        guardChain = chainTo;
+        return vector == BiosSystemVector ? BreakInterceptHandler : BreakGuardHandler;
+    }
+    bool dosBreakChecking() const { return breakChecking; }
+    void dosSetBreakChecking(bool on) { breakChecking = on; }
     u16 mouseResetDriver();
     void mouseShowPointer();
     void mouseHidePointer();
@@ -178,7 +191,9 @@ public:
     u8 cursorEndLine() const { return cursorEnd; }
     int mode() const { return videoMode; }
     int border() const { return borderColour; }
-    bool breakGuardInstalled() const { return vectors[9] == BreakGuardHandler; }
+    bool breakGuardInstalled() const {
+        return vectors[KeyboardVector] == BreakGuardHandler || vectors[BiosSystemVector] == BreakInterceptHandler;
+    }
     bool breakIgnored() const { return vectors[DosBreakVector] == BreakIgnoreHandler; }
     std::string hostPathOf(const std::string& dosName, bool forCreate, u16* error = nullptr) const;
     size_t liveAllocations() const { return allocations.size(); }
@@ -220,6 +235,10 @@ private:
     int keyHead = 0, keyTail = 0;
     u8 shiftFlags = 0;
     bool breakPending = false;
+    // The BIOS calls INT 15h AH=4Fh for each scan code (SeaBIOS, DOSBox and
+    // most since the AT do); DOS's BREAK setting.
+    bool keyIntercept = true;
+    bool breakChecking = true;
     int pendingScan = -1;   // DOS 08h: second byte of an extended key
     // The status check that follows a BIOS key read belongs to the same
     // instant: it answers without handing control to the driver.

@@ -1,7 +1,8 @@
 // BRKSTATE CLEAR | BRKSTATE FILE: clears the BIOS break flag (bit 7 of
 // 0040:0071, set by the BIOS keyboard handler when it sees Ctrl+Break), or
-// writes a line to FILE with that flag and the keyboard (9) and DOS break
-// (23h) vectors, so a test sees what a program left behind.
+// writes a line to FILE with that flag, the vectors a break guard may take
+// (9, 15h, 1Bh, 23h) and DOS's BREAK setting, so a test sees what a program
+// left behind.
 #include "pc/pc.h"
 
 static u8 biosBreakFlag() {
@@ -29,14 +30,20 @@ int breakStateMain(int argc, const char* const* argv) {
         clearBiosBreakFlag();
         return 0;
     }
-    char line[64];
+    char line[96];
     char* p = line;
     for (const char* t = "break="; *t; t++) *p++ = *t;
     *p++ = (biosBreakFlag() & 0x80) ? '1' : '0';
     for (const char* t = " int9="; *t; t++) *p++ = *t;
     p = hex(p, dosGetVector(9), 8);
+    for (const char* t = " int15="; *t; t++) *p++ = *t;
+    p = hex(p, dosGetVector(0x15), 8);
+    for (const char* t = " int1B="; *t; t++) *p++ = *t;
+    p = hex(p, dosGetVector(0x1B), 8);
     for (const char* t = " int23="; *t; t++) *p++ = *t;
     p = hex(p, dosGetVector(0x23), 8);
+    for (const char* t = " breakon="; *t; t++) *p++ = *t;
+    *p++ = dosBreakChecking() ? '1' : '0';
     *p++ = '\r';
     *p++ = '\n';
     i16 f = dosCreate(a);
