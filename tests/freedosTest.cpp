@@ -1,0 +1,112 @@
+// The DOS programs on a real DOS kernel and a real BIOS: FreeDOS under QEMU,
+// with QEMU's default keyboard (a byte read from the controller makes room
+// for the next at once) and with a paced one (as real hardware).
+#include <gtest/gtest.h>
+
+#include "builder/builder.h"
+#include "shell/shell.h"
+#include "tests/support/freedosRunner.h"
+#include "pc/virtual/hostFile.h"
+
+#include <cstdlib>
+
+using testing_support::FreeDosMachine;
+using testing_support::Machine;
+
+namespace {
+
+#define REQUIRE_FREEDOS()                                                                      \
+    do {                                                                                       \
+        if (!testing_support::freedosAvailable()) {                                            \
+            if (std::getenv("MENU_REQUIRE_DOS")) FAIL() << "QEMU, mtools or the dos build is missing"; \
+            GTEST_SKIP() << "QEMU, mtools or the dos build is missing";                        \
+        }                                                                                      \
+    } while (0)
+
+std::string sample(const char* name) {
+    return virtualpc::hostFileBytes(std::string(MENU_SOURCE_DIR) + "/examples/" + name);
+}
+
+const char* const Keyboards[] = {"default keyboard", "paced keyboard"};
+
+// The descriptions of the sample's main menu, to tell which item is lit.
+const char* const Descriptions[] = {"The files of the start directory", "Which DOS this is", "How much memory is free",
+                                    "The environment: PATH and the rest", "KESTRIL builds a new menu file",
+                                    "A second menu file", "Leave Menu System"};
+
+std::string litDescription(const std::string& screen) {
+    for (const char* d : Descriptions)
+        if (screen.find(d) != std::string::npos) return d;
+    return "(none)";
+}
+
+// The same keys in the virtual PC: the description they leave lit.
+std::string virtualDescriptionAfter(const std::string& script) {
+    Machine m;
+    m.files.write("MENU.DAT", sample("MENU.DAT"));
+    m.files.write("MORE.DAT", sample("MORE.DAT"));
+    auto run = m.run(menuMain, {"MENU"}, script);
+    return litDescription(virtualpc::screenDump(m.pc));
+}
+
+// Each gray arrow moves the highlight one step, Num Lock on and off, as in
+// the virtual PC; keys typed in a burst each act once.
+TEST(FreeDos, EveryArrowKeyMovesOneStep) {
+    REQUIRE_FREEDOS();
+    for (bool paced : {false, true}) {
+        FreeDosMachine dos({{"MENU.DAT", sample("MENU.DAT")}, {"MORE.DAT", sample("MORE.DAT")}}, "@echo off\nMENUSH\n", paced);
+        ASSERT_TRUE(dos.waitFor("MAIN MENU", 60)) << dos.screen() << dos.log();
+        struct Step { const char* keys; const char* script; };
+        for (Step step : {Step{"right", "key Right"}, Step{"down", "key Right Down"}, Step{"left", "key Right Down Left"},
+                          Step{"up", "key Right Down Left Up"}}) {
+            std::string expected = virtualDescriptionAfter(std::string(step.script) + "\n");
+            dos.press(step.keys);
+            EXPECT_TRUE(dos.waitFor(expected, 5)) << Keyboards[paced] << ", after " << step.script << "\n" << dos.screen();
+        }
+        dos.press("num_lock right down");
+        std::string expected = virtualDescriptionAfter("key Right Down Left Up Right Down\n");
+        EXPECT_TRUE(dos.waitFor(expected, 5)) << Keyboards[paced] << ", Num Lock on\n" << dos.screen();
+        dos.press("num_lock");
+    }
+}
+
+// Ctrl+C and Ctrl+Break in every form, and Ctrl+C characters typed into the
+// buffer (Alt with keypad 3), BREAK ON and OFF: the menu stays, DOS draws no
+// ^C, and on the way out every vector and the BREAK setting are back.
+TEST(FreeDos, NoBreakReachesDosAndTheVectorsComeBack) {
+    REQUIRE_FREEDOS();
+    for (bool paced : {false, true})
+        for (const char* breakSetting : {"ON", "OFF"}) {
+            std::string what = std::string(Keyboards[paced]) + ", BREAK " + breakSetting;
+            FreeDosMachine dos({{"MENU.DAT", sample("MENU.DAT")}, {"MORE.DAT", sample("MORE.DAT")}},
+                               std::string("@echo off\nBREAK ") + breakSetting +
+                                   "\nBRKSTATE BEFORE.TXT\nMENUSH\nBRKSTATE AFTER.TXT\necho all done\n",
+                               paced);
+            ASSERT_TRUE(dos.waitFor("MAIN MENU", 60)) << dos.screen() << dos.log();
+            dos.press("ctrl-c ctrl-pause shift-ctrl-c alt-ctrl-c shift-ctrl-pause ctrl-scroll_lock");
+            for (int i = 0; i < 20; i++) dos.press("alt-kp_3");
+            dos.press("right");
+            EXPECT_TRUE(dos.waitFor(Descriptions[1], 5)) << what << "\n" << dos.screen();
+            EXPECT_EQ(dos.screen().find("^C"), std::string::npos) << what << "\n" << dos.screen();
+            dos.press("esc");
+            ASSERT_TRUE(dos.waitFor("all done", 10)) << what << "\n" << dos.screen();
+            EXPECT_EQ(dos.screen().find("^C"), std::string::npos) << what << "\n" << dos.screen();
+            std::string before = dos.file("BEFORE.TXT"), after = dos.file("AFTER.TXT");
+            EXPECT_NE(before.find("int9="), std::string::npos) << what;
+            EXPECT_NE(before.find(std::string("breakon=") + (breakSetting[1] == 'N' ? "1" : "0")), std::string::npos)
+                << what << ": " << before;
+            EXPECT_EQ(after, before) << what << ": the vectors and BREAK are back";
+        }
+}
+
+// The control: the shell built without its guard, where Ctrl+Break reaches
+// DOS, which draws ^C and ends the program. So the test above can fail.
+TEST(FreeDos, WithoutTheGuardABreakReachesDos) {
+    REQUIRE_FREEDOS();
+    FreeDosMachine dos({{"MENU.DAT", sample("MENU.DAT")}}, "@echo off\nNOGUARD\necho back at the prompt\n", true);
+    ASSERT_TRUE(dos.waitFor("MAIN MENU", 60)) << dos.screen() << dos.log();
+    dos.press("ctrl-pause");
+    EXPECT_TRUE(dos.waitFor("^C", 10)) << dos.screen();
+}
+
+}  // namespace

@@ -1,0 +1,49 @@
+// Runs DOS programs on a real DOS kernel: FreeDOS booted from a diskette
+// under QEMU (SeaBIOS and its model of the 8042 keyboard controller).
+#pragma once
+#include "tests/support/machineHarness.h"
+
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+// QEMU, mtools and the diskette are there.
+bool freedosAvailable();
+
+class FreeDosMachine {
+public:
+    // The diskette gets MENUSH.COM, KESTRIL.COM, the DOS test helpers and
+    // the FILES given (name on the diskette, bytes; a name with a backslash
+    // goes into that directory). AUTOEXEC is the text of the AUTOEXEC.BAT
+    // it boots (CR LF added). A paced keyboard holds each byte in the
+    // controller until the BIOS has read it (QEMU's kbd-throttle), as real
+    // hardware does; the default gives the next byte as soon as one is read.
+    FreeDosMachine(const std::vector<std::pair<std::string, std::string>>& files, const std::string& autoexec,
+                   bool pacedKeyboard);
+    ~FreeDosMachine();
+    bool running() const { return qmp >= 0; }
+    // QEMU's key names, one press each: "ret", "right", "ctrl-c", "shift-a".
+    void press(const std::string& keys);
+    // Types TEXT as key presses ('\r' is Enter).
+    void type(const std::string& text);
+    // The text screen, 25 rows of 80 characters (code page 437 as UTF-8).
+    std::string screen();
+    std::string row(int r);
+    // Waits until the screen holds TEXT; false after SECONDS.
+    bool waitFor(const std::string& text, double seconds = 30);
+    // A file of the diskette ("" when it is missing); while DOS runs, only
+    // a file it has closed reads back whole.
+    std::string file(const std::string& name);
+    bool fileExists(const std::string& name);
+    void stop();
+    std::string log() const;
+
+private:
+    std::string command(const std::string& json);
+    ScratchDirectory dir;
+    int qmp = -1;
+    int pid = -1;
+};
+
+}  // namespace testing_support
