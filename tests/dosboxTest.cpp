@@ -377,6 +377,8 @@ TEST(DosBox, UserStoriesOfTheInstalledMenu) {
         {"a stale RUNIT.BAT never runs when the shell cannot start",
          "DEL C:\\MENU\\MENUSH.COM\nSET PATH=C:\\MENU;Z:\\\nCD \\WORK\nCALL MENU\n", "",
          [](DosMachine& d) { EXPECT_FALSE(d.drive.exists("WORK/RUNIT.BAT")); }},
+        {"MENU.BAT typed in capitals is a new start with its own words, not a cycle's",
+         "SET MENUARGS=OTHER.DAT\nCD \\MENU\nC:\\KEYSTUFF 1C0D 1C0D 011B\nCALL MENU.BAT\n", "RAN\r\nRAN\r\n", nullptr},
         {"MENU /? and KESTRIL /? print their usage and touch no file",
          // (DOSBox's CALL answers /? itself, so MENU.BAT gets -? and the shell /?.)
          "CD \\MENU\ncls\nCALL MENU -?\nC:\\SCRSAVE C:\\M.SCR\ncls\nMENUSH /?\nC:\\SCRSAVE C:\\S.SCR\ncls\n"

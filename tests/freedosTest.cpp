@@ -5,6 +5,7 @@
 
 #include "builder/builder.h"
 #include "shell/shell.h"
+#include "tests/support/dosboxRunner.h"
 #include "tests/support/freedosRunner.h"
 #include "pc/virtual/hostFile.h"
 
@@ -107,6 +108,69 @@ TEST(FreeDos, WithoutTheGuardABreakReachesDos) {
     ASSERT_TRUE(dos.waitFor("MAIN MENU", 60)) << dos.screen() << dos.log();
     dos.press("ctrl-pause");
     EXPECT_TRUE(dos.waitFor("^C", 10)) << dos.screen();
+}
+
+// The distribution as a user unpacks it into A:\MENU (the files of
+// MENUDIST.ZIP).
+std::vector<std::pair<std::string, std::string>> installed(const char* dir) {
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const char* name : {"MENUSH.COM", "KESTRIL.COM", "MENU.BAT", "MENU.DAT", "MORE.DAT", "APPS.DAT", "README.TXT"})
+        files.push_back({std::string(dir) + "\\" + name,
+                         virtualpc::hostFileBytes(testing_support::dosBuildDirectory() + "/dist/" + name)});
+    return files;
+}
+
+// MENU typed in another directory, found through PATH: an item runs, its
+// pause is answered, and the menu comes back; NEST and SWAP and back; Esc
+// leaves with the prompt whole.
+TEST(FreeDos, MenuThroughPathRunsItemsAndComesBack) {
+    REQUIRE_FREEDOS();
+    auto files = installed("MENU");
+    files.push_back({"WORK\\NOTE.TXT", "a file to list\r\n"});
+    FreeDosMachine dos(files, "@echo off\nPATH A:\\MENU;A:\\\ncd \\WORK\necho ready\n", false);
+    ASSERT_TRUE(dos.waitFor("ready", 60)) << dos.screen() << dos.log();
+    dos.type("MENU\r");
+    ASSERT_TRUE(dos.waitFor("MAIN MENU", 20)) << dos.screen();
+    dos.press("ret");   // DIRECTORY: DIR /W, then a pause
+    ASSERT_TRUE(dos.waitFor("NOTE.TXT", 20)) << dos.screen();
+    dos.press("spc");
+    ASSERT_TRUE(dos.waitFor("MAIN MENU", 20)) << "the menu comes back\n" << dos.screen();
+    dos.type("m");   // MEMORY, then MORE: the nested menu
+    dos.type("m");
+    dos.press("ret");
+    EXPECT_TRUE(dos.waitFor("MORE: DATE AND TIME", 20)) << dos.screen();
+    dos.press("esc");
+    ASSERT_TRUE(dos.waitFor("A:\\WORK>", 20)) << dos.screen();
+    EXPECT_EQ(dos.screen().find("^C"), std::string::npos);
+}
+
+// A stale RUNIT.BAT that cannot be deleted (read-only, as DOS keeps the
+// attribute) and a shell that cannot start: MENU.BAT says why and stops;
+// the stale file never runs. MENU /? shows the shell's usage only.
+TEST(FreeDos, MenuBatNeverLoopsOnAStaleHandOff) {
+    REQUIRE_FREEDOS();
+    auto files = installed("MENU");
+    files.erase(files.begin());   // no MENUSH.COM
+    files.push_back({"WORK\\RUNIT.BAT", "@ECHO STALE>> A:\\TRACE.TXT\r\nMENU.BAT\r\n"});
+    FreeDosMachine dos(files, "@echo off\nPATH A:\\MENU;A:\\\ncd \\WORK\ncls\necho ready\n", false, {"WORK\\RUNIT.BAT"});
+    ASSERT_TRUE(dos.waitFor("ready", 60)) << dos.screen() << dos.log();
+    dos.type("MENU\r");
+    EXPECT_TRUE(dos.waitFor("cannot be deleted", 20)) << dos.screen();
+    dos.type("echo at the prompt\r");
+    ASSERT_TRUE(dos.waitFor("\nat the prompt", 20)) << dos.screen();
+    dos.stop();
+    EXPECT_EQ(dos.file("TRACE.TXT"), "") << "the stale RUNIT.BAT ran";
+}
+
+TEST(FreeDos, MenuHelpIsTheShellsUsageOnly) {
+    REQUIRE_FREEDOS();
+    FreeDosMachine dos(installed("MENU"), "@echo off\ncd \\MENU\ncls\necho ready\n", false);
+    ASSERT_TRUE(dos.waitFor("ready", 60)) << dos.screen() << dos.log();
+    dos.type("MENU /?\r");
+    ASSERT_TRUE(dos.waitFor("MENU [options] [menu file]", 20)) << dos.screen();
+    std::string screen = dos.screen();
+    EXPECT_EQ(screen.find("SET"), std::string::npos) << screen;
+    EXPECT_FALSE(dos.fileExists("MENU\\RUNIT.BAT"));
 }
 
 }  // namespace

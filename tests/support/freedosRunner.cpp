@@ -33,6 +33,13 @@ std::string shellQuoted(const std::string& s) {
     return out + "'";
 }
 
+// A DOS path as mtools names it on the diskette.
+std::string onDiskette(std::string name) {
+    for (char& c : name)
+        if (c == '\\') c = '/';
+    return "::/" + name;
+}
+
 std::string withCrLf(const std::string& text) {
     std::string out;
     for (char c : text) {
@@ -79,7 +86,7 @@ bool freedosAvailable() {
 }
 
 FreeDosMachine::FreeDosMachine(const std::vector<std::pair<std::string, std::string>>& files,
-                               const std::string& autoexec, bool pacedKeyboard) {
+                               const std::string& autoexec, bool pacedKeyboard, const std::vector<std::string>& readOnly) {
     std::string image = dir.path() + "/a.img";
     dir.write("a.img", virtualpc::hostFileBytes(imagePath()));
     std::vector<std::pair<std::string, std::string>> all = files;
@@ -91,11 +98,13 @@ FreeDosMachine::FreeDosMachine(const std::vector<std::pair<std::string, std::str
         std::string name = f.first;
         size_t slash = name.rfind('\\');
         if (slash != std::string::npos)
-            std::system(("mmd -D s -i " + shellQuoted(image) + " " + shellQuoted("::" + name.substr(0, slash)) + " >/dev/null 2>&1").c_str());
+            std::system(("mmd -D s -i " + shellQuoted(image) + " " + shellQuoted(onDiskette(name.substr(0, slash))) + " >/dev/null 2>&1").c_str());
         dir.write("put.tmp", f.second);
-        std::string copy = "mcopy -o -i " + shellQuoted(image) + " " + shellQuoted(dir.path() + "/put.tmp") + " " + shellQuoted("::" + name);
+        std::string copy = "mcopy -o -i " + shellQuoted(image) + " " + shellQuoted(dir.path() + "/put.tmp") + " " + shellQuoted(onDiskette(name));
         if (std::system(copy.c_str()) != 0) return;
     }
+    for (auto& name : readOnly)
+        std::system(("mattrib -i " + shellQuoted(image) + " +r " + shellQuoted(onDiskette(name))).c_str());
     std::string socketPath = dir.path() + "/qmp.sock";
     pid = fork();
     if (pid == 0) {
@@ -205,13 +214,13 @@ bool FreeDosMachine::waitFor(const std::string& text, double seconds) {
 std::string FreeDosMachine::file(const std::string& name) {
     std::string out = dir.path() + "/get.tmp";
     std::remove(out.c_str());
-    std::system(("mcopy -n -i " + shellQuoted(dir.path() + "/a.img") + " " + shellQuoted("::" + name) + " " + shellQuoted(out) +
+    std::system(("mcopy -n -i " + shellQuoted(dir.path() + "/a.img") + " " + shellQuoted(onDiskette(name)) + " " + shellQuoted(out) +
                  " >/dev/null 2>&1").c_str());
     return access(out.c_str(), R_OK) == 0 ? virtualpc::hostFileBytes(out) : "";
 }
 
 bool FreeDosMachine::fileExists(const std::string& name) {
-    return std::system(("mdir -b -i " + shellQuoted(dir.path() + "/a.img") + " " + shellQuoted("::" + name) + " >/dev/null 2>&1").c_str()) == 0;
+    return std::system(("mdir -b -i " + shellQuoted(dir.path() + "/a.img") + " " + shellQuoted(onDiskette(name)) + " >/dev/null 2>&1").c_str()) == 0;
 }
 
 void FreeDosMachine::stop() {

@@ -19,8 +19,9 @@ public:
     // it boots (CR LF added). A paced keyboard holds each byte in the
     // controller until the BIOS has read it (QEMU's kbd-throttle), as real
     // hardware does; the default gives the next byte as soon as one is read.
+    // The files named in readOnly get the read-only attribute.
     FreeDosMachine(const std::vector<std::pair<std::string, std::string>>& files, const std::string& autoexec,
-                   bool pacedKeyboard);
+                   bool pacedKeyboard, const std::vector<std::string>& readOnly = {});
     ~FreeDosMachine();
     bool running() const { return qmp >= 0; }
     // QEMU's key names, one press each: "ret", "right", "ctrl-c", "shift-a".
