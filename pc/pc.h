@@ -89,7 +89,8 @@ i16 dosWrite(i16 handle, const void* buffer, u16 count);    // AH=40h -> bytes w
 i32 dosSeek(i16 handle, i32 offset, u8 whence);             // AH=42h -> new position
 i16 dosClose(i16 handle);                                   // AH=3Eh -> 0
 
-// The environment block of the process (PSP:2Ch): the value of NAME, or null.
+// The environment block of the process (PSP:2Ch): the value of NAME, or null;
+// the text stays until the next call.
 const char* dosGetEnvironment(const char* name);
 
 // End the process with an exit code (AH=4Ch). Never returns.

@@ -173,4 +173,25 @@ TEST(FreeDos, MenuHelpIsTheShellsUsageOnly) {
     EXPECT_FALSE(dos.fileExists("MENU\\RUNIT.BAT"));
 }
 
+// An environment of several KiB: the menu file beside the program and CMENU
+// are still found (the program's own path comes after all the strings).
+TEST(FreeDos, ALargeEnvironmentKeepsTheLookUps) {
+    REQUIRE_FREEDOS();
+    auto files = installed("MENU");
+    files.push_back({"CONFIG.SYS", "FILES=20\r\nBUFFERS=20\r\nSHELL=A:\\COMMAND.COM /E:4096 /P\r\n"});
+    files.push_back({"WORK\\NOTE.TXT", "x\r\n"});
+    std::string autoexec = "@echo off\n";
+    for (int i = 0; i < 40; i++) autoexec += "SET FILLER" + std::to_string(i) + "=" + std::string(60, 'x') + "\n";
+    autoexec += "SET CMENU=MORE.DAT\nPATH A:\\MENU;A:\\\ncd \\WORK\ncls\necho ready\n";
+    FreeDosMachine dos(files, autoexec, false);
+    ASSERT_TRUE(dos.waitFor("ready", 60)) << dos.screen() << dos.log();
+    dos.type("MENUSH\r");
+    EXPECT_TRUE(dos.waitFor("MORE: DATE AND TIME", 20)) << dos.screen();
+    dos.press("esc");
+    ASSERT_TRUE(dos.waitFor("A:\\WORK>", 20)) << dos.screen();
+    dos.type("SET CMENU=\r");
+    dos.type("MENUSH\r");
+    EXPECT_TRUE(dos.waitFor("MAIN MENU", 20)) << "MENU.DAT beside the program\n" << dos.screen();
+}
+
 }  // namespace

@@ -84,34 +84,38 @@ u16 nearWord(u16 offset) {
     return *(volatile u16*)(u32)offset;
 }
 
-enum { MaxArgs = 40, EnvironmentBytes = 1024, ProgramNameBytes = 80 };
+// The environment is read where DOS keeps it, whatever its size (up to
+// 32 KiB): NAME=VALUE strings, an empty one after the last, then a count and
+// the program's own path. Only a value asked for and the path are copied.
+enum {
+    MaxArgs = 40, ProgramNameBytes = 80, EnvironmentValueBytes = 256, EnvironmentLimit = 0x8000,
+    PspEnvironmentSegment = 0x2C
+};
 char commandTail[128];
 const char* argumentList[MaxArgs + 1];
-char environmentCopy[EnvironmentBytes];
+char environmentValue[EnvironmentValueBytes];
 char programName[ProgramNameBytes];
+u16 environmentSegment;
 
-void copyEnvironment() {
-    u16 segment = nearWord(0x2C);
+// The offset of the empty string that ends the NAME=VALUE strings.
+u16 endOfEnvironmentStrings() {
     u16 i = 0;
-    if (segment != 0) {
-        // NAME=VALUE strings, an empty one after the last, then a count and
-        // the program's own path.
-        for (; i + 2 < EnvironmentBytes; i++) {
-            environmentCopy[i] = (char)farByte(segment, i);
-            if (environmentCopy[i] == 0 && i > 0 && environmentCopy[i - 1] == 0) break;
-            if (environmentCopy[i] == 0 && i == 0) break;
-        }
-        u16 at = (u16)(i + 1);
-        if (farByte(segment, at) >= 1) {
-            at = (u16)(at + 2);
-            for (u16 k = 0; k + 1 < ProgramNameBytes; k++) {
-                programName[k] = (char)farByte(segment, (u16)(at + k));
-                if (programName[k] == 0) break;
-            }
-        }
+    if (farByte(environmentSegment, 0) == 0) return 0;
+    for (; i + 1 < EnvironmentLimit; i++)
+        if (farByte(environmentSegment, i) == 0 && farByte(environmentSegment, (u16)(i + 1)) == 0) return (u16)(i + 1);
+    return i;
+}
+
+void findProgramName() {
+    environmentSegment = nearWord(PspEnvironmentSegment);
+    if (environmentSegment == 0) return;
+    u16 at = (u16)(endOfEnvironmentStrings() + 1);
+    if (farByte(environmentSegment, at) == 0 && farByte(environmentSegment, (u16)(at + 1)) == 0) return;
+    at = (u16)(at + 2);
+    for (u16 k = 0; k + 1 < ProgramNameBytes; k++) {
+        programName[k] = (char)farByte(environmentSegment, (u16)(at + k));
+        if (programName[k] == 0) break;
     }
-    environmentCopy[i] = 0;
-    environmentCopy[i + 1] = 0;
 }
 
 int splitCommandTail() {
@@ -166,16 +170,25 @@ void heapRelease(void* block) {
 }
 
 const char* dosGetEnvironment(const char* name) {
-    const char* entry = environmentCopy;
-    while (*entry) {
+    if (environmentSegment == 0) return nullptr;
+    u16 entry = 0;
+    while (entry < EnvironmentLimit && farByte(environmentSegment, entry) != 0) {
         const char* n = name;
-        const char* e = entry;
-        while (*n && *e == *n) {
+        u16 e = entry;
+        while (*n && farByte(environmentSegment, e) == (u8)*n) {
             n++;
             e++;
         }
-        if (*n == 0 && *e == '=') return e + 1;
-        while (*entry) entry++;
+        if (*n == 0 && farByte(environmentSegment, e) == '=') {
+            u16 k = 0;
+            for (e++; k + 1 < EnvironmentValueBytes; k++, e++) {
+                environmentValue[k] = (char)farByte(environmentSegment, e);
+                if (environmentValue[k] == 0) break;
+            }
+            environmentValue[k] = 0;
+            return environmentValue;
+        }
+        while (entry < EnvironmentLimit && farByte(environmentSegment, entry) != 0) entry++;
         entry++;
     }
     return nullptr;
@@ -191,7 +204,7 @@ void dosStart() {
         dosExit(8);
     }
     heapStart();
-    copyEnvironment();
+    findProgramName();
     int argc = splitCommandTail();
     dosExit((u8)programMain(argc, argumentList));
 }
