@@ -2,8 +2,23 @@
 #   MENUDIST.ZIP  everything in one directory, to unpack and run there;
 #   MENUSHEL.ZIP  a FreeDOS package: APPINFO\MENUSHEL.LSM, BIN\, DOC\MENUSHEL\,
 #                 SOURCE\MENUSHEL\SOURCES.ZIP.
-# Texts get CR LF line ends; both zips hold 8.3 names only (deflate).
-# Takes SOURCE (the source tree), BUILD (the dos build directory), VERSION.
+# Texts get CR LF line ends; both zips hold 8.3 names only (deflate or
+# store), and every local header carries the CRC and the sizes, since
+# FreeDOS's installer reads the local headers, not the central directory.
+# SOURCES.ZIP keeps the source tree's long names: it is for a system that
+# has them. Takes SOURCE (the source tree), BUILD (the dos build directory),
+# VERSION, ZIP (Info-ZIP's zip).
+if(NOT ZIP)
+    message(FATAL_ERROR "zip (Info-ZIP) is needed for the DOS zips: apt-get install zip")
+endif()
+function(make_zip archive directory)
+    file(REMOVE ${archive})
+    execute_process(COMMAND ${ZIP} -q -X -D -r ${archive} ${ARGN}
+                    WORKING_DIRECTORY ${directory} RESULT_VARIABLE failed)
+    if(failed)
+        message(FATAL_ERROR "${archive} could not be made")
+    endif()
+endfunction()
 function(dos_text from to)
     file(READ ${from} text)
     string(REPLACE "\r\n" "\n" text "${text}")
@@ -29,12 +44,7 @@ foreach(t ${texts})
     string(TOLOWER ${t} lower)
     dos_text(${SOURCE}/dist/${lower} ${plain}/${t})
 endforeach()
-execute_process(COMMAND ${CMAKE_COMMAND} -E tar cf ${BUILD}/MENUDIST.ZIP --format=zip
-                        ${programs} ${samples} APPS.DAT MENU.BAT ${texts}
-                WORKING_DIRECTORY ${plain} RESULT_VARIABLE failed)
-if(failed)
-    message(FATAL_ERROR "MENUDIST.ZIP could not be made")
-endif()
+make_zip(${BUILD}/MENUDIST.ZIP ${plain} ${programs} ${samples} APPS.DAT MENU.BAT ${texts})
 
 # The FreeDOS package.
 set(package ${BUILD}/package)
@@ -70,14 +80,5 @@ End\r
 file(GLOB_RECURSE sources RELATIVE ${SOURCE}
      ${SOURCE}/shell/* ${SOURCE}/builder/* ${SOURCE}/screen/* ${SOURCE}/pc/* ${SOURCE}/cmake/*
      ${SOURCE}/examples/* ${SOURCE}/dist/* ${SOURCE}/docs/man/*)
-execute_process(COMMAND ${CMAKE_COMMAND} -E tar cf ${package}/SOURCE/MENUSHEL/SOURCES.ZIP --format=zip
-                        CMakeLists.txt CMakePresets.json README.md ${sources}
-                WORKING_DIRECTORY ${SOURCE} RESULT_VARIABLE failed)
-if(failed)
-    message(FATAL_ERROR "SOURCES.ZIP could not be made")
-endif()
-execute_process(COMMAND ${CMAKE_COMMAND} -E tar cf ${BUILD}/MENUSHEL.ZIP --format=zip APPINFO BIN DOC SOURCE
-                WORKING_DIRECTORY ${package} RESULT_VARIABLE failed)
-if(failed)
-    message(FATAL_ERROR "MENUSHEL.ZIP could not be made")
-endif()
+make_zip(${package}/SOURCE/MENUSHEL/SOURCES.ZIP ${SOURCE} CMakeLists.txt CMakePresets.json README.md ${sources})
+make_zip(${BUILD}/MENUSHEL.ZIP ${package} APPINFO BIN DOC SOURCE)

@@ -43,9 +43,13 @@ add_dos_program(noguardcom NOGUARD.COM menuMain 8192 dosshell dosscreen)
 target_sources(noguardcom PRIVATE tests/dos/noGuard.cpp)
 
 # The DOS distributions: the plain zip and the FreeDOS package.
+find_program(ZIP_PROGRAM zip)
+if(NOT ZIP_PROGRAM)
+    message(FATAL_ERROR "zip (Info-ZIP) is needed for the DOS zips: apt-get install zip")
+endif()
 file(GLOB distInputs ${CMAKE_SOURCE_DIR}/examples/* ${CMAKE_SOURCE_DIR}/dist/*)
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/MENUDIST.ZIP ${CMAKE_BINARY_DIR}/MENUSHEL.ZIP
-    COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_SOURCE_DIR} -DBUILD=${CMAKE_BINARY_DIR} -DVERSION=4.0F
+    COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_SOURCE_DIR} -DBUILD=${CMAKE_BINARY_DIR} -DVERSION=4.0F -DZIP=${ZIP_PROGRAM}
             -P ${CMAKE_SOURCE_DIR}/cmake/dosDistribution.cmake
     DEPENDS menucom kestrilcom ${distInputs} ${CMAKE_SOURCE_DIR}/cmake/dosDistribution.cmake
     VERBATIM)

@@ -5,7 +5,7 @@
 # sample menu (-E). Writes docs/pictures/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/installPackages.sh dosbox xvfb xdotool
+scripts/installPackages.sh zip dosbox xvfb xdotool
 [ -f build/dos/MENUSH.COM ] || { cmake --preset dos >/dev/null && cmake --build --preset dos >/dev/null; }
 out=docs/pictures
 mkdir -p "$out"

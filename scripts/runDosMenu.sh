@@ -3,7 +3,7 @@
 # sample menu: MENU.BAT runs the whole cycle as on a real PC.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/installPackages.sh cmake make g++ binutils dosbox
+scripts/installPackages.sh cmake make g++ binutils zip dosbox
 cmake --preset dos >/dev/null
 cmake --build --preset dos -j"$(nproc)" >/dev/null
 drive=build/dosrun

@@ -7,6 +7,7 @@
 #include "pc/virtual/hostFile.h"
 
 #include <cstdlib>
+#include <array>
 #include <functional>
 #include <fstream>
 #include <sys/stat.h>
@@ -317,6 +318,61 @@ TEST(DosBox, TheDistributionUnpacksAndRuns) {
     // hand-off is the last one shows the menu came back after the first.
     ASSERT_TRUE(dos.runBatch("@echo off\nCD \\MENU\nC:\\KEYSTUFF 1C0D 3920 011B\nMENU\n")) << dos.log;
     EXPECT_EQ(dos.drive.read("MENU/RUNIT.BAT"), "");
+}
+
+// Walks a zip by its local headers only, as FreeDOS's installer does: each
+// header must carry the CRC and the sizes (no data descriptor), the method
+// must be store or deflate, the entries must follow each other up to the
+// central directory, and each must agree with its central record. The
+// names of the entries, or the first fault.
+std::vector<std::string> walkLocalHeaders(const std::string& zip, std::string* fault) {
+    auto u16At = [&](size_t at) { return (unsigned)(unsigned char)zip[at] | (unsigned)(unsigned char)zip[at + 1] << 8; };
+    auto u32At = [&](size_t at) { return u16At(at) | (unsigned long)u16At(at + 2) << 16; };
+    std::vector<std::string> names;
+    std::vector<std::array<unsigned long, 3>> sums;
+    size_t at = 0;
+    while (at + 30 <= zip.size() && u32At(at) == 0x04034B50) {
+        unsigned flags = u16At(at + 6), method = u16At(at + 8);
+        unsigned long crc = u32At(at + 14), packed = u32At(at + 18), size = u32At(at + 22);
+        unsigned nameLength = u16At(at + 26), extraLength = u16At(at + 28);
+        std::string name = zip.substr(at + 30, nameLength);
+        if (flags & 8) *fault = name + ": a data descriptor, no CRC or sizes in the local header";
+        else if (method != 0 && method != 8) *fault = name + ": method " + std::to_string(method);
+        if (!fault->empty()) return names;
+        names.push_back(name);
+        sums.push_back({crc, packed, size});
+        at += 30 + nameLength + extraLength + packed;
+    }
+    if (at + 4 > zip.size() || u32At(at) != 0x02014B50) {
+        *fault = "the local headers do not lead to the central directory";
+        return names;
+    }
+    for (size_t i = 0; i < names.size(); i++, at += 46 + u16At(at + 28) + u16At(at + 30) + u16At(at + 32)) {
+        if (u32At(at) != 0x02014B50 || zip.substr(at + 46, u16At(at + 28)) != names[i] ||
+            u32At(at + 16) != sums[i][0] || u32At(at + 20) != sums[i][1] || u32At(at + 24) != sums[i][2]) {
+            *fault = names[i] + ": the central record differs";
+            return names;
+        }
+    }
+    return names;
+}
+
+TEST(DosBox, BothZipsPassAWalkOfTheirLocalHeaders) {
+    REQUIRE_DOS();
+    for (const char* zip : {"MENUDIST.ZIP", "MENUSHEL.ZIP"}) {
+        std::string fault;
+        auto names = walkLocalHeaders(virtualpc::hostFileBytes(testing_support::dosBuildDirectory() + "/" + zip), &fault);
+        EXPECT_EQ(fault, "") << zip;
+        EXPECT_GE(names.size(), 10u) << zip;
+    }
+    // The walker itself: a zip written to a pipe has data descriptors.
+    std::string streamed = testing_support::commandOutput("printf abc | zip -q - - | od -An -v -tx1");
+    std::string bytes;
+    std::istringstream hex(streamed);
+    for (std::string h; hex >> h;) bytes += (char)std::stoi(h, nullptr, 16);
+    std::string fault;
+    walkLocalHeaders(bytes, &fault);
+    EXPECT_NE(fault.find("data descriptor"), std::string::npos) << fault;
 }
 
 // The FreeDOS package: an LSM, the programs, MENU.BAT and the sample menus in BIN, the texts in
