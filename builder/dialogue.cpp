@@ -135,7 +135,7 @@ int kestrilMain(int argc, const char* const* argv) {
     for (int i = 1; i < argc; i++) {
         const char* a = argv[i];
         if (textEqual(a, "/?") || textEqual(a, "-?") || textEqualIgnoringCase(a, "--help")) {
-            putText(UsageText, 7, 0);
+            putPromptText(UsageText, 7, 0);
             return 0;
         }
     }
@@ -152,7 +152,7 @@ int kestrilMain(int argc, const char* const* argv) {
         }
     }
     if (textLength(fileName) > MaxMenuFileName || !makeBackupName(fileName, dialogue.backupName)) {
-        putText("Menu File Name Too Long\r\n", 7, 0);
+        putPromptText("Menu File Name Too Long\r\n", 7, 0);
         return 1;
     }
     textCopy(dialogue.menuFileName, fileName);
@@ -162,11 +162,11 @@ int kestrilMain(int argc, const char* const* argv) {
     if (changeWanted && !startsNew) {
         char reason[ReasonRoom];
         if (!readMenuForEditing(dialogue.menuFileName, reason)) {
-            putText("Cannot Change ", 7, 0);
-            putText(dialogue.menuFileName, 7, 0);
-            putText(": ", 7, 0);
-            putText(reason, 7, 0);
-            putText("\r\n", 7, 0);
+            putPromptText("Cannot Change ", 7, 0);
+            putPromptText(dialogue.menuFileName, 7, 0);
+            putPromptText(": ", 7, 0);
+            putPromptText(reason, 7, 0);
+            putPromptText("\r\n", 7, 0);
             return 1;
         }
     }

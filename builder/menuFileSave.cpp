@@ -44,12 +44,12 @@ bool pickScratchName(char* out, const char* other) {
 
 // One line that ends the builder before its first question.
 bool refuse(const char* name, const char* why, const char* other = "") {
-    putText("Cannot Save ", 7, 0);
-    putText(name, 7, 0);
-    putText(": ", 7, 0);
-    putText(why, 7, 0);
-    putText(other, 7, 0);
-    putText("\r\n", 7, 0);
+    putPromptText("Cannot Save ", 7, 0);
+    putPromptText(name, 7, 0);
+    putPromptText(": ", 7, 0);
+    putPromptText(why, 7, 0);
+    putPromptText(other, 7, 0);
+    putPromptText("\r\n", 7, 0);
     return false;
 }
 

@@ -71,6 +71,24 @@ u16 putText(const char* text, u16 foreground, u16 background) {
     return 0;
 }
 
+u16 putPromptText(const char* text, u16 foreground, u16 background) {
+    u16 width = biosGetVideoState() >> 8;
+    for (; *text; text++) {
+        u16 position = getCursorPosition(0);
+        u8 ch = (u8)*text;
+        bool onBottomRow = (position >> 8) >= TextRows - 1;
+        bool wraps = ch != '\r' && ch != '\n' && ch != '\t' && (position & 0xFF) >= width - 1;
+        if (onBottomRow && (ch == '\n' || wraps)) {
+            if (wraps) writeChar(ch, background, foreground, 0, 0);
+            scrollWindowUp(1, 0, TextRows - 1, 0, (u16)(width - 1), composeAttribute(background, foreground, 0));
+            setCursorPosition(TextRows - 1, 0, 0);
+        } else {
+            writeChar(ch, background, foreground, 0, 0);
+        }
+    }
+    return 0;
+}
+
 u16 putTextAt(const char* text, u16 row, u16 column, u16 foreground, u16 background) {
     setCursorPosition(row, column, 0);
     return putText(text, foreground, background);

@@ -13,6 +13,10 @@ u16 writeChar(u16 ch, u16 background, u16 foreground, u16 blink, u16 page);
 u16 setPalette(u16 palette, u16 colour);
 u16 putText(const char* text, u16 foreground, u16 background);
 u16 putTextAt(const char* text, u16 row, u16 column, u16 foreground, u16 background);
+// A text at the DOS prompt: as putText, but a new line or a wrap on the
+// bottom row scrolls the screen up, as DOS's own output does, so the whole
+// text shows from any row and the prompt after it starts on a line of its own.
+u16 putPromptText(const char* text, u16 foreground, u16 background);
 
 // The attribute byte writeChar composes.
 inline u8 composeAttribute(u16 background, u16 foreground, u16 blink) {

@@ -133,14 +133,14 @@ void launchSelection(const Selection& selection) {
     clearWindow(WholeScreen, colours.clearAttribute);
     setCursorPosition(0, 0, 0);
     if (!written) {
-        putText("Could Not Write  ", colours.item, colours.background);
-        putText(HandOffName, colours.title, colours.background);
+        putPromptText("Could Not Write  ", colours.item, colours.background);
+        putPromptText(HandOffName, colours.title, colours.background);
         if (oldRemains) {
-            putText("\r\nThe Old ", colours.item, colours.background);
-            putText(HandOffName, colours.title, colours.background);
-            putText(" Remains", colours.item, colours.background);
+            putPromptText("\r\nThe Old ", colours.item, colours.background);
+            putPromptText(HandOffName, colours.title, colours.background);
+            putPromptText(" Remains", colours.item, colours.background);
         }
-        putText("\r\n", colours.item, colours.background);
+        putPromptText("\r\n", colours.item, colours.background);
         orderlyExit(1);
     }
     orderlyExit(0);

@@ -103,13 +103,13 @@ void loadMenuFile(const char* fileName) {
 
     i16 handle = openMenuFile(name, namedBy, menuTable.loadedFrom);
     if (handle < 0) {
-        putText("Could Not Open  ", colours.item, colours.background);
+        putPromptText("Could Not Open  ", colours.item, colours.background);
         // A name from the environment may hold control characters: shown
         // as "?", they cannot move the cursor off the screen.
         for (char* c = name; *c; c++)
             if ((u8)*c < 32) *c = '?';
-        putText(name, colours.title, colours.background);
-        putText("\r\n", colours.item, colours.background);   // the prompt on a line of its own
+        putPromptText(name, colours.title, colours.background);
+        putPromptText("\r\n", colours.item, colours.background);   // the prompt on a line of its own
         orderlyExit(1);
     }
     char line[MaxLineBytes + 1];

@@ -137,8 +137,8 @@ bool isHelpWord(const char* word) {
 void readOptions() {
     for (int i = 1; i < startup.argumentCount; i++) {
         if (applyOption(startup.arguments[i])) {
-            putText(versionText, 7, 0);
-            putText("\r\n", 7, 0);
+            putPromptText(versionText, 7, 0);
+            putPromptText("\r\n", 7, 0);
             orderlyExit(0);
         }
     }
@@ -169,7 +169,7 @@ void orderlyExit(i16 code) {
 }
 
 void memoryError() {
-    putText("Memory Error\r\n", colours.item, colours.background);
+    putPromptText("Memory Error\r\n", colours.item, colours.background);
     orderlyExit(1);
 }
 
@@ -179,7 +179,7 @@ int menuMain(int argc, const char* const* argv) {
     installBreakGuard();
     for (int i = 1; i < argc; i++)
         if (isHelpWord(argv[i])) {
-            putText(UsageText, 7, 0);
+            putPromptText(UsageText, 7, 0);
             orderlyExit(0);
         }
     textCopyLimited(startup.programPath, argc > 0 ? argv[0] : "", MaxFileName);

@@ -194,4 +194,27 @@ TEST(FreeDos, ALargeEnvironmentKeepsTheLookUps) {
     EXPECT_TRUE(dos.waitFor("MAIN MENU", 20)) << "MENU.DAT beside the program\n" << dos.screen();
 }
 
+// MENU /?, MENU -V and KESTRIL /? typed on the bottom row of a full screen:
+// the whole text shows, scrolled as DOS scrolls, and the next prompt is whole.
+TEST(FreeDos, TextsAtThePromptScrollFromTheBottomRow) {
+    REQUIRE_FREEDOS();
+    auto files = installed("MENU");
+    std::string fill = "@echo off\r\n";
+    for (int i = 0; i < 26; i++) fill += "echo filler line " + std::to_string(i) + "\r\n";
+    files.push_back({"MENU\\FILL.BAT", fill});
+    FreeDosMachine dos(files, "@echo off\ncd \\MENU\nPROMPT $P$G\necho ready\n", false);
+    ASSERT_TRUE(dos.waitFor("ready", 60)) << dos.screen() << dos.log();
+    struct Case { const char* command; const char* first; const char* last; };
+    for (Case c : {Case{"MENUSH -V", "Version 4.0F", "Version 4.0F"}, Case{"MENUSH /?", "MENU [options] [menu file]", "More:"},
+                   Case{"KESTRIL /?", "KESTRIL [-B|-C] [-E] [menu file]", "More:"}}) {
+        dos.type("FILL\r");
+        ASSERT_TRUE(dos.waitFor("filler line 25", 30)) << dos.screen() << dos.log();
+        dos.type(std::string(c.command) + "\r");
+        ASSERT_TRUE(dos.waitFor(c.last, 20)) << c.command << "\n" << dos.screen();
+        EXPECT_NE(dos.screen().find(c.first), std::string::npos) << c.command << "\n" << dos.screen();
+        ASSERT_TRUE(dos.waitFor("A:\\MENU>", 5)) << c.command << "\n" << dos.screen();
+        EXPECT_EQ(dos.row(24), "A:\\MENU>") << c.command << ": the next prompt is whole\n" << dos.screen();
+    }
+}
+
 }  // namespace

@@ -191,6 +191,33 @@ TEST(Help, BothProgramsPrintTheirUsageAndTouchNoFile) {
     }
 }
 
+// Typed on the bottom row, as after a screenful of work: the texts scroll
+// the screen like DOS's own output, so every line shows and the prompt that
+// follows starts on a line of its own.
+TEST(Help, TextsAtThePromptScrollFromTheBottomRow) {
+    struct Case { std::vector<std::string> args; bool shell; const char* first; const char* last; };
+    for (const Case& c : {Case{{"MENU", "-V"}, true, "Version 4.0F  06-01-88", "Version 4.0F  06-01-88"},
+                          Case{{"MENU", "/?"}, true, "MENU [options] [menu file]", "More:"},
+                          Case{{"KESTRIL", "/?"}, false, "KESTRIL [-B|-C] [-E] [menu file]", "More:"}}) {
+        Machine m;
+        m.pc.biosSetCursorPos(0, 24, 0);   // the prompt's line is the last
+        auto run = m.run(c.shell ? menuMain : kestrilMain, c.args, "");
+        std::string what = c.args[0] + " " + c.args[1];
+        EXPECT_EQ(run.exitCode, 0) << what;
+        EXPECT_EQ(m.pc.cursorRow(), 24) << what;
+        EXPECT_EQ(m.pc.cursorColumn(), 0) << what;
+        EXPECT_EQ(testing_support::trimRight(testing_support::row(m.pc, 24)), "") << what << "\n" << run.finalScreen;
+        int first = -1, last = -1;
+        for (int r = 0; r < 25; r++) {
+            std::string line = testing_support::row(m.pc, r);
+            if (first < 0 && line.find(c.first) != std::string::npos) first = r;
+            if (line.find(c.last) != std::string::npos) last = r;
+        }
+        EXPECT_GE(first, 0) << what << "\n" << run.finalScreen;
+        EXPECT_EQ(last, 23) << what << "\n" << run.finalScreen;
+    }
+}
+
 }  // namespace
 
 namespace {

@@ -168,8 +168,13 @@ std::string FreeDosMachine::command(const std::string& json) {
 void FreeDosMachine::press(const std::string& keys) {
     std::istringstream in(keys);
     std::string key;
-    while (in >> key)
-        command("{\"execute\":\"human-monitor-command\",\"arguments\":{\"command-line\":\"sendkey " + key + "\"}}");
+    // Each key is held 20 ms and the next follows 40 ms after it: QEMU
+    // schedules each press on its own, so keys sent closer than their hold
+    // time overlap, as no typist's do.
+    while (in >> key) {
+        command("{\"execute\":\"human-monitor-command\",\"arguments\":{\"command-line\":\"sendkey " + key + " 20\"}}");
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    }
 }
 
 void FreeDosMachine::type(const std::string& text) {
