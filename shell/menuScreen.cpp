@@ -33,8 +33,15 @@ void repeatChar(u8 ch, i16 count, i16 foreground, i16 background) {
     for (i16 i = 0; i < count; i++) writeChar(ch, background, foreground, 0, 0);
 }
 
+// A text of the menu file: every byte one cell, so that it stays inside its
+// window. A tab, line feed or carriage return (which would move the cursor)
+// shows as a blank; the other control codes show their glyphs.
 void putTextCut(const char* text, u16 limit, i16 foreground, i16 background) {
-    for (u16 i = 0; i < limit && text[i]; i++) writeChar((u8)text[i], background, foreground, 0, 0);
+    for (u16 i = 0; i < limit && text[i]; i++) {
+        u8 ch = (u8)text[i];
+        if (ch == '\t' || ch == '\n' || ch == '\r') ch = ' ';
+        writeChar(ch, background, foreground, 0, 0);
+    }
 }
 
 u16 shownLength(const char* text, u16 limit) {

@@ -127,6 +127,29 @@ TEST(MenuScreen, SubmenuViewHighlightsItsLastItemAndRedrawsPartly) {
     EXPECT_NE(run.screens[1].find("MAIN"), std::string::npos);
 }
 
+// A tab or a carriage return in a text of the file is one blank cell: the
+// screen is the one of the same file with blanks there, and a file with CR
+// line ends draws nothing outside the frame.
+TEST(MenuScreen, ControlCharactersInTextsStayInTheirCells) {
+    std::string withControls = "T\tI\rT,,,\r\nA\tB,x\ty\rz" + std::string(70, '\t') + ",,X\r\nSECOND,\x01\x1F,,Y\r\n";
+    std::string withBlanks = withControls;
+    for (size_t i = 0; i < withBlanks.size(); i++)
+        if (withBlanks[i] == '\t' || (withBlanks[i] == '\r' && withBlanks[i + 1] != '\n')) withBlanks[i] = ' ';
+    Machine a, b;
+    std::string controls = shown(a, withControls), blanks = shown(b, withBlanks);
+    EXPECT_EQ(controls, blanks);
+    for (const char* key : {"Down", "Right"}) {
+        Machine moved;
+        moved.files.write("MENU.DAT", withControls);
+        auto run = moved.run(menuMain, {"MENU"}, std::string("key ") + key + "\nscreen\n", 0);
+        EXPECT_EQ(shownRow(moved, 20).substr(0, 6), U"     ║") << key;
+        EXPECT_EQ(shownRow(moved, 20).substr(75), U"║") << key;
+    }
+    Machine crOnly;
+    shown(crOnly, "MAIN MENU,,,\rDIRECTORY,Files,,DIR\rMORE,More,,(NEST)MORE.DAT\r");
+    for (int r = 3; r < 24; r++) EXPECT_EQ(row(crOnly.pc, r).substr(0, 5), "     ") << "row " << r;
+}
+
 TEST(MenuScreen, LongTextsAreCutToTheirPlaces) {
     Machine m;
     std::string title(70, 'T');
