@@ -20,7 +20,7 @@ static const char UsageText[] =
     "any question leaves without saving.\r\n"
     "Exit: 0 saved, or left unsaved by choice; 1 when the menu file cannot be\r\n"
     "saved where it is to go (said before the first question) or the save failed.\r\n"
-    "More: README.TXT and the manual page KESTRIL(1).\r\n";
+    "More: BUILDER.TXT and README.TXT.\r\n";
 
 namespace {
 

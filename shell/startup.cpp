@@ -23,7 +23,7 @@ static const char UsageText[] =
     "Files: MENU.DAT (here, else beside MENUSH.COM), runit.bat (the hand-off,\r\n"
     "written here), MENU.BAT (runs it and starts the menu again).\r\n"
     "Exit: 0 after a hand-off, -V or this text; 1 after an error.\r\n"
-    "More: README.TXT and the manual page menu(1).\r\n";
+    "More: USING.TXT (keys, options, the menu file) and README.TXT.\r\n";
 
 namespace {
 
