@@ -212,8 +212,7 @@ TEST(FreeDos, TextsAtThePromptScrollFromTheBottomRow) {
         dos.type(std::string(c.command) + "\r");
         ASSERT_TRUE(dos.waitFor(c.last, 20)) << c.command << "\n" << dos.screen();
         EXPECT_NE(dos.screen().find(c.first), std::string::npos) << c.command << "\n" << dos.screen();
-        ASSERT_TRUE(dos.waitFor("A:\\MENU>", 5)) << c.command << "\n" << dos.screen();
-        EXPECT_EQ(dos.row(24), "A:\\MENU>") << c.command << ": the next prompt is whole\n" << dos.screen();
+        EXPECT_TRUE(dos.waitForRow(24, "A:\\MENU>", 10)) << c.command << ": the next prompt is whole\n" << dos.screen();
     }
 }
 

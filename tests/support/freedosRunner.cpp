@@ -216,6 +216,16 @@ bool FreeDosMachine::waitFor(const std::string& text, double seconds) {
     return false;
 }
 
+bool FreeDosMachine::waitForRow(int r, const std::string& text, double seconds) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds((long)(seconds * 1000));
+    while (running()) {
+        if (row(r) == text) return true;
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
 std::string FreeDosMachine::file(const std::string& name) {
     std::string out = dir.path() + "/get.tmp";
     std::remove(out.c_str());

@@ -33,6 +33,8 @@ public:
     std::string row(int r);
     // Waits until the screen holds TEXT; false after SECONDS.
     bool waitFor(const std::string& text, double seconds = 30);
+    // Waits until row R reads TEXT (trailing blanks cut).
+    bool waitForRow(int r, const std::string& text, double seconds = 30);
     // A file of the diskette ("" when it is missing); while DOS runs, only
     // a file it has closed reads back whole.
     std::string file(const std::string& name);
