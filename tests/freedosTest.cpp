@@ -216,4 +216,57 @@ TEST(FreeDos, TextsAtThePromptScrollFromTheBottomRow) {
     }
 }
 
+// Ten cycles of the menu, an item and back: DOS has as much conventional
+// memory free afterwards as before.
+TEST(FreeDos, TenCyclesLeaveTheMemoryAsItWas) {
+    REQUIRE_FREEDOS();
+    auto files = installed("MENU");
+    files.push_back({"MENU\\MENU.DAT", "CYCLES,,,\r\nVERSION,Which DOS this is,,VER(P)\r\n"});
+    FreeDosMachine dos(files, "@echo off\nPATH A:\\MENU;A:\\\ncd \\MENU\nBRKSTATE A:\\BEFORE.TXT\ncls\necho ready\n", true);
+    ASSERT_TRUE(dos.waitFor("ready", 60)) << dos.screen() << dos.log();
+    dos.type("MENU\r");
+    for (int i = 0; i < 10; i++) {
+        ASSERT_TRUE(dos.waitFor("Which DOS this is", 20)) << "cycle " << i << "\n" << dos.screen();
+        dos.press("ret");
+        ASSERT_TRUE(dos.waitFor("FreeCom version", 20)) << "cycle " << i << "\n" << dos.screen();
+        dos.press("spc");
+    }
+    ASSERT_TRUE(dos.waitFor("Which DOS this is", 20)) << dos.screen();
+    dos.press("esc");
+    ASSERT_TRUE(dos.waitFor("A:\\MENU>", 20)) << dos.screen();
+    dos.type("BRKSTATE A:\\AFTER.TXT\r");
+    dos.type("echo written\r");
+    ASSERT_TRUE(dos.waitFor("\nwritten", 20)) << dos.screen();
+    dos.stop();
+    std::string before = dos.file("BEFORE.TXT"), after = dos.file("AFTER.TXT");
+    ASSERT_NE(before.find("free="), std::string::npos) << before;
+    EXPECT_EQ(after.substr(after.find("free=")), before.substr(before.find("free="))) << before << after;
+}
+
+// KESTRIL on a real DOS: a menu built by its questions is the one the
+// virtual PC builds, and -E with Enter for every answer leaves it as it is.
+TEST(FreeDos, TheBuilderBuildsAndKeepsAMenu) {
+    REQUIRE_FREEDOS();
+    auto files = installed("MENU");
+    files.push_back({"WORK\\NOTE.TXT", "x\r\n"});
+    FreeDosMachine dos(files, "@echo off\ncd \\WORK\ncls\necho ready\n", true);
+    ASSERT_TRUE(dos.waitFor("ready", 60)) << dos.screen() << dos.log();
+    dos.type("A:\\MENU\\KESTRIL\r");
+    ASSERT_TRUE(dos.waitFor("MENU TITLE?", 20)) << dos.screen();
+    // T Enter n | Enter (no items) | Enter (default submenu) | y n
+    dos.press("shift-t ret n ret ret y n");
+    ASSERT_TRUE(dos.waitFor("done!!!", 20)) << dos.screen();
+    Machine m;
+    m.run(kestrilMain, {"KESTRIL"}, "type T\nkey Enter\ntype n\nkey Enter Enter\ntype yn\n");
+    std::string built = m.files.read("MENU.DAT");
+    ASSERT_FALSE(built.empty());
+    dos.type("cls\r");
+    dos.type("A:\\MENU\\KESTRIL -E\r");
+    for (int i = 0; i < 40 && !dos.waitFor("Nothing Has Changed", 0.3); i++) dos.press("ret");
+    dos.press("ret");
+    ASSERT_TRUE(dos.waitFor("Is As It Was", 20)) << dos.screen();
+    dos.stop();
+    EXPECT_EQ(dos.file("WORK\\MENU.DAT"), built);
+}
+
 }  // namespace

@@ -2,7 +2,7 @@
 // 0040:0071, set by the BIOS keyboard handler when it sees Ctrl+Break), or
 // writes a line to FILE with that flag, the vectors a break guard may take
 // (9, 15h, 1Bh, 23h) and DOS's BREAK setting, so a test sees what a program
-// left behind.
+// left behind, and the largest free block of memory.
 #include "pc/pc.h"
 
 static u8 biosBreakFlag() {
@@ -13,6 +13,14 @@ static u8 biosBreakFlag() {
 
 static void clearBiosBreakFlag() {
     asm volatile("pushw %%fs; movw $0x40, %%ax; movw %%ax, %%fs; andb $0x7F, %%fs:(0x71); popw %%fs" : : : "ax", "memory");
+}
+
+// The largest block of conventional memory DOS could give, in paragraphs
+// (AH=48h with BX=FFFFh fails and answers it in BX).
+static u16 largestFreeBlock() {
+    u16 ax = 0x4800, bx = 0xFFFF;
+    asm volatile("int $0x21" : "+a"(ax), "+b"(bx) : : "cc", "memory");
+    return bx;
 }
 
 static char* hex(char* out, u32 value, int digits) {
@@ -44,6 +52,8 @@ int breakStateMain(int argc, const char* const* argv) {
     p = hex(p, dosGetVector(0x23), 8);
     for (const char* t = " breakon="; *t; t++) *p++ = *t;
     *p++ = dosBreakChecking() ? '1' : '0';
+    for (const char* t = " free="; *t; t++) *p++ = *t;
+    p = hex(p, largestFreeBlock(), 4);
     *p++ = '\r';
     *p++ = '\n';
     i16 f = dosCreate(a);
