@@ -218,6 +218,64 @@ TEST(VirtualFiles, TheDriveIsTheDirectoryAndNothingOutsideIt) {
     EXPECT_EQ(directory, DosErrorAccessDenied);
 }
 
+// A symbolic link inside the drive that leads out of it is neither read nor
+// created through; one that stays inside works. On a terminal (host paths)
+// links are followed, but a dangling one is never created through.
+TEST(VirtualFiles, NoLinkLeadsOutOfTheDrive) {
+    testing_support::ScratchDirectory outside;
+    outside.write("SECRET.TXT", "secret");
+    Machine m;
+    m.files.write("IN.TXT", "in");
+    ASSERT_EQ(symlink((outside.path() + "/SECRET.TXT").c_str(), (m.files.path() + "/OUT.TXT").c_str()), 0);
+    ASSERT_EQ(symlink(outside.path().c_str(), (m.files.path() + "/OUTDIR").c_str()), 0);
+    ASSERT_EQ(symlink((outside.path() + "/NEW.TXT").c_str(), (m.files.path() + "/runit.bat").c_str()), 0);
+    ASSERT_EQ(symlink("IN.TXT", (m.files.path() + "/SAME.TXT").c_str()), 0);
+    i16 out = 0, outDir = 0, created = 0, createdInDir = 0, same = -1;
+    m.runCode([&] {
+        out = openFile("OUT.TXT");
+        outDir = openFile("OUTDIR\\SECRET.TXT");
+        created = createFile("runit.bat");
+        createdInDir = createFile("OUTDIR\\NEW2.TXT");
+        same = openFile("SAME.TXT");
+    });
+    EXPECT_LT(out, 0);
+    EXPECT_LT(outDir, 0);
+    EXPECT_LT(created, 0);
+    EXPECT_LT(createdInDir, 0);
+    EXPECT_GE(same, 0);
+    EXPECT_EQ(outside.names(), std::vector<std::string>{"SECRET.TXT"});
+
+    Machine host;
+    host.pc.openHostPaths('H');
+    ASSERT_EQ(symlink((outside.path() + "/NEW.TXT").c_str(), (host.files.path() + "/runit.bat").c_str()), 0);
+    i16 secret = -1, dangling = 0;
+    std::string bySecret = "H:" + outside.path() + "/SECRET.TXT";
+    host.runCode([&] {
+        secret = openFile(bySecret.c_str());
+        dangling = createFile("runit.bat");
+    });
+    EXPECT_GE(secret, 0);
+    EXPECT_LT(dangling, 0);
+    EXPECT_EQ(outside.names(), std::vector<std::string>{"SECRET.TXT"});
+}
+
+// Handles are reused as DOS reuses them: the lowest free one.
+TEST(VirtualFiles, AClosedHandleIsGivenOutAgain) {
+    Machine m;
+    m.files.write("A.TXT", "a");
+    i16 first = -1, highest = 0;
+    m.runCode([&] {
+        for (int i = 0; i < 40000; i++) {
+            i16 h = openFile("A.TXT");
+            if (i == 0) first = h;
+            if (h > highest) highest = h;
+            closeFile(h);
+        }
+    });
+    EXPECT_EQ(first, 5);
+    EXPECT_EQ(highest, 5);
+}
+
 // A FIFO, a device or a directory under a menu file's name opens at once
 // as not found, never hangs.
 TEST(VirtualFiles, OnlyPlainFilesOpen) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -461,10 +462,84 @@ bool VirtualPc::fileFault(FileOperation op) {
 // turn, inside the host directory, which is the whole drive: "." stays, ".."
 // goes up one step and at the root stays at the root, as on a DOS drive.
 // An empty result means not found; *error then says which DOS error.
+// Whether PATH stays inside the directory of drive C: once every symbolic
+// link on the way is followed; a link that leads nowhere leads outside.
+bool VirtualPc::staysInside(const std::string& path) const {
+    char resolvedRoot[PATH_MAX], resolved[PATH_MAX];
+    if (!realpath(hostDirectory.c_str(), resolvedRoot)) return false;
+    std::string target = path;
+    if (!realpath(target.c_str(), resolved)) {
+        // A name still to be created: its directory must be inside, and the
+        // name itself no link (a dangling one would create outside).
+        struct stat st;
+        if (lstat(target.c_str(), &st) == 0) return false;
+        size_t slash = target.rfind('/');
+        if (slash == std::string::npos || !realpath(target.substr(0, slash).c_str(), resolved)) return false;
+    }
+    std::string root = resolvedRoot, inside = resolved;
+    return inside == root || (inside.size() > root.size() && inside.compare(0, root.size(), root) == 0 &&
+                              (root == "/" || inside[root.size()] == '/'));
+}
+
+// A name on the host drive: a host path, the real names first and then
+// without regard to case, as DOS names come in capitals.
+std::string VirtualPc::hostDrivePathOf(const std::string& name, bool forCreate, u16* error) const {
+    std::string path = name;
+    std::replace(path.begin(), path.end(), '\\', '/');
+    if (path.empty() || path[0] != '/') path = "/" + path;
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0) return path;
+    std::string resolved;
+    size_t start = 1;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        std::string part = path.substr(start, end - start);
+        bool last = end == path.size();
+        start = end + 1;
+        if (part.empty()) continue;
+        std::string exact = resolved + "/" + part, match;
+        if (lstat(exact.c_str(), &st) == 0) {
+            if (last && forCreate && stat(exact.c_str(), &st) != 0) {
+                *error = DosErrorAccessDenied;   // a link that leads nowhere
+                return "";
+            }
+            match = part;
+        } else if (DIR* dir = opendir(resolved.empty() ? "/" : resolved.c_str())) {
+            while (dirent* e = readdir(dir))
+                if (upper(e->d_name) == upper(part)) {
+                    match = e->d_name;
+                    break;
+                }
+            closedir(dir);
+        }
+        if (match.empty()) {
+            if (!last) {
+                *error = DosErrorPathNotFound;
+                return "";
+            }
+            if (!forCreate) {
+                *error = DosErrorFileNotFound;
+                return "";
+            }
+            // Never created through a link that leads nowhere.
+            if (lstat(exact.c_str(), &st) == 0) {
+                *error = DosErrorAccessDenied;
+                return "";
+            }
+            match = part;
+        }
+        resolved += "/" + match;
+    }
+    return resolved.empty() ? "/" : resolved;
+}
+
 std::string VirtualPc::hostPathOf(const std::string& dosName, bool forCreate, u16* error) const {
     u16 ignored;
     if (!error) error = &ignored;
     std::string name = dosName;
+    if (hostDrive && name.size() >= 2 && name[1] == ':' && std::toupper((unsigned char)name[0]) == hostDrive)
+        return hostDrivePathOf(name.substr(2), forCreate, error);
     if (name.size() >= 2 && name[1] == ':') name = name.substr(2);
     std::replace(name.begin(), name.end(), '\\', '/');
     std::vector<std::string> parts, steps;
@@ -515,6 +590,11 @@ std::string VirtualPc::hostPathOf(const std::string& dosName, bool forCreate, u1
     }
     std::string path = hostDirectory;
     for (auto& s : steps) path += "/" + s;
+    // Confined: no symbolic link inside leads out, for reading or creating.
+    if (confined && !staysInside(path)) {
+        *error = forCreate ? DosErrorAccessDenied : DosErrorFileNotFound;
+        return "";
+    }
     return path;
 }
 
@@ -580,6 +660,14 @@ u16 VirtualPc::dosTrueName(const char* name, char* buffer128) const {
     return 0;
 }
 
+// The lowest handle no open file has, as DOS gives them out (0 to 4 are the
+// standard devices).
+int VirtualPc::freeHandle() const {
+    int handle = FirstFileHandle;
+    while (openFiles.count(handle)) handle++;
+    return handle;
+}
+
 i16 VirtualPc::dosOpen(const char* name, u8 access) {
     if (fileFault(FileOperation::Open)) return -DosErrorFileNotFound;
     u16 error = 0;
@@ -593,7 +681,7 @@ i16 VirtualPc::dosOpen(const char* name, u8 access) {
     int flags = access == DosOpenRead ? O_RDONLY : access == DosOpenWrite ? O_WRONLY : O_RDWR;
     int fd = ::open(path.c_str(), flags | O_NONBLOCK);
     if (fd < 0) return -DosErrorAccessDenied;
-    int handle = nextHandle++;
+    int handle = freeHandle();
     openFiles[handle] = fd;
     return (i16)handle;
 }
@@ -606,9 +694,13 @@ i16 VirtualPc::dosCreate(const char* name) {
     u8 attributes = 0;
     if (dosAttributesOf(path, &attributes) == 0 && (attributes & (DosAttributeDirectory | DosAttributeSystem | DosAttributeReadOnly)))
         return -DosErrorAccessDenied;
+    // Never created through a symbolic link that leads nowhere.
+    struct stat link;
+    if (lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode) && stat(path.c_str(), &link) != 0)
+        return -DosErrorAccessDenied;
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (fd < 0) return -DosErrorAccessDenied;
-    int handle = nextHandle++;
+    int handle = freeHandle();
     openFiles[handle] = fd;
     return (i16)handle;
 }

@@ -9,6 +9,7 @@
 
 #include "pc/pc.h"
 
+#include <cctype>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -196,6 +197,15 @@ public:
     }
     bool breakIgnored() const { return vectors[DosBreakVector] == BreakIgnoreHandler; }
     std::string hostPathOf(const std::string& dosName, bool forCreate, u16* error = nullptr) const;
+    // On a terminal the programs open host paths as any Linux program does:
+    // DRIVE (a letter) names the host's root, symbolic links are followed
+    // (but never created through when they lead nowhere), and drive C: is no
+    // longer kept to its directory. The default is confined: nothing outside
+    // the directory of drive C: can be reached, through a link either.
+    void openHostPaths(char drive) {
+        hostDrive = (char)std::toupper((unsigned char)drive);
+        confined = false;
+    }
     size_t liveAllocations() const { return allocations.size(); }
     // A change counter for the screen, cursor, mode and border: drivers redraw
     // only when it moved.
@@ -256,7 +266,12 @@ private:
     mutable std::string environmentValue;
 
     std::map<int, int> openFiles;   // DOS handle -> host descriptor
-    int nextHandle = 5;
+    enum { FirstFileHandle = 5 };
+    int freeHandle() const;
+    bool staysInside(const std::string& path) const;
+    std::string hostDrivePathOf(const std::string& name, bool forCreate, u16* error) const;
+    char hostDrive = 0;
+    bool confined = true;
     std::map<void*, size_t> allocations;
     long heapInUse = 0;
 
