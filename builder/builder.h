@@ -133,7 +133,7 @@ bool flushWriter(MenuFileWriter* stream);
 // time, the CR LF included.
 enum { MaxWrittenLine = 118 };
 // How the edited line capitalises what is typed, and how it echoes it.
-enum LetterCase { AllCapitals, CapitalsAtWordStarts };
+enum LetterCase { AllCapitals, CapitalsAtWordStarts, AsTyped };
 enum Echo { EchoTyped, EchoMasked };
 // A key for any question; Esc asks "Leave Without Saving?" and, when the
 // answer is yes, ends the builder with every file as it was.

@@ -58,7 +58,8 @@ static bool editLineFrom(char* buffer, i16 maxLength, LetterCase letters, Echo e
         // A comma would end the field in the menu file, and control
         // characters would end or split its line: neither is taken.
         if (key == ',' || (key < 32 && key != 8) || key == 127) continue;
-        if (key >= 'a' && key <= 'z' && (allCapitals || count == 0 || isBlankSpace(previous))) key = (u8)(key - 32);
+        if (letters != AsTyped && key >= 'a' && key <= 'z' && (allCapitals || count == 0 || isBlankSpace(previous)))
+            key = (u8)(key - 32);
         if (count >= maxLength) key = 8;
         if (key == 8) {
             if (count == 0) continue;

@@ -1,5 +1,6 @@
 // The item page: collects the items of one menu, one after the other.
 #include "builder/builder.h"
+#include "screen/dosServices.h"
 #include "screen/text.h"
 #include "screen/video.h"
 
@@ -39,7 +40,11 @@ i16 passwordRoomOnLine(const BuilderRecord& item) {
 // An item field whose usual length would make the line too long for the
 // shell: the user is told how much fits. A kept answer of a line that fits
 // as it stands is never cut. The answer is typed where it is asked.
-void editItemField(const BuilderRecord& item, char* field, i16 usual, i16 room, Echo echo) {
+// Directories and commands in capitals as DOS knows them, or as typed where
+// names keep their case.
+LetterCase nameCase() { return namesKeepCase() ? AsTyped : AllCapitals; }
+
+void editItemField(const BuilderRecord& item, char* field, i16 usual, i16 room, LetterCase letters, Echo echo) {
     i16 kept = (i16)textLength(field);
     if (lineLength(item) <= MaxWrittenLine && kept > room) room = kept;
     i16 limit = room < usual ? room : usual;
@@ -52,7 +57,7 @@ void editItemField(const BuilderRecord& item, char* field, i16 usual, i16 room, 
         prompt(" More Characters");
         setCursorPosition((u16)(at >> 8), (u16)(at & 0xFF), 0);
     }
-    editLine(field, limit, AllCapitals, echo);
+    editLine(field, limit, letters, echo);
     clearRows(20, 20);
 }
 
@@ -119,17 +124,17 @@ void enterItems() {
         else pressReturnFor(10, 18, "default Drive & Directory ");
         promptAt("Drive & Directory eg.. C:\\LOTUS", 11, 5);
         promptAt("Drive & Directory? ", 13, 5);
-        editItemField(item, item.directory, MaxDirectory, roomOnLine(item, false, CommandReserve), EchoTyped);
+        editItemField(item, item.directory, MaxDirectory, roomOnLine(item, false, CommandReserve), nameCase(), EchoTyped);
         clearRows(8, 13);
         promptAt("If This Is An Executable (EXE) or (COM) Program", 10, 5);
         promptAt("Give The Extension eg.. 123.EXE", 11, 5);
         promptAt("Command Or Batch File? ", 13, 5);
-        editItemField(item, item.command, MaxCommand, roomOnLine(item, true, 0), EchoTyped);
+        editItemField(item, item.command, MaxCommand, roomOnLine(item, true, 0), nameCase(), EchoTyped);
         if (dialogue.passwordsWanted) {
             if (item.password[0]) pressReturnToKeep(15, 5, "The Password");
             else pressReturnFor(15, 5, "No Password");
             promptAt("Password? ", 16, 5);
-            editItemField(item, item.password, MaxPassword, passwordRoomOnLine(item), EchoMasked);
+            editItemField(item, item.password, MaxPassword, passwordRoomOnLine(item), AllCapitals, EchoMasked);
         }
         dialogue.itemNumber++;
         clearRows(7, 24);

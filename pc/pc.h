@@ -20,6 +20,7 @@ typedef u32 FarAddress;
 
 // ---- Video, interrupt 10h -------------------------------------------------
 enum { VideoModeColourText = 3, VideoModeMonochrome = 7 };   // 80 x 25 text, colour and MDA
+enum { TextRows = 25 };
 void biosSetMode(u8 mode);                                   // AH=00h
 void biosSetCursorType(u8 startLine, u8 endLine);            // AH=01h, CH, CL
 void biosSetCursorPos(u8 page, u8 row, u8 column);           // AH=02h, BH, DH, DL
@@ -130,6 +131,10 @@ bool biosCallsKeyIntercept();
 FarAddress keyboardGuardEntry(u8 vector, FarAddress chainTo);
 // A handler that ignores a break, for vectors 1Bh and 23h: DOS goes on.
 FarAddress breakIgnoreEntry();
+// ---- The machine's names ----------------------------------------------------
+// Whether file names and commands keep their case on this machine: DOS knows
+// them in capitals; a Linux terminal runs them as written.
+bool machineNamesKeepCase();
 // ---- DOS's BREAK setting ----------------------------------------------------
 bool dosBreakChecking();               // AX=3300h -> DL
 void dosSetBreakChecking(bool on);     // AX=3301h, DL

@@ -37,6 +37,8 @@ inline u8 breakGuardVector() { return biosCallsKeyIntercept() ? (u8)BiosSystemVe
 inline FarAddress breakGuardHandler(u8 vector, FarAddress chainTo) { return keyboardGuardEntry(vector, chainTo); }
 // A handler for the Break vectors that ignores the break.
 inline FarAddress breakIgnoringHandler() { return breakIgnoreEntry(); }
+// Whether names and commands keep the case they are written in (not on DOS).
+inline bool namesKeepCase() { return machineNamesKeepCase(); }
 // DOS's BREAK setting (whether DOS looks for Ctrl+C on every call).
 inline bool breakChecking() { return dosBreakChecking(); }
 inline void setBreakChecking(bool on) { dosSetBreakChecking(on); }

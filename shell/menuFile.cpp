@@ -131,7 +131,9 @@ void loadMenuFile(const char* fileName) {
         entry.description = block;
         p = splitField(p, &block);
         if (textEqual(entry.description, "SUBMENU")) header = n;
-        upcaseInPlace(p);
+        // DOS knows directories and commands in capitals; where names keep
+        // their case (Linux) they stay as written.
+        if (!namesKeepCase()) upcaseInPlace(p);
         entry.directory = block;
         p = splitField(p, &block);
         entry.command = block;

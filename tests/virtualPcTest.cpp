@@ -246,10 +246,10 @@ TEST(VirtualFiles, NoLinkLeadsOutOfTheDrive) {
     EXPECT_EQ(outside.names(), std::vector<std::string>{"SECRET.TXT"});
 
     Machine host;
-    host.pc.openHostPaths('H');
+    host.pc.openHostPaths();
     ASSERT_EQ(symlink((outside.path() + "/NEW.TXT").c_str(), (host.files.path() + "/runit.bat").c_str()), 0);
     i16 secret = -1, dangling = 0;
-    std::string bySecret = "H:" + outside.path() + "/SECRET.TXT";
+    std::string bySecret = "C:" + outside.path() + "/SECRET.TXT";
     host.runCode([&] {
         secret = openFile(bySecret.c_str());
         dangling = createFile("runit.bat");

@@ -302,6 +302,8 @@ FarAddress keyboardGuardEntry(u8 vector, FarAddress chainTo) {
     return ((FarAddress)codeSegment << 16) | (u16)(u32)handler;
 }
 
+bool machineNamesKeepCase() { return false; }
+
 bool dosBreakChecking() {
     u16 ax = 0x3300, dx = 0;
     asm volatile("int $0x21" : "+a"(ax), "+d"(dx) : : "cc");

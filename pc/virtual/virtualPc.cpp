@@ -481,12 +481,13 @@ bool VirtualPc::staysInside(const std::string& path) const {
                               (root == "/" || inside[root.size()] == '/'));
 }
 
-// A name on the host drive: a host path, the real names first and then
-// without regard to case, as DOS names come in capitals.
-std::string VirtualPc::hostDrivePathOf(const std::string& name, bool forCreate, u16* error) const {
+// A name as a host path: from the host's root when it starts with a
+// backslash or slash, else from the directory of drive C:; the real names
+// first, then without regard to case, as DOS names come in capitals.
+std::string VirtualPc::hostFileSystemPathOf(const std::string& name, bool forCreate, u16* error) const {
     std::string path = name;
     std::replace(path.begin(), path.end(), '\\', '/');
-    if (path.empty() || path[0] != '/') path = "/" + path;
+    if (path.empty() || path[0] != '/') path = hostDirectory + "/" + path;
     struct stat st;
     if (stat(path.c_str(), &st) == 0) return path;
     std::string resolved;
@@ -538,9 +539,10 @@ std::string VirtualPc::hostPathOf(const std::string& dosName, bool forCreate, u1
     u16 ignored;
     if (!error) error = &ignored;
     std::string name = dosName;
-    if (hostDrive && name.size() >= 2 && name[1] == ':' && std::toupper((unsigned char)name[0]) == hostDrive)
-        return hostDrivePathOf(name.substr(2), forCreate, error);
+    for (auto& m : mappedFiles)
+        if (upper(m.first) == upper(name)) return m.second;
     if (name.size() >= 2 && name[1] == ':') name = name.substr(2);
+    if (hostPaths) return hostFileSystemPathOf(name, forCreate, error);
     std::replace(name.begin(), name.end(), '\\', '/');
     std::vector<std::string> parts, steps;
     for (size_t start = 0; start <= name.size();) {

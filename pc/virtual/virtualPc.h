@@ -198,14 +198,20 @@ public:
     bool breakIgnored() const { return vectors[DosBreakVector] == BreakIgnoreHandler; }
     std::string hostPathOf(const std::string& dosName, bool forCreate, u16* error = nullptr) const;
     // On a terminal the programs open host paths as any Linux program does:
-    // DRIVE (a letter) names the host's root, symbolic links are followed
-    // (but never created through when they lead nowhere), and drive C: is no
-    // longer kept to its directory. The default is confined: nothing outside
-    // the directory of drive C: can be reached, through a link either.
-    void openHostPaths(char drive) {
-        hostDrive = (char)std::toupper((unsigned char)drive);
+    // a name from the root (\\ or /) is one from the host's root, any other
+    // is from the directory of drive C:, ".." goes up, symbolic links are
+    // followed (but never created through when they lead nowhere). The
+    // default is confined: nothing outside the directory of drive C: can be
+    // reached, through a link either.
+    void openHostPaths() {
+        hostPaths = true;
         confined = false;
     }
+    // With host paths, names and commands keep their case, as Linux needs.
+    bool namesKeepCase() const { return hostPaths; }
+    // A DOS name (as the program gives it, any case) that means this host
+    // file, wherever the drive is.
+    void mapFile(const std::string& dosName, const std::string& hostPath) { mappedFiles.push_back({dosName, hostPath}); }
     size_t liveAllocations() const { return allocations.size(); }
     // A change counter for the screen, cursor, mode and border: drivers redraw
     // only when it moved.
@@ -269,9 +275,10 @@ private:
     enum { FirstFileHandle = 5 };
     int freeHandle() const;
     bool staysInside(const std::string& path) const;
-    std::string hostDrivePathOf(const std::string& name, bool forCreate, u16* error) const;
-    char hostDrive = 0;
+    std::string hostFileSystemPathOf(const std::string& name, bool forCreate, u16* error) const;
+    bool hostPaths = false;
     bool confined = true;
+    std::vector<std::pair<std::string, std::string>> mappedFiles;
     std::map<void*, size_t> allocations;
     long heapInUse = 0;
 
