@@ -50,5 +50,7 @@ static int demoMain(int, const char* const*) {
 }
 
 int main(int argc, char** argv) {
-    return terminalpc::runOnTerminal(demoMain, std::vector<std::string>(argv, argv + argc), false);
+    terminalpc::TerminalSession session;
+    session.withMouse = false;
+    return terminalpc::runOnTerminal(demoMain, std::vector<std::string>(argv, argv + argc), session);
 }

@@ -56,6 +56,13 @@ if(TERMINFO_INCLUDE_DIR AND TERMINFO_LIBRARY)
     add_executable(menu apps/menuOnTerminal.cpp)
     target_link_libraries(menu PRIVATE shell terminalpc)
     add_executable(KESTRIL apps/kestrilOnTerminal.cpp)
+    # The installed sample menus, where menu looks for a menu file that is
+    # not in the current directory; a build never installed uses the source's.
+    foreach(program menu KESTRIL)
+        target_compile_definitions(${program} PRIVATE
+            MENU_DATA_DIR="${CMAKE_INSTALL_PREFIX}/share/menushell/examples"
+            MENU_SOURCE_EXAMPLES="${CMAKE_SOURCE_DIR}/examples")
+    endforeach()
     # The C++ runtime linked in: only what the programs use is loaded, not
     # the whole shared libstdc++ (a smaller process).
     if(NOT MENU_SANITIZE)

@@ -103,7 +103,7 @@ TEST(RealTerminal, TheSampleMenuLooksRightAndAnswersTheKeys) {
     std::string socket = "menutest" + std::to_string(getpid());
     std::string tmux = "tmux -L " + socket + " ";
     testing_support::commandOutput(tmux + "new-session -d -x 80 -y 25 -s m \"cd '" + dir.path() + "' && TERM=xterm-256color " +
-        MENU_TERMINAL_PATH + "; echo EXITCODE=\\$?; sleep 5\"");
+        MENU_TERMINAL_PATH + " --hand-off; echo EXITCODE=\\$?; sleep 5\"");
     auto screen = [&] { return testing_support::commandOutput(tmux + "capture-pane -p -t m"); };
     auto waitFor = [&](const std::string& text) {
         for (int i = 0; i < 100; i++) {
@@ -140,8 +140,9 @@ struct PtyChild {
     pid_t pid = -1;   // the menu itself
     testing_support::ScratchDirectory dir;
 
+    // MODE is the menu's first word: by default the DOS hand-off only.
     explicit PtyChild(const std::string& menuBytes, unsigned short rows = 25, unsigned short columns = 80,
-                      const char* extraEnvironment = nullptr) {
+                      const char* extraEnvironment = nullptr, const char* mode = "--hand-off") {
         dir.write("MENU.DAT", menuBytes);
         int pidPipe[2];
         if (pipe(pidPipe) != 0) return;
@@ -158,7 +159,7 @@ struct PtyChild {
                 if (chdir(dir.path().c_str()) != 0) _exit(111);
                 setenv("TERM", "xterm-256color", 1);
                 if (extraEnvironment) putenv((char*)extraEnvironment);
-                execl(MENU_TERMINAL_PATH, MENU_TERMINAL_PATH, (char*)nullptr);
+                execl(MENU_TERMINAL_PATH, MENU_TERMINAL_PATH, mode, (char*)nullptr);
                 _exit(112);
             }
             setpgid(job, job);
@@ -325,7 +326,7 @@ TEST(TerminalScreen, ALargerTerminalCentresTheScreenInTheBorderColour) {
     dir.write("MENU.DAT", SmallMenu);
     std::string tmux = "tmux -L menuwide" + std::to_string(getpid()) + " ";
     testing_support::commandOutput(tmux + "new-session -d -x 100 -y 30 -s m \"cd '" + dir.path() +
-                                   "' && TERM=xterm-256color " + MENU_TERMINAL_PATH + "; sleep 5\"");
+                                   "' && TERM=xterm-256color " + MENU_TERMINAL_PATH + " --hand-off; sleep 5\"");
     std::string screen;
     for (int i = 0; i < 100 && screen.find("First") == std::string::npos; i++) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -372,18 +373,23 @@ namespace {
 struct TmuxWindow {
     testing_support::ScratchDirectory dir;
     std::string tmux;
-    TmuxWindow(int columns, int rows, const std::string& environment, const std::string& program) {
+    // FILES (name, bytes) are written after the samples, before the program starts.
+    TmuxWindow(int columns, int rows, const std::string& environment, const std::string& program,
+               const std::vector<std::pair<std::string, std::string>>& files = {}) {
         static int count = 0;
         tmux = "tmux -L menuwin" + std::to_string(getpid()) + "_" + std::to_string(count++) + " ";
         for (const char* name : {"MENU.DAT", "MORE.DAT"}) {
             dir.write(name, virtualpc::hostFileBytes(std::string(MENU_SOURCE_DIR) + "/examples/" + name));
         }
+        for (auto& f : files) dir.write(f.first, f.second);
         testing_support::commandOutput(tmux + "new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
                                        " -s m \"cd '" + dir.path() + "' && " + environment + " TERM=xterm-256color " + program +
                                        "; echo EXITCODE=\\$?; sleep 5\"");
     }
     ~TmuxWindow() { testing_support::commandOutput(tmux + "kill-server"); }
     std::string screen() { return testing_support::commandOutput(tmux + "capture-pane -p -t m"); }
+    // The screen with its colours, as capture-pane -e gives them.
+    std::string screenWithColours() { return testing_support::commandOutput(tmux + "capture-pane -p -e -t m"); }
     std::string waitFor(const std::string& text) {
         for (int i = 0; i < 100; i++) {
             std::string s = screen();
@@ -406,7 +412,7 @@ std::vector<std::string> lines(const std::string& text) {
 // 80 x 24, the usual window: everything both programs draw is there.
 TEST(RealTerminal, EightyByTwentyFourShowsAllOfBothPrograms) {
     if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
-    TmuxWindow menu(80, 24, "", MENU_TERMINAL_PATH);
+    TmuxWindow menu(80, 24, "", std::string(MENU_TERMINAL_PATH) + " --hand-off");
     std::string shown = menu.waitFor("Enter Runs");
     EXPECT_NE(shown.find("MAIN MENU"), std::string::npos) << shown;
     EXPECT_NE(shown.find("DIRECTORY"), std::string::npos) << shown;
@@ -414,7 +420,7 @@ TEST(RealTerminal, EightyByTwentyFourShowsAllOfBothPrograms) {
     EXPECT_NE(lines(shown)[0].find(":"), std::string::npos) << "the clock on the first row:\n" << shown;
     menu.keys("Enter");
     std::string after = menu.waitFor("EXITCODE=");
-    EXPECT_NE(after.find("\"DIRECTORY\" handed over in " + menu.dir.path() + "/runit.bat"), std::string::npos) << after;
+    EXPECT_NE(after.find("wrote " + menu.dir.path() + "/runit.bat for \"DIR /W\""), std::string::npos) << after;
 
     TmuxWindow builder(80, 24, "", KESTRIL_TERMINAL_PATH);
     EXPECT_NE(builder.waitFor("MENU TITLE?").find("KESTRIL PROGRAM"), std::string::npos);
@@ -424,7 +430,8 @@ TEST(RealTerminal, EightyByTwentyFourShowsAllOfBothPrograms) {
     builder.keys("'word processor' Enter Enter wp.exe Enter Enter Enter y n");
     EXPECT_NE(builder.waitFor("done!!!").find("done!!!"), std::string::npos) << builder.screen();
     EXPECT_NE(builder.waitFor("EXITCODE=0").find("EXITCODE=0"), std::string::npos) << builder.screen();
-    EXPECT_EQ(builder.dir.read("MENU.DAT").rfind("OFFICE,,,\r\nWP,Word Processor,,WP.EXE\r\n", 0), 0u);
+    // On Linux the command keeps the case it was typed in.
+    EXPECT_EQ(builder.dir.read("MENU.DAT").rfind("OFFICE,,,\r\nWP,Word Processor,,wp.exe\r\n", 0), 0u);
 }
 
 // The builder's ways out on Linux: Esc and y leave without saving (0),
@@ -496,7 +503,7 @@ TEST(KeyDecoder, MouseReportsInSgrCoordinates) {
 // A click in tmux, as xterm reports it, runs an item of the menu.
 TEST(RealTerminal, AClickWithTheMouseRunsAnItem) {
     if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
-    TmuxWindow menu(80, 25, "", MENU_TERMINAL_PATH);
+    TmuxWindow menu(80, 25, "", std::string(MENU_TERMINAL_PATH) + " --hand-off");
     std::string shown = menu.waitFor("Enter Runs");
     std::vector<std::string> rows = lines(shown);
     int row = -1;
@@ -514,8 +521,130 @@ TEST(RealTerminal, AClickWithTheMouseRunsAnItem) {
         if (click == 0) menu.waitFor("Which DOS this is");
     }
     std::string after = menu.waitFor("EXITCODE=");
-    EXPECT_NE(after.find("\"VERSION\" handed over"), std::string::npos) << after;
+    EXPECT_NE(after.find("for \"VER\""), std::string::npos) << after;
     EXPECT_EQ(menu.dir.read("runit.bat"), "VER  \r\npause\r\nCD C:\\\r\nC:\r\nMENU.BAT\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+// The Linux menu runs what the user picks: in the item's directory, with its
+// pause, and the menu comes back; NEST by absolute and relative path; Esc
+// ends the loop with 0.
+TEST(LinuxMenu, RunsTheChosenItemAndComesBack) {
+    if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+    testing_support::ScratchDirectory place;
+    place.write("NEXT.DAT", "NEXT,,,\r\nBACK,Back by a relative path,,(NEST)sub/../MENU.DAT\r\n");
+    std::string menu = "LINUX,,,\r\nSHOW,Shows where it runs," + place.path() + ",echo shown in; pwd(P)\r\n"
+                       "QUIET,Runs without a pause,,echo quiet > quiet.txt\r\n"
+                       "ABSOLUTE,Nests by a full path,,(NEST)" + place.path() + "/NEXT.DAT\r\n"
+                       "EXIT,Leave,,DOS,\r\n";
+    TmuxWindow window(80, 25, "", MENU_TERMINAL_PATH, {{"MENU.DAT", menu}, {"sub/x", ""}});
+    window.waitFor("Shows where it runs");
+    window.keys("Enter");
+    std::string ran = window.waitFor("Press Enter to return to the menu");
+    EXPECT_NE(ran.find("shown in\n" + place.path()), std::string::npos) << ran;
+    window.keys("Enter");
+    EXPECT_NE(window.waitFor("Shows where it runs").find("LINUX"), std::string::npos) << window.screen();
+    window.keys("q");   // QUIET: its first letter, then Enter
+    window.waitFor("Runs without a pause");
+    window.keys("Enter");
+    for (int i = 0; i < 100 && !window.dir.exists("quiet.txt"); i++) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(window.dir.read("quiet.txt"), "quiet\n");
+    window.waitFor("Shows where it runs");
+    window.keys("a");
+    window.waitFor("Nests by a full path");
+    window.keys("Enter");
+    EXPECT_NE(window.waitFor("Back by a relative path").find("NEXT"), std::string::npos) << window.screen();
+    window.keys("Enter");
+    EXPECT_NE(window.waitFor("Shows where it runs").find("LINUX"), std::string::npos) << window.screen();
+    window.keys("Escape");
+    EXPECT_NE(window.waitFor("EXITCODE=").find("EXITCODE=0"), std::string::npos) << window.screen();
+    EXPECT_FALSE(window.dir.exists("runit.bat")) << "the hand-off stays in a directory of its own";
+}
+
+// The script mode: the command of the chosen item on standard output, the
+// menu on the terminal; 0 chosen, 1 Esc; a menu file by absolute path and
+// by ../ from another directory.
+TEST(LinuxMenu, PrintModeGivesTheChoiceToAScript) {
+    if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+    struct { const char* key; const char* result; } cases[] = {{"Enter", "CODE=0 CHOICE=[DIR /W]"}, {"Escape", "CODE=1 CHOICE=[]"}};
+    for (auto& c : cases) {
+        TmuxWindow window(80, 25, "cd sub &&", std::string("c=\\$(") + MENU_TERMINAL_PATH + " --print ../MENU.DAT); echo CODE=\\$? CHOICE=[\\$c]; true",
+                          {{"sub/x", ""}});
+        window.waitFor("The files of the start directory");
+        window.keys(c.key);
+        std::string after = window.waitFor("CODE=");
+        EXPECT_NE(after.find(c.result), std::string::npos) << c.key << "\n" << after;
+    }
+    TmuxWindow absolute(80, 25, "cd / &&", std::string("true; ") + MENU_TERMINAL_PATH + " --print");
+    std::string path = absolute.dir.path() + "/MENU.DAT";
+    TmuxWindow byPath(80, 25, "cd / &&", std::string(MENU_TERMINAL_PATH) + " --print " + path);
+    EXPECT_NE(byPath.waitFor("The files of the start directory").find("MAIN MENU"), std::string::npos) << byPath.screen();
+}
+
+// The notice of a small window in the terminal's own colours, wrapped to it;
+// q leaves with nothing printed that does not fit.
+TEST(LinuxMenu, TheSmallWindowNoticeIsReadable) {
+    if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+    TmuxWindow window(40, 12, "", MENU_TERMINAL_PATH);
+    std::string shown = window.waitFor("press q to leave");
+    EXPECT_NE(shown.find("This screen needs a terminal of at"), std::string::npos) << shown;
+    std::string coloured = window.screenWithColours();
+    EXPECT_EQ(coloured.find("\x1b[30m"), std::string::npos) << coloured;
+    EXPECT_EQ(coloured.find("\x1b[40m"), std::string::npos) << coloured;
+    window.keys("q");
+    std::string after = window.waitFor("EXITCODE=");
+    EXPECT_NE(after.find("EXITCODE=1"), std::string::npos) << after;
+    for (auto& line : lines(after)) EXPECT_LE(line.size(), 40u) << line;
+}
+
+// Without an alternate screen (vt100) nothing of the menu stays behind.
+TEST(LinuxMenu, WithoutAnAlternateScreenTheScreenIsLeftClean) {
+    if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+    TmuxWindow window(80, 25, "TERM=vt100", std::string("env TERM=vt100 ") + MENU_TERMINAL_PATH);
+    window.waitFor("Enter Runs");
+    window.keys("Escape");
+    std::string after = window.waitFor("EXITCODE=");
+    EXPECT_EQ(after.find("DIRECTORY"), std::string::npos) << after;
+    EXPECT_EQ(after.find("Enter Runs"), std::string::npos) << after;
+}
+
+// Help and the version need no terminal; -N sends no mouse sequence.
+TEST(LinuxMenu, HelpWithoutATerminalAndNoMouseWithN) {
+    std::string help = testing_support::commandOutput(std::string(MENU_TERMINAL_PATH) + " --help | cat; echo status=$?");
+    EXPECT_NE(help.find("usage: menu"), std::string::npos) << help;
+    EXPECT_NE(help.find("man menu"), std::string::npos) << help;
+    EXPECT_NE(testing_support::commandOutput(std::string(MENU_TERMINAL_PATH) + " -h < /dev/null").find("usage: menu"), std::string::npos);
+    EXPECT_NE(testing_support::commandOutput(std::string(MENU_TERMINAL_PATH) + " -V | cat").find("Version"), std::string::npos);
+    EXPECT_NE(testing_support::commandOutput(std::string(KESTRIL_TERMINAL_PATH) + " --help | cat").find("usage: KESTRIL"), std::string::npos);
+    PtyChild child(SmallMenu, 25, 80, nullptr, "-N");
+    ASSERT_TRUE(child.readUntil("ONE")) << child.output;
+    child.send("\x1b");
+    child.waitExit();
+    EXPECT_EQ(child.output.find("\x1b[?100"), std::string::npos) << "no mouse mode at all";
+}
+
+// Signals with no use of their own end the menu with the terminal put back;
+// SIGXFSZ (a file size limit) is ignored, so a write fails as on a full disk.
+TEST(TerminalRestored, EveryTerminatingSignal) {
+    for (int sig : {SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU}) {
+        PtyChild child(SmallMenu);
+        ASSERT_TRUE(child.readUntil("ONE")) << sig;
+        kill(child.pid, sig);
+        int killedBy = 0;
+        EXPECT_EQ(child.waitExit(&killedBy), -1) << sig;
+        EXPECT_EQ(killedBy, sig);
+        EXPECT_TRUE(child.cooked()) << sig;
+        EXPECT_NE(child.output.rfind("\x1b[?1049l"), std::string::npos) << sig << ": left the alternate screen";
+    }
+    PtyChild limited(SmallMenu);
+    ASSERT_TRUE(limited.readUntil("ONE"));
+    kill(limited.pid, SIGXFSZ);
+    limited.send("\r");
+    EXPECT_EQ(limited.waitExit(), 0);
+    EXPECT_TRUE(limited.cooked());
 }
 
 }  // namespace

@@ -38,6 +38,9 @@ struct termios programModes;   // as the program runs: raw, no echo
 bool savedModesValid = false;
 bool programModesValid = false;
 volatile sig_atomic_t resized = 0;
+// The terminal: standard input and output, or /dev/tty when either is not
+// one (as when standard output is read by a script).
+int terminalIn = STDIN_FILENO, terminalOut = STDOUT_FILENO;
 volatile sig_atomic_t continued = 0;
 
 // What puts the terminal back, worked out before the first signal can come
@@ -52,18 +55,37 @@ const char MouseReportsOff[] = "\033[?1006l\033[?1002l";
 volatile sig_atomic_t mouseReports = 0;
 
 void sendRaw(const char* bytes, size_t n) {
-    ssize_t ignored = write(STDOUT_FILENO, bytes, n);
+    ssize_t ignored = write(terminalOut, bytes, n);
     (void)ignored;
 }
 
 void restoreFromSignal() {
-    if (savedModesValid) tcsetattr(STDIN_FILENO, TCSAFLUSH, &savedModes);
+    if (savedModesValid) tcsetattr(terminalIn, TCSAFLUSH, &savedModes);
     sendRaw(resetBytes, resetLength);
 }
 
 // The handlers that were there before ours, put back on every way out.
-const int HandledSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGPIPE,
-                              SIGWINCH, SIGCONT, SIGTSTP, SIGINT};
+// Every signal whose default ends the process, so that none leaves the
+// terminal raw; and those the machine acts on.
+const int TerminatingSignals[] = {SIGTERM, SIGHUP,    SIGQUIT, SIGSEGV, SIGBUS,    SIGFPE,  SIGILL, SIGABRT,
+                                  SIGPIPE, SIGUSR1,   SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGSYS,
+                                  SIGTRAP, SIGIO,
+#ifdef SIGPWR
+                                  SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+                                  SIGSTKFLT,
+#endif
+};
+const int HandledSignals[] = {SIGTERM, SIGHUP,    SIGQUIT, SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,  SIGABRT,  SIGPIPE,
+                              SIGUSR1, SIGUSR2,   SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGSYS, SIGTRAP, SIGIO,
+#ifdef SIGPWR
+                              SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+                              SIGSTKFLT,
+#endif
+                              SIGXFSZ, SIGWINCH, SIGCONT, SIGTSTP, SIGINT};
 enum { HandledCount = sizeof HandledSignals / sizeof HandledSignals[0] };
 struct sigaction previousActions[HandledCount];
 bool handlersInstalled = false;
@@ -112,7 +134,7 @@ void onStop(int) {
     raise(SIGTSTP);
     // Going on: the program's modes again; the main loop redraws it all.
     setHandler(SIGTSTP, onStop);
-    if (programModesValid) tcsetattr(STDIN_FILENO, TCSADRAIN, &programModes);
+    if (programModesValid) tcsetattr(terminalIn, TCSADRAIN, &programModes);
     continued = 1;
 }
 
@@ -125,8 +147,11 @@ void savePreviousHandlers() {
 void installSignals() {
     // A signal ignored when the program started (nohup, a shell's choice)
     // stays ignored.
-    for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGPIPE})
+    for (int sig : TerminatingSignals)
         if (previousAction(sig)->sa_handler != SIG_IGN) setHandler(sig, fatalSignal);
+    // Over the file size limit a write fails, as on a full disk, and the
+    // program says so, instead of the process ending in the middle.
+    setHandler(SIGXFSZ, SIG_IGN);
     setHandler(SIGWINCH, onResize);
     setHandler(SIGCONT, onContinue);
     setHandler(SIGTSTP, onStop);
@@ -143,7 +168,7 @@ void restoreSignals() {
 // shown and normal screen (padding left out), and a new line.
 std::string resetOfTerminal;
 
-void prepareReset() {
+void prepareReset(bool mouse) {
     resetLength = 0;
     auto add = [](const char* bytes) {
         for (const char* p = bytes; *p && resetLength < sizeof resetBytes - 3; p++) {
@@ -155,7 +180,7 @@ void prepareReset() {
             resetBytes[resetLength++] = *p;
         }
     };
-    add(MouseReportsOff);
+    if (mouse) add(MouseReportsOff);
     add(resetOfTerminal.c_str());
     resetBytes[resetLength++] = '\r';
     resetBytes[resetLength++] = '\n';
@@ -186,26 +211,28 @@ bool localeIsUtf8() {
     return codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
 }
 
-// The name of the item highlighted on a menu screen: the longest run of
-// grid cells in black on a colour, as the highlight is drawn. Empty when
-// there is none.
-std::string highlightedName(const unsigned char* chars, const unsigned char* attributes, int pointerCell) {
-    std::string name, run;
-    for (int r = 6; r <= 18; r++)
-        for (int c = 7; c <= 74; c++) {
-            int i = r * ScreenColumns + c;
-            // Under the mouse pointer the colours are swapped: swap them back.
-            unsigned char a = i == pointerCell ? (unsigned char)(attributes[i] ^ 0x77) : attributes[i];
-            bool lit = c < 74 && chars[i] != 0xFF && (a & 0x0F) == 0 && (a & 0x70) != 0;
-            if (!lit) {
-                size_t end = run.find_last_not_of(' ');
-                if (end != std::string::npos && end + 1 > name.size()) name = run.substr(0, end + 1);
-                run.clear();
-                continue;
-            }
-            run += (char)chars[i];
+// TEXT in lines of at most WIDTH characters, broken at blanks.
+std::vector<std::string> wrapped(const std::string& text, int width) {
+    std::vector<std::string> lines;
+    std::string line, word;
+    auto flushWord = [&] {
+        while ((int)word.size() > width) {
+            if (!line.empty()) lines.push_back(line), line.clear();
+            lines.push_back(word.substr(0, (size_t)width));
+            word.erase(0, (size_t)width);
         }
-    return name;
+        if (word.empty()) return;
+        if (!line.empty() && (int)(line.size() + 1 + word.size()) > width) lines.push_back(line), line.clear();
+        line += (line.empty() ? "" : " ") + word;
+        word.clear();
+    };
+    for (char c : text) {
+        if (c == ' ') flushWord();
+        else word += c;
+    }
+    flushWord();
+    if (!line.empty()) lines.push_back(line);
+    return lines;
 }
 
 class TerminalDriver : public virtualpc::MachineDriver {
@@ -241,7 +268,7 @@ private:
         if (!locksReadable) return;
 #ifdef KDGKBLED
         char leds = 0;
-        if (ioctl(STDIN_FILENO, KDGKBLED, &leds) == 0) {
+        if (ioctl(terminalIn, KDGKBLED, &leds) == 0) {
             pc.setLock(ShiftNumLock, (leds & K_NUMLOCK) != 0);
             pc.setLock(ShiftCapsLock, (leds & K_CAPSLOCK) != 0);
             return;
@@ -253,10 +280,6 @@ private:
     }
 
 public:
-    // The screen as last sent to the terminal, for the line after the run.
-    const unsigned char* shownChars() const { return shownChar; }
-    const unsigned char* shownAttributes() const { return shownAttribute; }
-    int shownPointerCell() const { return pointerCellShown; }
     bool leftWhileTooSmall = false;
 
 private:
@@ -264,12 +287,14 @@ private:
     void readKeys(VirtualPc& pc) {
         // Wait a little for a key instead of spinning; an Esc waits for what
         // may follow it only briefly.
-        pollfd p{STDIN_FILENO, POLLIN, 0};
-        int wait = decoder.hasKeys() && !tooSmall ? 0 : decoder.waitingForMore() ? 25 : millisecondsToWait(locksReadable);
+        pollfd p{terminalIn, POLLIN, 0};
+        // Mouse events waiting for the program wake it as keys do.
+        bool pending = (decoder.hasKeys() && !tooSmall) || pc.mouseEventsLeft() > 0;
+        int wait = pending ? 0 : decoder.waitingForMore() ? 25 : millisecondsToWait(locksReadable);
         int got = poll(&p, 1, wait);
         if (got > 0) {
             unsigned char bytes[64];
-            ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
+            ssize_t n = read(terminalIn, bytes, sizeof bytes);
             if (n == 0) throw virtualpc::ProgramStopped{};   // the terminal went away
             for (ssize_t i = 0; i < n; i++) decoder.feed(bytes[i]);
         } else if (got == 0 && decoder.waitingForMore()) {
@@ -321,7 +346,7 @@ private:
     void resizeWriter() {
         struct winsize ws;
         int rows = 24, columns = 80;
-        if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+        if (ioctl(terminalOut, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
             rows = ws.ws_row;
             columns = ws.ws_col;
         }
@@ -331,7 +356,7 @@ private:
 
     static void sendBytes(const std::string& bytes) {
         for (size_t done = 0; done < bytes.size();) {
-            ssize_t n = write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+            ssize_t n = write(terminalOut, bytes.data() + done, bytes.size() - done);
             if (n > 0) done += (size_t)n;
             else if (!(n < 0 && errno == EINTR)) break;
         }
@@ -357,13 +382,15 @@ private:
             if (!tooSmall || forceRedraw) {
                 char size[96];
                 std::snprintf(size, sizeof size, "This screen needs a terminal of at least 80 x 24; this one is %d x %d.", cols, lines);
-                const char* notice[2] = {size, "Make the window larger, or press q to leave. Other keys do nothing until then."};
-                CellStyle plain = styleOf(0x07, true);
+                std::vector<std::string> notice = wrapped(std::string(size) +
+                    " Make the window larger, or press q to leave. Other keys do nothing until then.", cols);
+                // In the terminal's own colours, whatever the menu uses.
+                CellStyle plain;
+                plain.foreground = plain.background = CellStyle::TerminalDefault;
                 for (int y = 0; y < lines; y++)
                     for (int x = 0; x < cols; x++) {
-                        const char* text = y < 2 ? notice[y] : "";
-                        size_t n = std::strlen(text);
-                        writer.put(y, x, x < (int)n ? (unsigned char)text[x] : ' ', plain);
+                        const std::string& text = y < (int)notice.size() ? notice[(size_t)y] : std::string();
+                        writer.put(y, x, x < (int)text.size() ? (unsigned char)text[(size_t)x] : ' ', plain);
                     }
                 writer.cursor(false, 0, 0);
                 sendBytes(writer.update());
@@ -429,11 +456,29 @@ private:
 
 }  // namespace
 
-int runOnTerminal(VirtualPc::ProgramEntry entry, const std::vector<std::string>& args, bool withMouse) {
+int runOnTerminal(VirtualPc::ProgramEntry entry, const std::vector<std::string>& args, const TerminalSession& session,
+                  TerminalOutcome* outcome) {
+    TerminalOutcome ignored;
+    if (!outcome) outcome = &ignored;
+    *outcome = TerminalOutcome{};
+    std::string programName = args.empty() ? "program" : args[0].substr(args[0].rfind('/') + 1);
+    const char* program = session.name.empty() ? programName.c_str() : session.name.c_str();
+    int ownTerminal = -1;
+    terminalIn = STDIN_FILENO;
+    terminalOut = STDOUT_FILENO;
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-        std::fprintf(stderr, "%s: needs a terminal (for scripted runs use vpc)\n", args.empty() ? "program" : args[0].c_str());
-        return 2;
+        ownTerminal = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (ownTerminal < 0) {
+            std::fprintf(stderr, "%s: needs a terminal (for scripted runs use vpc)\n", program);
+            return 2;
+        }
+        terminalIn = terminalOut = ownTerminal;
     }
+    auto closeTerminal = [&] {
+        if (ownTerminal >= 0) close(ownTerminal);
+        terminalIn = STDIN_FILENO;
+        terminalOut = STDOUT_FILENO;
+    };
     std::setlocale(LC_ALL, "");
     // A terminal that cannot place the cursor cannot show the screen: say so
     // before anything is sent to it.
@@ -441,7 +486,8 @@ int runOnTerminal(VirtualPc::ProgramEntry entry, const std::vector<std::string>&
     TerminalCapabilities caps;
     if (!loadTerminalCapabilities(nullptr, caps)) {
         std::fprintf(stderr, "%s: the terminal (TERM=%s) cannot place the cursor; a full-screen terminal is needed\n",
-                     args.empty() ? "program" : args[0].c_str(), term ? term : "");
+                     program, term ? term : "");
+        closeTerminal();
         return 2;
     }
     const char* noColor = std::getenv("NO_COLOR");   // set and not empty: no colour
@@ -450,9 +496,12 @@ int runOnTerminal(VirtualPc::ProgramEntry entry, const std::vector<std::string>&
     bool utf8 = localeIsUtf8();
     TerminalWriter probe(caps, utf8);
     resetOfTerminal = probe.leave();
-    if (tcgetattr(STDIN_FILENO, &savedModes) == 0) savedModesValid = true;
+    // Without an alternate screen the menu would stay behind: clear it, as
+    // the last thing before the terminal is given back.
+    if (caps.smcup.empty() && !caps.clear.empty()) resetOfTerminal = caps.clear + resetOfTerminal;
+    savedModesValid = tcgetattr(terminalIn, &savedModes) == 0;
     // The reset is worked out before the first signal can come.
-    prepareReset();
+    prepareReset(session.withMouse);
     savePreviousHandlers();
     installSignals();
     // Raw: every key as it comes, nothing echoed, no signal from the keys,
@@ -465,7 +514,7 @@ int runOnTerminal(VirtualPc::ProgramEntry entry, const std::vector<std::string>&
         programModes.c_cflag |= CS8;
         programModes.c_cc[VMIN] = 1;
         programModes.c_cc[VTIME] = 0;
-        programModesValid = tcsetattr(STDIN_FILENO, TCSADRAIN, &programModes) == 0;
+        programModesValid = tcsetattr(terminalIn, TCSADRAIN, &programModes) == 0;
     }
     sendRaw(probe.enter().data(), probe.enter().size());
 
@@ -473,15 +522,14 @@ int runOnTerminal(VirtualPc::ProgramEntry entry, const std::vector<std::string>&
     char cwd[4096];
     std::string here = getcwd(cwd, sizeof cwd) ? cwd : ".";
     pc.setHostDirectory(here);
+    pc.openHostPaths();
+    for (auto& m : session.mappedFiles) pc.mapFile(m.first, m.second);
     if (const char* cmenu = std::getenv("CMENU")) pc.setEnvironment("CMENU", cmenu);
     pc.powerOn(colour ? VideoModeColourText : VideoModeMonochrome);
     setClockFromHost(pc);
     TerminalDriver driver(caps, colour, utf8);
     pc.setDriver(&driver);
-    const std::string handOff = here + "/runit.bat";
-    struct stat before;
-    bool handOffBefore = stat(handOff.c_str(), &before) == 0;
-    if (withMouse) {
+    if (session.withMouse) {
         mouseReports = 1;
         sendRaw(MouseReportsOn, sizeof MouseReportsOn - 1);
     }
@@ -489,8 +537,18 @@ int runOnTerminal(VirtualPc::ProgramEntry entry, const std::vector<std::string>&
     if (mouseReports) sendRaw(MouseReportsOff, sizeof MouseReportsOff - 1);
     mouseReports = 0;
     sendRaw(resetOfTerminal.data(), resetOfTerminal.size());
-    if (savedModesValid) tcsetattr(STDIN_FILENO, TCSAFLUSH, &savedModes);
+    if (savedModesValid) tcsetattr(terminalIn, TCSAFLUSH, &savedModes);
     restoreSignals();
+    outcome->ended = result.ended;
+    outcome->exitCode = result.exitCode;
+    outcome->endedByBreak = pc.endedByBreak;
+    outcome->leftWhileTooSmall = driver.leftWhileTooSmall;
+    if (driver.leftWhileTooSmall) {
+        // Nothing of the 80-column screen, which would not fit.
+        dprintf(terminalOut, "%s: left while the terminal was too small; nothing ran\n", program);
+        closeTerminal();
+        return 1;
+    }
     // What the program left on its screen (a message, the version line) stays
     // readable on the terminal.
     for (int r = 0; r < ScreenRows; r++) {
@@ -500,33 +558,9 @@ int runOnTerminal(VirtualPc::ProgramEntry entry, const std::vector<std::string>&
             else line += asciiGlyphOf(pc.cellChar(r, c));
         }
         size_t end = line.find_last_not_of(' ');
-        if (end != std::string::npos) std::printf("%s\n", line.substr(0, end + 1).c_str());
+        if (end != std::string::npos) dprintf(terminalOut, "%s\n", line.substr(0, end + 1).c_str());
     }
-    std::string programName = args.empty() ? "program" : args[0].substr(args[0].rfind('/') + 1);
-    const char* program = programName.c_str();
-    if (driver.leftWhileTooSmall) {
-        std::printf("%s: left while the terminal was too small; nothing ran\n", program);
-        return 1;
-    }
-    // A hand-off written in this run: say what and where, since on Linux
-    // nothing runs it.
-    struct stat after;
-    bool written = result.ended && result.exitCode == 0 && stat(handOff.c_str(), &after) == 0 &&
-                   (!handOffBefore || after.st_mtim.tv_sec != before.st_mtim.tv_sec ||
-                    after.st_mtim.tv_nsec != before.st_mtim.tv_nsec || after.st_ino != before.st_ino);
-    if (written) {
-        std::string bytes = virtualpc::hostFileBytes(handOff);
-        if (bytes.find("MENU.BAT") == std::string::npos) {
-            std::printf("%s: left the menu system (%s holds only the way back)\n", program, handOff.c_str());
-        } else {
-            std::string name;
-            for (unsigned char ch : highlightedName(driver.shownChars(), driver.shownAttributes(), driver.shownPointerCell()))
-                name += utf8 ? virtualpc::glyphOf(ch) : std::string(1, asciiGlyphOf(ch));
-            std::string chosen = name.empty() ? "the selection" : "\"" + name + "\"";
-            std::printf("%s: %s handed over in %s (on DOS, MENU.BAT runs it)\n", program, chosen.c_str(),
-                        handOff.c_str());
-        }
-    }
+    closeTerminal();
     // Ended by DOS on Ctrl+C: as a shell reports a job ended by SIGINT.
     if (result.ended && pc.endedByBreak) return 130;
     return result.ended ? result.exitCode : 0;

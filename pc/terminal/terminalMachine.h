@@ -3,13 +3,36 @@
 #include "pc/virtual/virtualPc.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace terminalpc {
 
-// Runs a program on the terminal of standard input and output; returns its
-// exit code. The terminal is put back as it was on every way out.
-// withMouse: the terminal reports the mouse to the program while it runs.
-int runOnTerminal(virtualpc::VirtualPc::ProgramEntry entry, const std::vector<std::string>& args, bool withMouse);
+// How a program runs on the terminal.
+struct TerminalSession {
+    // The terminal reports the mouse to the program while it runs; without,
+    // no mouse sequence is sent at all.
+    bool withMouse = true;
+    // DOS names (any case) that mean other host files, as vpc's drive does
+    // not: the programs otherwise open host paths from the current directory.
+    std::vector<std::pair<std::string, std::string>> mappedFiles;
+    // The name in the lines the machine prints; the program's file name when empty.
+    std::string name;
+};
+
+struct TerminalOutcome {
+    bool ended = false;   // the program ended (not stopped by the terminal going away)
+    int exitCode = -1;
+    bool endedByBreak = false;
+    bool leftWhileTooSmall = false;
+};
+
+// Runs a program on the terminal (standard input and output, or /dev/tty
+// when either is not one); returns its exit code: 2 without a usable
+// terminal, 1 when left with q while the window was too small, 130 after
+// DOS acted on Ctrl+C. The terminal is put back as it was on every way out,
+// and what the program left on its screen is printed to it.
+int runOnTerminal(virtualpc::VirtualPc::ProgramEntry entry, const std::vector<std::string>& args,
+                  const TerminalSession& session, TerminalOutcome* outcome = nullptr);
 
 }  // namespace terminalpc

@@ -71,7 +71,7 @@ CellStyle styleOfAttribute(unsigned char a, bool monochrome, bool sixteenColours
         style.reverse = bg == 7 && fg == 0;
         style.underline = !style.reverse && fg == 1;
         style.bold = (a & 0x08) != 0;
-        style.foreground = style.background = 0;
+        style.foreground = style.background = CellStyle::TerminalDefault;
         return style;
     }
     int fg = a & 0x0F;
@@ -123,13 +123,16 @@ void TerminalWriter::cursor(bool shownNow, int row, int column) {
 }
 
 void TerminalWriter::setStyle(const CellStyle& want, std::string& out) {
+    // The terminal's own colours come back only with sgr0.
+    bool toOwnColours = (want.foreground == CellStyle::TerminalDefault && current.foreground != CellStyle::TerminalDefault) ||
+                        (want.background == CellStyle::TerminalDefault && current.background != CellStyle::TerminalDefault);
     bool attributesOff = !styleKnown || (current.bold && !want.bold) || (current.blink && !want.blink) ||
-                         (current.reverse && !want.reverse) || (current.underline && !want.underline);
+                         (current.reverse && !want.reverse) || (current.underline && !want.underline) || toOwnColours;
     if (attributesOff) {
         out += caps.sgr0;
         if (acsOn) acsOn = false;   // sgr0 ends the line-drawing set on most terminals; rmacs is sent anyway
         current = CellStyle{};
-        current.foreground = current.background = 254;   // the terminal's own colours
+        current.foreground = current.background = CellStyle::TerminalDefault;
         current.bold = current.blink = current.reverse = current.underline = false;
         styleKnown = true;
     }

@@ -26,8 +26,9 @@ std::string withParameters(const std::string& capability, int a, int b = 0);
 char asciiGlyphOf(unsigned char glyph);
 
 // How a cell looks. A blank's foreground does not show: it is Any.
+// TerminalDefault is the terminal's own colour (what sgr0 leaves).
 struct CellStyle {
-    enum { Any = 255 };
+    enum { Any = 255, TerminalDefault = 254 };
     uint8_t foreground = 7, background = 0;   // terminal colour numbers
     bool bold = false, blink = false, reverse = false, underline = false;
     bool operator==(const CellStyle& o) const {
@@ -39,7 +40,7 @@ struct CellStyle {
 // How a PC attribute byte looks: in colour (the terminal's colour numbers;
 // bright foregrounds as 8-15 where the terminal has 16 colours, else bold),
 // or on the monochrome screen as reverse (black on grey), underline (blue),
-// bold (bright), blink.
+// bold (bright), blink, in the terminal's own colours.
 CellStyle styleOfAttribute(unsigned char attribute, bool monochrome, bool sixteenColours);
 
 class TerminalWriter {

@@ -1,0 +1,30 @@
+// What the Linux entry points share: the words of the command line as host
+// paths, and where the installed sample menus are.
+#pragma once
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace linuxapp {
+
+// Where the sample menus are installed, else the source tree's (a build
+// that was never installed).
+inline std::string dataDirectory() {
+    struct stat st;
+    if (stat(MENU_DATA_DIR "/MENU.DAT", &st) == 0) return MENU_DATA_DIR;
+    return MENU_SOURCE_EXAMPLES;
+}
+
+// On Linux a word that names a host path is never an option, though it may
+// start with a slash: it gets a drive letter, which the terminal machine
+// takes off again. A path is a word that names an existing file or
+// directory, or has a slash after its first character.
+inline std::string asProgramWord(const std::string& word) {
+    struct stat st;
+    bool path = !word.empty() && word[0] == '/' && (stat(word.c_str(), &st) == 0 || word.find('/', 1) != std::string::npos);
+    return path ? "C:" + word : word;
+}
+
+inline bool isHelpWord(const std::string& w) { return w == "--help" || w == "-h" || w == "-?" || w == "/?"; }
+
+}  // namespace linuxapp
