@@ -7,7 +7,7 @@
 
 namespace linuxapp {
 
-// Where the sample menus are installed, else the source tree's (a build
+// Where the Linux sample menu is installed, else the source tree's (a build
 // that was never installed).
 inline std::string dataDirectory() {
     struct stat st;

@@ -60,8 +60,8 @@ if(TERMINFO_INCLUDE_DIR AND TERMINFO_LIBRARY)
     # not in the current directory; a build never installed uses the source's.
     foreach(program menu KESTRIL)
         target_compile_definitions(${program} PRIVATE
-            MENU_DATA_DIR="${CMAKE_INSTALL_PREFIX}/share/menushell/examples"
-            MENU_SOURCE_EXAMPLES="${CMAKE_SOURCE_DIR}/examples")
+            MENU_DATA_DIR="${CMAKE_INSTALL_PREFIX}/share/menushell/linux"
+            MENU_SOURCE_EXAMPLES="${CMAKE_SOURCE_DIR}/examples/linux")
     endforeach()
     # The C++ runtime linked in: only what the programs use is loaded, not
     # the whole shared libstdc++ (a smaller process).
@@ -81,6 +81,9 @@ install(TARGETS vpc RUNTIME DESTINATION bin OPTIONAL)
 install(FILES docs/man/menu.1 docs/man/KESTRIL.1 docs/man/vpc.1 DESTINATION share/man/man1)
 install(FILES docs/man/menufile.5 DESTINATION share/man/man5)
 install(FILES examples/MENU.DAT examples/MORE.DAT examples/APPS.DAT examples/MENU.BAT DESTINATION share/menushell/examples)
+# The sample for Linux, whose items run Linux commands: where menu looks for
+# a menu file that is not in the current directory.
+install(FILES examples/linux/MENU.DAT examples/linux/MORE.DAT DESTINATION share/menushell/linux)
 
 enable_testing()
 add_subdirectory(tests)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the Linux programs and runs the shell on this terminal on the sample
-# menu, in build/sample: the sample files are copied there only when missing,
-# so your edits there stay; the hand-off file runit.bat is written there too.
+# Builds the Linux programs and runs the menu on this terminal on the Linux
+# sample menu, in build/sample: the sample files are copied there only when
+# missing, so your edits there stay. Its items run Linux commands (menu and
+# KESTRIL among them, from this build) and come back to the menu.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/installPackages.sh cmake make g++ libncurses-dev libgtest-dev
@@ -9,8 +10,8 @@ cmake --preset host >/dev/null
 # menu and KESTRIL, and vpc, which cmake --install puts in place with them.
 cmake --build --preset host -j"$(nproc)" --target menu KESTRIL vpc >/dev/null
 mkdir -p build/sample
-for f in MENU.DAT MORE.DAT APPS.DAT MENU.BAT; do
-    [ -e "build/sample/$f" ] || cp "examples/$f" build/sample/
+for f in MENU.DAT MORE.DAT; do
+    [ -e "build/sample/$f" ] || cp "examples/linux/$f" build/sample/
 done
 cd build/sample
-exec ../host/menu "$@"
+PATH="$(cd ../host && pwd):$PATH" exec ../host/menu "$@"
