@@ -186,41 +186,77 @@ void TerminalWriter::glyphBytes(unsigned char glyph, std::string& out) {
     out += plain ? plain : letter ? asciiOfLetter(letter) : '?';
 }
 
-void TerminalWriter::moveTo(int row, int column, std::string& out) {
-    if (row == cursorRow && column == cursorColumn) return;
-    std::string best = withParameters(caps.cup, row, column);
-    auto consider = [&](const std::string& candidate) {
-        if (!candidate.empty() && candidate.size() < best.size()) best = candidate;
-    };
-    if (cursorRow >= 0) {
-        std::string vertical;
-        if (row > cursorRow) vertical = caps.cud.empty() ? "" : withParameters(caps.cud, row - cursorRow);
-        if (row < cursorRow) vertical = caps.cuu.empty() ? "" : withParameters(caps.cuu, cursorRow - row);
-        bool verticalOk = row == cursorRow || !vertical.empty();
-        std::string horizontal;
-        int dc = column - cursorColumn;
-        if (dc > 0) {
-            horizontal = dc == 1 && !caps.cuf1.empty() ? caps.cuf1 : caps.cuf.empty() ? "" : withParameters(caps.cuf, dc);
-            // Or write again the cells in between, where they already show
-            // what is wanted in the style that is set.
-            if (row == cursorRow && dc <= 4) {
-                std::string again;
-                bool ok = true;
-                for (int c = cursorColumn; c < column && ok; c++) {
-                    const Cell& s = shown[(size_t)(row * width + c)];
-                    ok = s.known && s.glyph < 0x80 && !acsOn && (s.style == current || (s.glyph == ' ' && s.style.background == current.background &&
-                                                                    !s.style.reverse && !s.style.underline && !current.reverse && !current.underline));
-                    if (ok) again += (char)s.glyph;
-                }
-                if (ok && (horizontal.empty() || again.size() < horizontal.size())) horizontal = again;
-            }
-        } else if (dc < 0) {
-            horizontal = dc == -1 && !caps.cub1.empty() ? caps.cub1 : caps.cub.empty() ? "" : withParameters(caps.cub, -dc);
-        }
-        bool horizontalOk = dc == 0 || !horizontal.empty();
-        if (verticalOk && horizontalOk) consider(vertical + horizontal);
+const std::string& TerminalWriter::parameterised(const std::string& capability, std::vector<std::string>& cache, int value) {
+    static const std::string none;
+    if (capability.empty() || value < 0) return none;
+    if ((size_t)value >= cache.size()) cache.resize((size_t)value + 1, std::string(1, '\0'));
+    std::string& entry = cache[(size_t)value];
+    if (entry.size() == 1 && entry[0] == '\0') entry = withParameters(capability, value);
+    return entry;
+}
+
+const std::string& TerminalWriter::cursorAt(int row, int column) {
+    size_t i = (size_t)(row * width + column);
+    if (cupCache.size() != (size_t)(height * width)) cupCache.assign((size_t)(height * width), std::string());
+    if (cupCache[i].empty()) cupCache[i] = withParameters(caps.cup, row, column);
+    return cupCache[i];
+}
+
+// Every way the terminal has: the absolute move, and the relative ones made
+// of a vertical step (cud, line feeds, cuu, vpa) and a horizontal one (cuf,
+// cub, backspaces, a carriage return and cuf, hpa, or the cells in between
+// written again where they already show what is wanted in the style set).
+std::string TerminalWriter::movement(int row, int column) {
+    if (row == cursorRow && column == cursorColumn) return "";
+    std::string best = cursorAt(row, column);
+    if (cursorRow < 0) return best;
+    std::string verticals[4], horizontals[6];
+    int verticalCount = 0, horizontalCount = 0;
+    int dr = row - cursorRow, dc = column - cursorColumn;
+    if (dr == 0) verticals[verticalCount++] = "";
+    if (dr > 0) {
+        verticals[verticalCount++] = parameterised(caps.cud, cudCache, dr);
+        // A line feed moves down only: the terminal's output is raw.
+        if (caps.cud1 == "\n" && dr <= 4) verticals[verticalCount++] = std::string((size_t)dr, '\n');
     }
-    out += best;
+    if (dr < 0) verticals[verticalCount++] = parameterised(caps.cuu, cuuCache, -dr);
+    if (dr != 0) verticals[verticalCount++] = parameterised(caps.vpa, vpaCache, row);
+    if (dc == 0) horizontals[horizontalCount++] = "";
+    if (dc > 0) {
+        horizontals[horizontalCount++] = dc == 1 && !caps.cuf1.empty() ? caps.cuf1 : parameterised(caps.cuf, cufCache, dc);
+        if (dr == 0 && dc <= 4) {
+            std::string again;
+            bool ok = true;
+            for (int c = cursorColumn; c < column && ok; c++) {
+                const Cell& s = shown[(size_t)(row * width + c)];
+                ok = s.known && s.glyph < 0x80 && !acsOn &&
+                     (s.style == current || (s.glyph == ' ' && s.style.background == current.background && !s.style.reverse &&
+                                             !s.style.underline && !current.reverse && !current.underline));
+                if (ok) again += (char)s.glyph;
+            }
+            if (ok) horizontals[horizontalCount++] = again;
+        }
+    }
+    if (dc < 0) {
+        horizontals[horizontalCount++] = dc == -1 && !caps.cub1.empty() ? caps.cub1 : parameterised(caps.cub, cubCache, -dc);
+        if (caps.cub1 == "\b" && dc >= -4) horizontals[horizontalCount++] = std::string((size_t)-dc, '\b');
+    }
+    if (dc != 0 && !caps.cr.empty())
+        horizontals[horizontalCount++] =
+            caps.cr + (column == 0 ? std::string() : column == 1 && !caps.cuf1.empty() ? caps.cuf1 : parameterised(caps.cuf, cufCache, column));
+    if (dc != 0) horizontals[horizontalCount++] = parameterised(caps.hpa, hpaCache, column);
+    for (int v = 0; v < verticalCount; v++) {
+        if (dr != 0 && verticals[v].empty()) continue;
+        for (int h = 0; h < horizontalCount; h++) {
+            if (dc != 0 && horizontals[h].empty()) continue;
+            if (verticals[v].size() + horizontals[h].size() < best.size()) best = verticals[v] + horizontals[h];
+        }
+    }
+    return best;
+}
+
+void TerminalWriter::moveTo(int row, int column, std::string& out) {
+    out += movement(row, column);
     cursorRow = row;
     cursorColumn = column;
 }
@@ -247,6 +283,37 @@ void TerminalWriter::clearAll(std::string& out) {
     }
 }
 
+void TerminalWriter::drawRunAt(size_t i, std::vector<unsigned char>& pending, std::string& out) {
+    const Cell want = wanted[i];
+    int r = (int)(i / (size_t)width), c = (int)(i % (size_t)width);
+    moveTo(r, c, out);
+    setStyle(want.style, out);
+    // A run of the same glyph: written once and repeated.
+    int run = 1;
+    while (c + run < width && pending[i + (size_t)run] && wanted[i + (size_t)run] == want) run++;
+    std::string glyph;
+    glyphBytes(want.glyph, glyph);
+    std::string repeated;
+    // (Only plain ASCII: not every terminal that says it repeats repeats a
+    // character of several bytes.)
+    if (run > 4 && !caps.rep.empty() && !acsOn && want.glyph < 0x80) {
+        std::string probe = withParameters(caps.rep, 'x', run);
+        if (!probe.empty() && probe[0] == 'x') repeated = glyph + probe.substr(1);
+    }
+    if (!repeated.empty() && repeated.size() < glyph.size() * (size_t)run) {
+        out += repeated;
+    } else {
+        run = 1;
+        out += glyph;
+    }
+    for (int k = 0; k < run; k++) {
+        shown[i + (size_t)k] = want;
+        pending[i + (size_t)k] = 0;
+    }
+    cursorColumn = c + run;
+    if (cursorColumn >= width) cursorRow = cursorColumn = -1;   // the terminal may wrap or not
+}
+
 std::string TerminalWriter::update() {
     std::string out;
     if (!cursorKnown || cursorShown) {
@@ -257,15 +324,15 @@ std::string TerminalWriter::update() {
     bool anyKnown = false;
     for (const Cell& c : shown) anyKnown |= c.known;
     if (!anyKnown) clearAll(out);
-    for (int r = 0; r < height; r++) {
-        for (int c = 0; c < width; c++) {
-            size_t i = (size_t)(r * width + c);
-            const Cell& want = wanted[i];
-            if (!want.known || want == shown[i]) continue;
-            // The rest of the row blank in one background: one erase, where
-            // the terminal erases in the background colour.
-            if (caps.bce && caps.colors > 0 && !caps.el.empty() && want.glyph == ' ' && !want.style.reverse &&
-                !want.style.underline) {
+    // The rest of a row blank in one background: one erase, where the
+    // terminal erases in the background colour.
+    if (caps.bce && caps.colors > 0 && !caps.el.empty()) {
+        for (int r = 0; r < height; r++)
+            for (int c = 0; c < width; c++) {
+                size_t i = (size_t)(r * width + c);
+                const Cell& want = wanted[i];
+                if (!want.known || want == shown[i]) continue;
+                if (want.glyph != ' ' || want.style.reverse || want.style.underline) break;
                 int differing = 0;
                 bool rest = true;
                 for (int k = c; k < width && rest; k++) {
@@ -278,33 +345,58 @@ std::string TerminalWriter::update() {
                     setStyle(want.style, out);
                     out += caps.el;
                     for (int k = c; k < width; k++) shown[(size_t)(r * width + k)] = wanted[(size_t)(r * width + k)];
-                    break;
                 }
+                break;
             }
-            moveTo(r, c, out);
-            setStyle(want.style, out);
-            // A run of the same glyph: written once and repeated.
-            int run = 1;
-            while (c + run < width && wanted[i + (size_t)run] == want && !(wanted[i + (size_t)run] == shown[i + (size_t)run])) run++;
-            std::string glyph;
-            glyphBytes(want.glyph, glyph);
-            std::string repeated;
-            // (Only plain ASCII: not every terminal that says it repeats
-            // repeats a character of several bytes.)
-            if (run > 4 && !caps.rep.empty() && !acsOn && want.glyph < 0x80) {
-                std::string probe = withParameters(caps.rep, 'x', run);
-                if (!probe.empty() && probe[0] == 'x') repeated = glyph + probe.substr(1);
+    }
+    // The frame is planned whole: the cells to draw are grouped by style,
+    // the style set now first, each group drawn after one style change, and
+    // within a group the next cell is the cheapest to reach of the one below
+    // the last (a frame's side), the next few on the row and the first left
+    // in reading order.
+    std::vector<CellStyle> styles;
+    std::vector<std::vector<size_t>> groups;
+    for (size_t i = 0; i < wanted.size(); i++) {
+        const Cell& want = wanted[i];
+        if (!want.known || want == shown[i]) continue;
+        size_t g = 0;
+        while (g < styles.size() && !(styles[g] == want.style)) g++;
+        if (g == styles.size()) {
+            styles.push_back(want.style);
+            groups.emplace_back();
+        }
+        groups[g].push_back(i);
+    }
+    if (styleKnown)
+        for (size_t g = 1; g < styles.size(); g++)
+            if (styles[g] == current) {
+                std::swap(styles[0], styles[g]);
+                std::swap(groups[0], groups[g]);
             }
-            if (!repeated.empty() && repeated.size() < glyph.size() * (size_t)run) {
-                out += repeated;
-            } else {
-                run = 1;
-                out += glyph;
+    std::vector<unsigned char> pending(wanted.size(), 0);
+    for (auto& group : groups) {
+        for (size_t i : group) pending[i] = 1;
+        size_t first = 0;
+        for (;;) {
+            while (first < group.size() && !pending[group[first]]) first++;
+            if (first == group.size()) break;
+            size_t target = group[first];
+            if (cursorRow >= 0) {
+                size_t cost = movement((int)(target / (size_t)width), (int)(target % (size_t)width)).size();
+                auto consider = [&](int r, int c) {
+                    if (r < 0 || r >= height || c < 0 || c >= width) return;
+                    size_t i = (size_t)(r * width + c);
+                    if (!pending[i]) return;
+                    size_t m = movement(r, c).size();
+                    if (m < cost) {
+                        cost = m;
+                        target = i;
+                    }
+                };
+                consider(cursorRow + 1, cursorColumn - 1);
+                for (int c = cursorColumn + 8; c >= cursorColumn; c--) consider(cursorRow, c);
             }
-            for (int k = 0; k < run; k++) shown[i + (size_t)k] = want;
-            c += run - 1;
-            cursorColumn = c + 1;
-            if (cursorColumn >= width) cursorRow = cursorColumn = -1;   // the terminal may wrap or not
+            drawRunAt(target, pending, out);
         }
     }
     if (acsOn) {
@@ -319,8 +411,10 @@ std::string TerminalWriter::update() {
     return out;
 }
 
+// The cursor is hidden by the first update, which knows nothing of it yet:
+// sending it here as well cost its bytes twice.
 std::string TerminalWriter::enter() const {
-    return caps.smcup + caps.civis;
+    return caps.smcup;
 }
 
 std::string TerminalWriter::leave() const {

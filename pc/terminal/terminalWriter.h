@@ -11,7 +11,7 @@ namespace terminalpc {
 // The terminfo strings and numbers the writer uses ("" when the terminal
 // has none).
 struct TerminalCapabilities {
-    std::string cup, cuf, cub, cuu, cud, cuf1, cub1, el, clear, sgr0, bold, blink, rev, smul, setaf, setab, rep;
+    std::string cup, cuf, cub, cuu, cud, cuf1, cub1, cud1, cr, hpa, vpa, el, clear, sgr0, bold, blink, rev, smul, setaf, setab, rep;
     std::string civis, cnorm, smcup, rmcup, smacs, rmacs, acsc;
     bool bce = false;
     int colors = 0;
@@ -69,6 +69,14 @@ private:
         bool operator==(const Cell& o) const { return known && o.known && glyph == o.glyph && style == o.style; }
     };
     void moveTo(int row, int column, std::string& out);
+    // The shortest bytes that move the cursor from where it is to there.
+    std::string movement(int row, int column);
+    // A parameterised capability, worked out once per value.
+    const std::string& parameterised(const std::string& capability, std::vector<std::string>& cache, int value);
+    const std::string& cursorAt(int row, int column);
+    // Draws the cell at I (and a run of the same after it), in its style.
+    void drawRunAt(size_t i, std::vector<unsigned char>& pending, std::string& out);
+    std::vector<std::string> cufCache, cubCache, cudCache, cuuCache, hpaCache, vpaCache, cupCache;
     void setStyle(const CellStyle& wanted, std::string& out);
     void glyphBytes(unsigned char glyph, std::string& out);
     void clearAll(std::string& out);
