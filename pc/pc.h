@@ -131,6 +131,11 @@ bool biosCallsKeyIntercept();
 FarAddress keyboardGuardEntry(u8 vector, FarAddress chainTo);
 // A handler that ignores a break, for vectors 1Bh and 23h: DOS goes on.
 FarAddress breakIgnoreEntry();
+// ---- The clock of a waiting program -------------------------------------------
+// How often a program waiting for a key looks at the clock: every second,
+// every minute (at the minute), or never (0). A machine that waits for the
+// program wakes it no more often; DOS has nothing to do, the program polls.
+void machineClockInterest(u16 seconds);
 // ---- The machine's names ----------------------------------------------------
 // Whether file names and commands keep their case on this machine: DOS knows
 // them in capitals; a Linux terminal runs them as written.

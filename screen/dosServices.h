@@ -37,6 +37,8 @@ inline u8 breakGuardVector() { return biosCallsKeyIntercept() ? (u8)BiosSystemVe
 inline FarAddress breakGuardHandler(u8 vector, FarAddress chainTo) { return keyboardGuardEntry(vector, chainTo); }
 // A handler for the Break vectors that ignores the break.
 inline FarAddress breakIgnoringHandler() { return breakIgnoreEntry(); }
+// How often the waiting program looks at the clock: 1, 60 (at the minute) or 0.
+inline void setClockInterest(u16 seconds) { machineClockInterest(seconds); }
 // Whether names and commands keep the case they are written in (not on DOS).
 inline bool namesKeepCase() { return machineNamesKeepCase(); }
 // DOS's BREAK setting (whether DOS looks for Ctrl+C on every call).

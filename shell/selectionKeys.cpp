@@ -1,6 +1,7 @@
 // The selection loop: waits for keys, keeps the status line current, moves
 // the highlight and hands Enter and Esc to the launcher.
 #include "shell/shell.h"
+#include "screen/dosServices.h"
 #include "screen/keyboard.h"
 #include "screen/mouse.h"
 #include "screen/text.h"
@@ -86,6 +87,9 @@ void selectionLoop() {
     for (;;) {
         MouseReport mouse;
         bool fromMouse = false;
+        // The clock changes each second, or only at the minute without
+        // seconds; a blank screen shows none.
+        setClockInterest(screenBlanked() ? 0 : startup.secondsShown ? 1 : 60);
         while (!keyWaiting()) {
             refreshLockIndicators(colours.highlight, colours.background);
             refreshClock(colours.clock, colours.background);

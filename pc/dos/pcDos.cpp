@@ -304,6 +304,8 @@ FarAddress keyboardGuardEntry(u8 vector, FarAddress chainTo) {
 
 bool machineNamesKeepCase() { return false; }
 
+void machineClockInterest(u16) {}
+
 bool dosBreakChecking() {
     u16 ax = 0x3300, dx = 0;
     asm volatile("int $0x21" : "+a"(ax), "+d"(dx) : : "cc");

@@ -196,14 +196,22 @@ void setClockFromHost(VirtualPc& pc) {
     pc.setTime(local.tm_hour, local.tm_min, local.tm_sec, (int)(ts.tv_nsec / 10000000));
 }
 
-// How long to wait for a key: until the clock's next second (so the time on
-// the screen moves on it); where the lock keys can be read, at most a
-// quarter of a second, so that NUM and CAPS follow them.
-int millisecondsToWait(bool locksReadable) {
+// How long to wait for a key: until the clock's next second, or the next
+// minute, as often as the program looks at it (so that the time on the
+// screen moves then), for ever when it does not; where the lock keys can be
+// read, at most a quarter of a second, so that NUM and CAPS follow them.
+int millisecondsToWait(bool locksReadable, u16 clockInterest) {
     timespec ts;
     clock_gettime(CLOCK_REALTIME, &ts);
-    int toNextSecond = 1000 - (int)(ts.tv_nsec / 1000000) + 2;
-    return locksReadable && toNextSecond > 250 ? 250 : toNextSecond;
+    int wait = -1;
+    if (clockInterest == 1) {
+        wait = 1000 - (int)(ts.tv_nsec / 1000000) + 2;
+    } else if (clockInterest > 1) {
+        std::tm local;
+        localtime_r(&ts.tv_sec, &local);
+        wait = (59 - local.tm_sec) * 1000 + 1000 - (int)(ts.tv_nsec / 1000000) + 2;
+    }
+    return locksReadable && (wait < 0 || wait > 250) ? 250 : wait;
 }
 
 bool localeIsUtf8() {
@@ -290,7 +298,7 @@ private:
         pollfd p{terminalIn, POLLIN, 0};
         // Mouse events waiting for the program wake it as keys do.
         bool pending = (decoder.hasKeys() && !tooSmall) || pc.mouseEventsLeft() > 0;
-        int wait = pending ? 0 : decoder.waitingForMore() ? 25 : millisecondsToWait(locksReadable);
+        int wait = pending ? 0 : decoder.waitingForMore() ? 25 : millisecondsToWait(locksReadable, pc.clockInterestSeconds());
         int got = poll(&p, 1, wait);
         if (got > 0) {
             unsigned char bytes[64];

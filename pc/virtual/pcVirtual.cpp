@@ -83,6 +83,7 @@ bool biosCallsKeyIntercept() { return counted(Call::KeyIntercept).biosCallsKeyIn
 FarAddress keyboardGuardEntry(u8 vector, FarAddress chainTo) {
     return counted(Call::KeyboardGuardEntry).keyboardGuardEntry(vector, chainTo);
 }
+void machineClockInterest(u16 seconds) { counted(Call::ClockInterest).setClockInterest(seconds); }
 bool machineNamesKeepCase() { return virtualpc::activeMachine().namesKeepCase(); }
 bool dosBreakChecking() { return counted(Call::BreakChecking).dosBreakChecking(); }
 void dosSetBreakChecking(bool on) { counted(Call::SetBreakChecking).dosSetBreakChecking(on); }

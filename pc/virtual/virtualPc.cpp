@@ -138,7 +138,7 @@ const char* callName(Call call) {
         "int21/35", "int21/2A", "int21/2C", "int21/47", "int21/41", "int21/56", "int21/4300", "int21/3D", "int21/3C",
         "int21/3F", "int21/40", "int21/42", "int21/3E", "environment", "int21/4C", "int2F/1680", "heap/allocate",
         "heap/release", "keyboard guard entry", "break handler entry", "int33/00", "int33/01", "int33/02", "int33/03",
-        "int21/60", "int15/C0", "int21/3300", "int21/3301"};
+        "int21/60", "int15/C0", "int21/3300", "int21/3301", "clock interest"};
     static_assert(sizeof names / sizeof names[0] == (size_t)Call::Count, "one name per call");
     return call < Call::Count ? names[(int)call] : "none";
 }

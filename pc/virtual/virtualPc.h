@@ -58,7 +58,7 @@ enum class Call {
     GetVideoState, ReadKey, PeekKey, ShiftFlags, DirectOutput, ReadNoEcho, InputStatus, CurrentDrive, SetVector,
     GetVector, GetDate, GetTime, GetCurrentDirectory, Delete, Rename, GetAttributes, Open, Create, Read, Write, Seek,
     Close, GetEnvironment, Exit, ReleaseTimeSlice, HeapAllocate, HeapRelease, KeyboardGuardEntry, BreakIgnoreEntry,
-    MouseReset, MouseShow, MouseHide, MouseState, TrueName, KeyIntercept, BreakChecking, SetBreakChecking,
+    MouseReset, MouseShow, MouseHide, MouseState, TrueName, KeyIntercept, BreakChecking, SetBreakChecking, ClockInterest,
     Count
 };
 const char* callName(Call call);
@@ -207,6 +207,10 @@ public:
         hostPaths = true;
         confined = false;
     }
+    // How often the program looks at the clock while it waits (seconds, 0
+    // never): a driver that waits need not wake it more often.
+    void setClockInterest(u16 seconds) { clockInterest = seconds; }
+    u16 clockInterestSeconds() const { return clockInterest; }
     // With host paths, names and commands keep their case, as Linux needs.
     bool namesKeepCase() const { return hostPaths; }
     // A DOS name (as the program gives it, any case) that means this host
@@ -277,6 +281,7 @@ private:
     bool staysInside(const std::string& path) const;
     std::string hostFileSystemPathOf(const std::string& name, bool forCreate, u16* error) const;
     bool hostPaths = false;
+    u16 clockInterest = 1;
     bool confined = true;
     std::vector<std::pair<std::string, std::string>> mappedFiles;
     std::map<void*, size_t> allocations;
