@@ -1,6 +1,8 @@
 #include "pc/terminal/terminalWriter.h"
 #include "pc/virtual/codePage437.h"
 
+#include <algorithm>
+
 namespace terminalpc {
 
 namespace {
@@ -366,6 +368,22 @@ std::string TerminalWriter::update() {
             groups.emplace_back();
         }
         groups[g].push_back(i);
+    }
+    // A blank shows no foreground: blanks go with the first group of the
+    // same background and attributes, and are drawn in its pass.
+    for (size_t g = 0; g < styles.size(); g++) {
+        if (styles[g].foreground != CellStyle::Any) continue;
+        for (size_t h = 0; h < styles.size(); h++) {
+            const CellStyle& a = styles[g];
+            const CellStyle& b = styles[h];
+            if (h == g || b.foreground == CellStyle::Any || groups[h].empty() || a.background != b.background ||
+                a.bold != b.bold || a.blink != b.blink || a.reverse != b.reverse || a.underline != b.underline)
+                continue;
+            groups[h].insert(groups[h].end(), groups[g].begin(), groups[g].end());
+            std::sort(groups[h].begin(), groups[h].end());
+            groups[g].clear();
+            break;
+        }
     }
     if (styleKnown)
         for (size_t g = 1; g < styles.size(); g++)
