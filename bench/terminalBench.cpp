@@ -1,14 +1,20 @@
 // Runs a menu program in an 80 x 25 pseudo-terminal and measures it: the
-// first complete screen (time and bytes); Down, Up, Tab, End, a first
-// letter and PgDn (bytes and time, medians of five); a burst of 1000 keys;
-// CPU, bytes and wake-ups over 10 idle seconds; peak memory; Esc to exit.
-// Usage: terminalBench NAME -- PROGRAM ARGS...   (prints one line of figures)
+// first complete screen (time, bytes, CPU); Down, Up, Tab, End, a first
+// letter and PgDn, each as one press (its undo follows, not measured),
+// bytes and time, medians of five, a key that draws nothing within 300 ms
+// as nothing (-1); a burst of 1000 keys that ends two rows down; CPU (in
+// microseconds, from the scheduler), bytes and wake-ups over 10 idle
+// seconds; peak and private memory; Esc to exit. Presses are made just
+// after a second begins, so that a clock that ticks each second is not
+// counted as a key's answer.
+// Usage: terminalBench NAME [--stdin FILE] -- PROGRAM ARGS...   (one line of figures)
 #include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <poll.h>
 #include <pty.h>
@@ -51,19 +57,39 @@ Burst readBurst(Clock::time_point start, int quietMs, int limitMs = 5000) {
     return b;
 }
 
-long cpuTicks() {
-    std::ifstream in("/proc/" + std::to_string(child) + "/stat");
-    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    size_t close = all.rfind(')');
-    std::vector<std::string> fields;
-    size_t i = close + 2;
-    while (i < all.size()) {
-        size_t j = all.find(' ', i);
-        if (j == std::string::npos) j = all.size();
-        fields.push_back(all.substr(i, j - i));
-        i = j + 1;
+// The child's CPU time so far, in microseconds (the scheduler counts
+// nanoseconds; /proc's stat only 10 ms ticks).
+double cpuMicroseconds() {
+    std::ifstream in("/proc/" + std::to_string(child) + "/schedstat");
+    double ns = 0;
+    in >> ns;
+    return ns / 1000.0;
+}
+
+// Waits until a wall-clock second has just begun (50 ms into it), and
+// takes what the program wrote meanwhile (a clock's tick), unmeasured.
+void justAfterASecond() {
+    timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    long ms = ts.tv_nsec / 1000000;
+    long wait = ms < 50 ? 50 - ms : 1050 - ms;
+    usleep((useconds_t)wait * 1000);
+    for (;;) {
+        pollfd p{master, POLLIN, 0};
+        if (poll(&p, 1, 0) <= 0) break;
+        char buffer[65536];
+        if (read(master, buffer, sizeof buffer) <= 0) break;
     }
-    return fields.size() > 12 ? std::atol(fields[11].c_str()) + std::atol(fields[12].c_str()) : 0;
+}
+
+// Private memory (not shared with other processes), from smaps_rollup.
+long privateKilobytes() {
+    std::ifstream in("/proc/" + std::to_string(child) + "/smaps_rollup");
+    std::string line;
+    long total = 0;
+    while (std::getline(in, line))
+        if (line.compare(0, 8, "Private_") == 0) total += std::atol(line.c_str() + line.find(':') + 1);
+    return total;
 }
 
 // Voluntary and involuntary context switches: each wake-up is one.
@@ -92,49 +118,83 @@ double median(std::vector<double> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 4 || std::strcmp(argv[2], "--") != 0) {
-        std::fprintf(stderr, "usage: terminalBench NAME -- PROGRAM ARGS...\n");
+    const char* stdinFile = nullptr;
+    int dashes = 2;
+    if (argc > 4 && std::strcmp(argv[2], "--stdin") == 0) {
+        stdinFile = argv[3];
+        dashes = 4;
+    }
+    if (argc < dashes + 2 || std::strcmp(argv[dashes], "--") != 0) {
+        std::fprintf(stderr, "usage: terminalBench NAME [--stdin FILE] -- PROGRAM ARGS...\n");
         return 2;
     }
     const char* name = argv[1];
+    char** program = argv + dashes + 1;
     winsize ws{25, 80, 0, 0};
     auto start = Clock::now();
     child = forkpty(&master, nullptr, nullptr, &ws);
     if (child == 0) {
         setenv("TERM", "xterm-256color", 1);
-        execvp(argv[3], argv + 3);
+        // A peer that reads its items from standard input (bemenu) gets
+        // them there and still reads the keys from the terminal.
+        if (stdinFile) {
+            FILE* in = std::freopen(stdinFile, "r", stdin);
+            if (!in) _exit(126);
+        }
+        execvp(program[0], program);
         _exit(127);
     }
     Burst first = readBurst(start, 400);
-    // Each key five times; the median bytes and time to the last byte.
-    struct Key { const char* label; const char* bytes[5]; };
+    double startCpu = cpuMicroseconds();
+    // Each key as one press from the same place, five times: the press is
+    // measured, its undo (which brings the screen back) is not.
+    struct Key { const char* label; const char* press; const char* undo; };
     const Key keys[] = {
-        {"down", {"\x1bOB", "\x1bOB", "\x1bOB", "\x1bOB", "\x1bOB"}},   // xterm in keypad-transmit mode
-        {"up", {"\x1bOA", "\x1bOA", "\x1bOA", "\x1bOA", "\x1bOA"}},
-        {"tab", {"\t", "\t", "\t", "\t", "\t"}},
-        {"end", {"\x1bOF", "\x1bOH", "\x1bOF", "\x1bOH", "\x1bOF"}},
-        {"letter", {"d", "h", "d", "h", "d"}},
-        {"pgdn", {"\x1b[6~", "\x1b[5~", "\x1b[6~", "\x1b[5~", "\x1b[6~"}},
+        {"down", "\x1bOB", "\x1bOA"},   // xterm in keypad-transmit mode
+        {"up", "\x1bOA", "\x1bOB"},
+        {"tab", "\t", "\x1b[Z"},
+        {"end", "\x1bOF", "\x1bOH"},
+        {"letter", "d", "\x1bOH"},
+        {"pgdn", "\x1b[6~", "\x1b[5~"},
     };
     enum { KeyKinds = sizeof keys / sizeof keys[0] };
     double keyBytes[KeyKinds], keyMs[KeyKinds];
     for (int k = 0; k < KeyKinds; k++) {
         std::vector<double> bytes, ms;
-        for (const char* b : keys[k].bytes) {
-            auto t = Clock::now();
-            ssize_t ignored = write(master, b, std::strlen(b));
+        // Up is measured from one row down, so that it has somewhere to go.
+        if (std::strcmp(keys[k].label, "up") == 0) {
+            ssize_t ignored = write(master, "\x1bOB", 3);
             (void)ignored;
-            Burst r = readBurst(t, 150, 2000);
-            bytes.push_back((double)r.bytes);
-            ms.push_back(r.lastByteMs);
+            readBurst(Clock::now(), 150, 2000);
+        }
+        for (int round = 0; round < 5; round++) {
+            justAfterASecond();
+            auto t = Clock::now();
+            ssize_t ignored = write(master, keys[k].press, std::strlen(keys[k].press));
+            Burst r = readBurst(t, 150, 300);
+            bytes.push_back(r.bytes == 0 ? -1.0 : (double)r.bytes);   // nothing drawn: nothing
+            ms.push_back(r.bytes == 0 ? -1.0 : r.lastByteMs);
+            justAfterASecond();
+            ignored = write(master, keys[k].undo, std::strlen(keys[k].undo));
+            (void)ignored;
+            readBurst(Clock::now(), 150, 300);
         }
         keyBytes[k] = median(bytes);
         keyMs[k] = median(ms);
+        if (std::strcmp(keys[k].label, "up") == 0) {
+            ssize_t ignored = write(master, "\x1bOA", 3);
+            (void)ignored;
+            readBurst(Clock::now(), 150, 2000);
+        }
     }
-    // A burst of 1000 Down and Up keys in one write: the time until the
-    // screen is quiet again.
+    // A burst of 1000 keys in one write that ends two rows down, so that its
+    // last answer differs from the screen before; the time of the last byte
+    // before the screen has been quiet for 100 ms, just after a second
+    // begins (a clock's tick is not the burst's).
     std::string burst;
-    for (int i = 0; i < 500; i++) burst += "\x1bOB\x1bOA";
+    for (int i = 0; i < 499; i++) burst += "\x1bOB\x1bOA";
+    burst += "\x1bOB\x1bOB";
+    justAfterASecond();
     auto burstStart = Clock::now();
     for (size_t done = 0; done < burst.size();) {
         ssize_t n = write(master, burst.data() + done, burst.size() - done);
@@ -142,17 +202,18 @@ int main(int argc, char** argv) {
         done += (size_t)n;
         readBurst(Clock::now(), 0, 1);
     }
-    double burstMs = readBurst(burstStart, 300, 20000).lastByteMs;
+    double burstMs = readBurst(burstStart, 100, 20000).lastByteMs;
     // Ten idle seconds: CPU, bytes (the clock), wake-ups.
-    long before = cpuTicks();
+    double before = cpuMicroseconds();
     long switchesBefore = contextSwitches();
     auto idleStart = Clock::now();
     size_t idleBytes = readBurst(idleStart, 20000, 10000).bytes;
     double idleSeconds = since(idleStart) / 1000.0;
-    long ticks = cpuTicks() - before;
+    double idleCpu = cpuMicroseconds() - before;
     long wakeups = contextSwitches() - switchesBefore;
-    double cpuPercent = 100.0 * ((double)ticks / (double)sysconf(_SC_CLK_TCK)) / idleSeconds;
+    double cpuPercent = 100.0 * (idleCpu / 1e6) / idleSeconds;
     long peak = peakKilobytes();
+    long privatePeak = privateKilobytes();
     // Esc: the time until the program has ended.
     auto escStart = Clock::now();
     ssize_t ignored = write(master, "\x1b", 1);
@@ -170,9 +231,9 @@ int main(int argc, char** argv) {
         kill(child, SIGTERM);
         waitpid(child, nullptr, 0);
     }
-    std::printf("%s first_ms=%.1f first_bytes=%zu", name, first.lastByteMs, first.bytes);
+    std::printf("%s first_ms=%.2f first_bytes=%zu startup_cpu_ms=%.3f", name, first.lastByteMs, first.bytes, startCpu / 1000.0);
     for (int k = 0; k < KeyKinds; k++) std::printf(" %s_bytes=%.0f %s_ms=%.1f", keys[k].label, keyBytes[k], keys[k].label, keyMs[k]);
-    std::printf(" burst_ms=%.1f idle_cpu_percent=%.3f idle_bytes=%zu idle_wakeups=%ld peak_kb=%ld esc_ms=%.1f\n", burstMs,
-                cpuPercent, idleBytes, wakeups, peak, escMs);
+    std::printf(" burst_ms=%.1f idle_cpu_percent=%.4f idle_bytes=%zu idle_wakeups=%ld peak_kb=%ld private_kb=%ld esc_ms=%.1f\n",
+                burstMs, cpuPercent, idleBytes, wakeups, peak, privatePeak, escMs);
     return 0;
 }
