@@ -174,7 +174,7 @@ int main(int argc, char** argv) {
             Burst r = readBurst(t, 150, 300);
             bytes.push_back(r.bytes == 0 ? -1.0 : (double)r.bytes);   // nothing drawn: nothing
             ms.push_back(r.bytes == 0 ? -1.0 : r.lastByteMs);
-            justAfterASecond();
+            // The undo in the same second, before the clock's next tick.
             ignored = write(master, keys[k].undo, std::strlen(keys[k].undo));
             (void)ignored;
             readBurst(Clock::now(), 150, 300);
