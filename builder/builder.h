@@ -1,6 +1,6 @@
 // KESTRIL, the menu builder: program-wide records shared by its parts.
 #pragma once
-#include "pc/pc.h"
+#include "pc/machineFacts.h"
 
 struct BuilderColours {
     i16 prompt;
@@ -84,7 +84,7 @@ struct SaveReport {
     char strandedName[MaxMenuFileName + 16];
 };
 void saveMenu(SaveReport* report);
-const char* dosErrorText(u16 error);
+const char* textOfDosError(u16 error);
 
 // ---- text on the screen, in the builder's colours ----
 void clearRows(i16 top, i16 bottom);   // whole rows, with the clear attribute

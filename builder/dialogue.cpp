@@ -95,7 +95,7 @@ void closingScreen(const SaveReport& report) {
         emphasise(dialogue.menuFileName);
         prompt(report.strandedAs[0] ? " Was Not Replaced" : " Is As It Was");
         promptAt("Reason: ", 14, 15);
-        emphasise(dosErrorText(report.error));
+        emphasise(textOfDosError(report.error));
         return;
     }
     promptAt("done!!!\n", 10, 37);

@@ -152,7 +152,7 @@ bool readMenuForEditing(const char* fileName, char* reason) {
     fillBytes(&editSource, 0, sizeof editSource);
     i16 handle = openFile(fileName);
     if (handle < 0) {
-        textCopy(reason, dosErrorText((u16)-handle));
+        textCopy(reason, textOfDosError((u16)-handle));
         return false;
     }
     i16 got = readFile(handle, fileBytes, MaxFileBytes);
@@ -160,7 +160,7 @@ bool readMenuForEditing(const char* fileName, char* reason) {
     bool more = got == MaxFileBytes && readFile(handle, &extra, 1) > 0;
     closeFile(handle);
     if (got < 0) {
-        textCopy(reason, dosErrorText((u16)-got));
+        textCopy(reason, textOfDosError((u16)-got));
         return false;
     }
     if (more) {

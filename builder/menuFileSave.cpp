@@ -116,7 +116,7 @@ bool makeBackupName(const char* menuFileName, char* backupName) {
     return true;
 }
 
-const char* dosErrorText(u16 error) {
+const char* textOfDosError(u16 error) {
     switch (error) {
     case DosErrorFileNotFound: return "File Not Found";
     case DosErrorPathNotFound: return "Path Not Found";
@@ -146,7 +146,7 @@ bool menuFileCanBeSaved() {
     char probe[NameRoom];
     if (!pickScratchName(probe, nullptr)) return refuse(menu, "No Free Scratch Name KESTRIL.$nn");
     i16 handle = createFile(probe);
-    if (handle < 0) return refuse(menu, dosErrorText((u16)-handle));
+    if (handle < 0) return refuse(menu, textOfDosError((u16)-handle));
     closeFile(handle);
     if (deleteFile(probe) != 0) return refuse(menu, "Cannot Delete ", probe);
     return true;

@@ -11,7 +11,7 @@ u16 getVideoMode() {
 
 u16 setCursorShape(u16 type, u16 startLine, u16 endLine) {
     u8 start = (u8)(startLine & 0x0F);
-    if (type == 32) start |= 0x20;
+    if (type == 32) start |= CursorHiddenBit;
     biosSetCursorType(start, (u8)(endLine & 0x0F));
     return 0;
 }

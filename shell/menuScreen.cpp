@@ -23,6 +23,8 @@ enum : u8 {
 
 // A view with more items than the 21 of the grid shows a window of its rows.
 enum { LargeViewItems = 21, LargeViewTopRow = 6 };
+// The window of a large view's rows, inside the frame.
+const ScreenWindow LargeViewGrid = {LargeViewTopRow, (i16)(LargeViewTopRow + 2 * (GridRowsShown - 1)), 6, 74};
 
 void putCharAt(u8 ch, i16 row, i16 column, i16 foreground, i16 background) {
     setCursorPosition(row, column, 0);
@@ -108,9 +110,9 @@ MenuEntry& viewItem(i16 index) {
 }
 
 void setCursorVisible(bool visible) {
-    if (!visible) setCursorShape(32, 6, 7);
-    else if (colours.displayMode == VideoModeMonochrome) setCursorShape(1, 11, 12);
-    else setCursorShape(7, 6, 7);
+    if (!visible) setCursorShape(32, ColourCursorStart, ColourCursorEnd);
+    else if (colours.displayMode == VideoModeMonochrome) setCursorShape(1, MonochromeCursorStart, MonochromeCursorEnd);
+    else setCursorShape(7, ColourCursorStart, ColourCursorEnd);
 }
 
 void setBorderColour(i16 colour) {
@@ -247,7 +249,7 @@ bool scrollGridWindow(i16 rows) {
     }
     if (current > menuView.viewCount) current = menuView.viewCount;
     screenState.currentItem = current;
-    clearWindow({LargeViewTopRow, (i16)(LargeViewTopRow + 2 * (GridRowsShown - 1)), 6, 74}, colours.clearAttribute);
+    clearWindow(LargeViewGrid, colours.clearAttribute);
     drawItems(menuView.viewBase, screenState.columnCount, colours.item, colours.background);
     showCurrentItem(ItemHighlighted);
     return true;
@@ -255,7 +257,8 @@ bool scrollGridWindow(i16 rows) {
 
 bool followCurrentItem() {
     if (!placeWindow()) return false;
-    scrollWindowUp(0, LargeViewTopRow, LargeViewTopRow + 2 * (GridRowsShown - 1), 6, 74, colours.clearAttribute);
+    scrollWindowUp(0, (u16)LargeViewGrid.top, (u16)LargeViewGrid.bottom, (u16)LargeViewGrid.left, (u16)LargeViewGrid.right,
+                   colours.clearAttribute);
     drawItems(menuView.viewBase, screenState.columnCount, colours.item, colours.background);
     return true;
 }

@@ -1,6 +1,6 @@
 // The menu shell: program-wide records shared by its parts.
 #pragma once
-#include "pc/pc.h"
+#include "pc/machineFacts.h"
 
 // ---- start-up, options, colours ----
 struct ColourScheme {

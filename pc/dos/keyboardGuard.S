@@ -12,23 +12,24 @@
 # Where it does not: a handler of vector 9 that lets the BIOS run first and
 # then takes a Ctrl+C word (2E03h) or the Break word (0000h) back out of the
 # BIOS buffer.
+#include "pc/machineFacts.h"
         .code16
         .section .text.keyboardGuard, "ax"
 
-        .set    BiosDataSegment, 0x40
-        .set    ShiftFlags, 0x17        # bit 2: Ctrl held
-        .set    BufferHead, 0x1A
-        .set    BufferTail, 0x1C
-        .set    BufferStart, 0x80
-        .set    BufferEnd, 0x82
-        .set    PrefixFlags, 0x96       # bit 0: E1 came last, bit 1: E0
-        .set    CtrlHeld, 0x04
-        .set    KeyIntercept, 0x4F
-        .set    ScanC, 0x2E
-        .set    ScanBreak, 0x46         # Scroll Lock; Break with Ctrl
-        .set    ReleaseOfBreak, 0xC6
-        .set    CtrlCWord, 0x2E03
-        .set    BreakWord, 0x0000
+        .set    BiosDataSegment, BIOS_DATA_SEGMENT
+        .set    ShiftFlags, BIOS_SHIFT_FLAGS
+        .set    BufferHead, BIOS_BUFFER_HEAD
+        .set    BufferTail, BIOS_BUFFER_TAIL
+        .set    BufferStart, BIOS_BUFFER_START
+        .set    BufferEnd, BIOS_BUFFER_END
+        .set    PrefixFlags, BIOS_PREFIX_FLAGS
+        .set    CtrlHeld, BIOS_SHIFT_CTRL
+        .set    KeyIntercept, BIOS_KEY_INTERCEPT
+        .set    ScanC, BIOS_SCAN_C
+        .set    ScanBreak, BIOS_SCAN_SCROLL_LOCK
+        .set    ReleaseOfBreak, BIOS_SCAN_SCROLL_LOCK | BIOS_SCAN_RELEASED
+        .set    CtrlCWord, BIOS_CTRL_C_WORD
+        .set    BreakWord, BIOS_BREAK_WORD
 
         .globl keyboardInterceptHandler
         .globl keyboardInterceptChain

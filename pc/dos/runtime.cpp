@@ -87,10 +87,7 @@ u16 nearWord(u16 offset) {
 // The environment is read where DOS keeps it, whatever its size (up to
 // 32 KiB): NAME=VALUE strings, an empty one after the last, then a count and
 // the program's own path. Only a value asked for and the path are copied.
-enum {
-    MaxArgs = 40, ProgramNameBytes = 80, EnvironmentValueBytes = 256, EnvironmentLimit = 0x8000,
-    PspEnvironmentSegment = 0x2C
-};
+enum { MaxArgs = 40, ProgramNameBytes = 80, EnvironmentValueBytes = 256, EnvironmentLimit = 0x8000 };
 char commandTail[128];
 const char* argumentList[MaxArgs + 1];
 char environmentValue[EnvironmentValueBytes];
@@ -119,8 +116,8 @@ void findProgramName() {
 }
 
 int splitCommandTail() {
-    const char* tail = (const char*)0x81;
-    u16 length = *(volatile u8*)0x80;
+    const char* tail = (const char*)PspTail;
+    u16 length = *(volatile u8*)PspTailLength;
     if (length > 126) length = 126;
     for (u16 i = 0; i < length; i++) commandTail[i] = tail[i];
     commandTail[length] = 0;
@@ -199,7 +196,7 @@ void dosStart() {
     // much to give: the PSP holds the first segment past the program's memory.
     u16 codeSegment;
     asm("movw %%cs, %0" : "=r"(codeSegment));
-    if ((u16)(nearWord(0x02) - codeSegment) < 0x1000) {
+    if ((u16)(nearWord(PspMemoryEnd) - codeSegment) < 0x1000) {
         say("Not enough memory\r\n");
         dosExit(8);
     }

@@ -427,7 +427,7 @@ void VirtualPc::dosDirectOutput(u8 ch) {
 
 u16 VirtualPc::dosGetCurrentDirectory(u8 drive, char* buffer64) const {
     int which = drive == 0 ? currentDrive : drive - 1;
-    if (which != currentDrive && which != 0 && which != 2) return 15;
+    if (which != currentDrive && which != 0 && which != 2) return DosErrorInvalidDrive;
     std::string text = which == currentDrive ? currentDirectory : "";
     if (text.size() > 63) text.resize(63);
     std::memcpy(buffer64, text.c_str(), text.size() + 1);

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# The layer rule, checked: the programs (shell/, builder/) call no machine
+# function of pc/pc.h and include none of pc/ but its facts; screen/ and the
+# machines include no program's header. Prints what breaks it; exit 1 then.
+set -uo pipefail
+cd "$(dirname "$0")/../.."
+status=0
+seam='\b(bios[A-Z][A-Za-z]*|dos[A-Z][A-Za-z]*|mouse(ResetDriver|ShowPointer|HidePointer|GetState)|keyboardGuardEntry|breakIgnoreEntry|machine[A-Z][A-Za-z]*|heap(Allocate|Release))\('
+if grep -nE "$seam" shell/*.cpp shell/*.h builder/*.cpp builder/*.h; then
+    echo "a program calls the machine seam: use screen/'s services"
+    status=1
+fi
+if grep -nE '#include "pc/' shell/* builder/* | grep -v '"pc/machineFacts.h"'; then
+    echo "a program includes pc/ beyond its facts"
+    status=1
+fi
+if grep -nE '#include "(shell|builder)/' screen/* pc/*/* pc/*.h; then
+    echo "screen/ or a machine includes a program"
+    status=1
+fi
+[ $status -eq 0 ] && echo "the layers hold"
+exit $status
