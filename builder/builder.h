@@ -1,6 +1,7 @@
 // KESTRIL, the menu builder: program-wide records shared by its parts.
 #pragma once
 #include "pc/machineFacts.h"
+#include "screen/menuFileFormat.h"
 
 struct BuilderColours {
     i16 prompt;
@@ -131,7 +132,7 @@ bool flushWriter(MenuFileWriter* stream);
 // ---- console input ----
 // The longest line the shell reads back whole: it reads 120 bytes at a
 // time, the CR LF included.
-enum { MaxWrittenLine = 118 };
+enum { MaxWrittenLine = MenuLineText };
 // How the edited line capitalises what is typed, and how it echoes it.
 enum LetterCase { AllCapitals, CapitalsAtWordStarts, AsTyped };
 enum Echo { EchoTyped, EchoMasked };

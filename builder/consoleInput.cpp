@@ -86,7 +86,7 @@ bool editLineOrRemove(char* buffer, i16 maxLength, LetterCase letters) {
 
 bool isReservedDescription(const char* text) {
     while (*text == ' ') text++;
-    const char* word = "SUBMENU";
+    const char* word = SubmenuWord;
     for (; *word; word++, text++)
         if (upcaseLetter((u8)*text) != (u8)*word) return false;
     while (*text == ' ') text++;

@@ -217,11 +217,11 @@ int kestrilMain(int argc, const char* const* argv) {
         clearRows(4, 24);
         promptAt("SUBMENU TITLE? ", 6, 5);
         editLine(header.name, MaxName, AllCapitals, EchoTyped);
-        textCopy(header.description, "SUBMENU");
+        textCopy(header.description, SubmenuWord);
         textCopy(lead.name, header.name);
         promptAt("SUBMENU DESCRIPTION? ", 8, 5);
         editDescription(lead.description);
-        textCopy(lead.command, "SWAP");
+        textCopy(lead.command, SwapCommand);
         dialogue.submenuBase = (i16)(n + 2);
         enterItems();
     }

@@ -46,7 +46,7 @@ bool takeLine(Line* line, i16 number) {
     if (*end != '\n' || end == start || end[-1] != '\r') return refuse(number, "Not Ended By CR LF");
     // The shell reads a line whole only up to this length: a longer one
     // could not be written back as it is.
-    if (end - 1 - start > MaxWrittenLine) return refuse(number, "Longer Than 118 Characters");
+    if (end - 1 - start > MaxWrittenLine) return refuse(number, "Longer Than 118 Characters");   // MenuLineText
     end[-1] = 0;
     nextLine = end + 1;
     line->fields[line->fieldCount++] = start;
@@ -89,7 +89,7 @@ bool readItem(const Line& line, BuilderRecord* item) {
     if (line.fieldCount != wanted)
         return refuse(line.number, editSource.passwordsWanted ? "An Item Without A Password Field" : "Five Fields Without Passwords");
     if (line.fields[0][0] == 0) return refuse(line.number, "An Item Without A Name");
-    if (textEqual(line.fields[1], "SUBMENU")) return refuse(line.number, "An Item Described As SUBMENU");
+    if (textEqual(line.fields[1], SubmenuWord)) return refuse(line.number, "An Item Described As SUBMENU");
     if (!fits(line, 0, MaxName, "Name") || !fits(line, 1, MaxDescription, "Description") ||
         !fits(line, 2, MaxDirectory, "Directory") || !fits(line, 3, MaxCommand, "Command"))
         return false;
@@ -209,14 +209,14 @@ bool readMenuForEditing(const char* fileName, char* reason) {
     // An own submenu: the line that leads to it, its header, its items.
     i16 wanted = editSource.passwordsWanted ? 5 : 4;
     BuilderRecord& lead = editSource.submenuLead;
-    if (line.fieldCount != wanted || line.fields[2][0] || !textEqual(line.fields[3], "SWAP") ||
+    if (line.fieldCount != wanted || line.fields[2][0] || !textEqual(line.fields[3], SwapCommand) ||
         (wanted == 5 && line.fields[4][0]) || line.fields[0][0] == 0)
         return refuse(number, "Not The Line That Leads To A Submenu");
     if (!fits(line, 0, MaxName, "Submenu Title") || !fits(line, 1, MaxDescription, "Submenu Description")) return false;
     textCopy(lead.name, line.fields[0]);
     textCopy(lead.description, line.fields[1]);
     if (!takeLine(&line, ++number)) return reason[0] ? false : refuse(number, "No Submenu Line");
-    if (line.fieldCount != wanted || !textEqual(line.fields[0], lead.name) || !textEqual(line.fields[1], "SUBMENU") ||
+    if (line.fieldCount != wanted || !textEqual(line.fields[0], lead.name) || !textEqual(line.fields[1], SubmenuWord) ||
         line.fields[2][0] || line.fields[3][0] || (wanted == 5 && line.fields[4][0]))
         return refuse(number, "Not The Submenu Line For ", lead.name);
     editSource.ownSubmenu = true;

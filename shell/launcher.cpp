@@ -61,7 +61,7 @@ bool writeHandOff(const char* directory, const char* command, bool* oldRemains) 
     *oldRemains = false;
     char cut[MaxLineBytes + 1];
     textCopyLimited(cut, command, MaxLineBytes);
-    i16 p = findText(cut, "(P)");
+    i16 p = findText(cut, PauseMark);
     bool pause = p >= 0;
     if (pause) cut[p] = 0;
     char storage[MaxLineBytes + MaxCommandWords + 2];
@@ -81,7 +81,7 @@ bool writeHandOff(const char* directory, const char* command, bool* oldRemains) 
         if (textLength(directory) > 2) ok = writeFileText(file, "CD ", false) && writeFileText(file, directory, true) && ok;
         ok = writeDriveLine(file, directory) && ok;
     }
-    if (count > 0 && !textEqual(words[0], "DOS")) {
+    if (count > 0 && !textEqual(words[0], DosCommand)) {
         for (int i = 0; i < count; i++) ok = writeFileText(file, words[i], false) && writeFileText(file, " ", false) && ok;
         ok = writeFileText(file, " ", true) && ok;
         if (pause) ok = writeFileText(file, "pause", true) && ok;
@@ -103,16 +103,16 @@ void launchSelection(const Selection& selection) {
     const char* menuLock = menuPassword();
     if (password[0] != 0) {
         if (!askPassword(password, colours.item, colours.background)) return;
-    } else if ((textEqual(command, "DOS") || command[0] == 0) && menuLock[0] != 0) {
+    } else if ((textEqual(command, DosCommand) || command[0] == 0) && menuLock[0] != 0) {
         if (!askPassword(menuLock, colours.item, colours.background)) return;
     }
-    if (textEqual(command, "SWAP")) {
+    if (textEqual(command, SwapCommand)) {
         // Without a submenu to go to (no header line, or nothing after it)
         // the menu stays as it is.
         if (menuView.viewBase != 0 || menuTable.subCount > 0) toggleView();
         return;
     }
-    if (textStartsWith(command, "(NEST)")) {
+    if (textStartsWith(command, NestCommand)) {
         if (!startup.quietNest) {
             clearWindow(NoticeArea, colours.clearAttribute);
             // A long name is cut so that the notice stays inside the frame.

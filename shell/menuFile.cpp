@@ -130,7 +130,7 @@ void loadMenuFile(const char* fileName) {
         p = splitField(p, &block);
         entry.description = block;
         p = splitField(p, &block);
-        if (textEqual(entry.description, "SUBMENU")) header = n;
+        if (textEqual(entry.description, SubmenuWord)) header = n;
         // DOS knows directories and commands in capitals; where names keep
         // their case (Linux) they stay as written.
         if (!namesKeepCase()) upcaseInPlace(p);

@@ -1,6 +1,7 @@
 // The menu shell: program-wide records shared by its parts.
 #pragma once
 #include "pc/machineFacts.h"
+#include "screen/menuFileFormat.h"
 
 // ---- start-up, options, colours ----
 struct ColourScheme {
@@ -56,7 +57,7 @@ void deriveAttributes();
 void recordStartDirectory();
 
 // ---- the menu file and table ----
-enum { MaxLineBytes = 120, MaxMenuLines = 50 };
+enum { MaxLineBytes = MenuLineBytes, MaxMenuLines = 50 };
 
 struct MenuEntry {
     char* name;
