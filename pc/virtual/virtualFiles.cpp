@@ -1,0 +1,363 @@
+// The virtual PC's drive and files: names as DOS resolves them on a host
+// directory (confined, or host paths on a terminal), handles, faults.
+#include "pc/virtual/virtualPc.h"
+#include "pc/virtual/textCase.h"
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace virtualpc {
+
+// ---- drive, directory, environment ----
+
+u16 VirtualPc::dosGetCurrentDirectory(u8 drive, char* buffer64) const {
+    int which = drive == 0 ? currentDrive : drive - 1;
+    if (which != currentDrive && which != 0 && which != 2) return DosErrorInvalidDrive;
+    std::string text = which == currentDrive ? currentDirectory : "";
+    if (text.size() > 63) text.resize(63);
+    std::memcpy(buffer64, text.c_str(), text.size() + 1);
+    return 0;
+}
+
+const char* VirtualPc::dosGetEnvironment(const char* name) const {
+    for (auto& e : environment)
+        if (e.first == name) {
+            environmentValue = e.second;
+            return environmentValue.c_str();
+        }
+    return nullptr;
+}
+
+void VirtualPc::dosExit(u8 code) {
+    throw ProgramExit{code};
+}
+
+// ---- files ----
+
+bool VirtualPc::fileFault(FileOperation op) {
+    fileOperations++;
+    bool fail = faults.failAlways.count(op) != 0 ||
+                (faults.failFileOperationNumber != 0 && fileOperations == faults.failFileOperationNumber) ||
+                faults.failFileOperationNumbers.count(fileOperations) != 0;
+    if (fail) injectedFault = op;
+    return fail;
+}
+
+// DOS names are looked up without regard to case, each directory step in
+// turn, inside the host directory, which is the whole drive: "." stays, ".."
+// goes up one step and at the root stays at the root, as on a DOS drive.
+// An empty result means not found; *error then says which DOS error.
+// Whether PATH stays inside the directory of drive C: once every symbolic
+// link on the way is followed; a link that leads nowhere leads outside.
+bool VirtualPc::staysInside(const std::string& path) const {
+    char resolvedRoot[PATH_MAX], resolved[PATH_MAX];
+    if (!realpath(hostDirectory.c_str(), resolvedRoot)) return false;
+    std::string target = path;
+    if (!realpath(target.c_str(), resolved)) {
+        // A name still to be created: its directory must be inside, and the
+        // name itself no link (a dangling one would create outside).
+        struct stat st;
+        if (lstat(target.c_str(), &st) == 0) return false;
+        size_t slash = target.rfind('/');
+        if (slash == std::string::npos || !realpath(target.substr(0, slash).c_str(), resolved)) return false;
+    }
+    std::string root = resolvedRoot, inside = resolved;
+    return inside == root || (inside.size() > root.size() && inside.compare(0, root.size(), root) == 0 &&
+                              (root == "/" || inside[root.size()] == '/'));
+}
+
+// A name as a host path: from the host's root when it starts with a
+// backslash or slash, else from the directory of drive C:; the real names
+// first, then without regard to case, as DOS names come in capitals.
+std::string VirtualPc::hostFileSystemPathOf(const std::string& name, bool forCreate, u16* error) const {
+    std::string path = name;
+    std::replace(path.begin(), path.end(), '\\', '/');
+    if (path.empty() || path[0] != '/') path = hostDirectory + "/" + path;
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0) return path;
+    std::string resolved;
+    size_t start = 1;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        std::string part = path.substr(start, end - start);
+        bool last = end == path.size();
+        start = end + 1;
+        if (part.empty()) continue;
+        std::string exact = resolved + "/" + part, match;
+        if (lstat(exact.c_str(), &st) == 0) {
+            if (last && forCreate && stat(exact.c_str(), &st) != 0) {
+                *error = DosErrorAccessDenied;   // a link that leads nowhere
+                return "";
+            }
+            match = part;
+        } else if (DIR* dir = opendir(resolved.empty() ? "/" : resolved.c_str())) {
+            while (dirent* e = readdir(dir))
+                if (upper(e->d_name) == upper(part)) {
+                    match = e->d_name;
+                    break;
+                }
+            closedir(dir);
+        }
+        if (match.empty()) {
+            if (!last) {
+                *error = DosErrorPathNotFound;
+                return "";
+            }
+            if (!forCreate) {
+                *error = DosErrorFileNotFound;
+                return "";
+            }
+            // Never created through a link that leads nowhere.
+            if (lstat(exact.c_str(), &st) == 0) {
+                *error = DosErrorAccessDenied;
+                return "";
+            }
+            match = part;
+        }
+        resolved += "/" + match;
+    }
+    return resolved.empty() ? "/" : resolved;
+}
+
+std::string VirtualPc::hostPathOf(const std::string& dosName, bool forCreate, u16* error) const {
+    u16 ignored;
+    if (!error) error = &ignored;
+    std::string name = dosName;
+    for (auto& m : mappedFiles)
+        if (upper(m.first) == upper(name)) return m.second;
+    if (name.size() >= 2 && name[1] == ':') name = name.substr(2);
+    if (hostPaths) return hostFileSystemPathOf(name, forCreate, error);
+    std::replace(name.begin(), name.end(), '\\', '/');
+    std::vector<std::string> parts, steps;
+    for (size_t start = 0; start <= name.size();) {
+        size_t end = name.find('/', start);
+        if (end == std::string::npos) end = name.size();
+        parts.push_back(name.substr(start, end - start));
+        start = end + 1;
+    }
+    while (!parts.empty() && parts.back().empty()) parts.pop_back();
+    for (size_t i = 0; i < parts.size(); i++) {
+        const std::string& part = parts[i];
+        bool last = i + 1 == parts.size();
+        if (part.empty() || part == ".") continue;
+        if (part == "..") {
+            if (!steps.empty()) steps.pop_back();
+            continue;
+        }
+        std::string path = hostDirectory;
+        for (auto& s : steps) path += "/" + s;
+        std::string match;
+        if (DIR* dir = opendir(path.c_str())) {
+            while (dirent* e = readdir(dir)) {
+                std::string entry = e->d_name;
+                if (entry == "." || entry == "..") continue;
+                if (upper(entry) == upper(part)) {
+                    match = entry;
+                    break;
+                }
+            }
+            closedir(dir);
+        } else {
+            *error = DosErrorPathNotFound;
+            return "";
+        }
+        if (match.empty()) {
+            if (!last) {
+                *error = DosErrorPathNotFound;
+                return "";
+            }
+            if (!forCreate) {
+                *error = DosErrorFileNotFound;
+                return "";
+            }
+            match = part;
+        }
+        steps.push_back(match);
+    }
+    std::string path = hostDirectory;
+    for (auto& s : steps) path += "/" + s;
+    // Confined: no symbolic link inside leads out, for reading or creating.
+    if (confined && !staysInside(path)) {
+        *error = forCreate ? DosErrorAccessDenied : DosErrorFileNotFound;
+        return "";
+    }
+    return path;
+}
+
+namespace {
+
+// What DOS sees of a host file: its attribute bits, or an error.
+u16 dosAttributesOf(const std::string& path, u8* attributes) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return DosErrorFileNotFound;
+    u8 a = 0;
+    if (S_ISDIR(st.st_mode)) a |= DosAttributeDirectory;
+    else if (!S_ISREG(st.st_mode)) a |= DosAttributeSystem;   // a device, a pipe: nothing a program may open
+    if (!(st.st_mode & S_IWUSR)) a |= DosAttributeReadOnly;
+    *attributes = a;
+    return 0;
+}
+
+}  // namespace
+
+u16 VirtualPc::dosGetAttributes(const char* name, u8* attributes) {
+    if (fileFault(FileOperation::Attributes)) return DosErrorAccessDenied;
+    u16 error = 0;
+    std::string path = hostPathOf(name, false, &error);
+    if (path.empty()) return error;
+    return dosAttributesOf(path, attributes);
+}
+
+// As DOS resolves a name: the drive, the path from the root with "." and
+// ".." worked out, every step in capitals and cut to 8.3; the file need not
+// exist. Nothing on the host is looked at.
+u16 VirtualPc::dosTrueName(const char* name, char* buffer128) const {
+    std::string text = name;
+    char drive = (char)('A' + currentDrive);
+    if (text.size() >= 2 && text[1] == ':') {
+        drive = (char)std::toupper((unsigned char)text[0]);
+        text = text.substr(2);
+    }
+    std::replace(text.begin(), text.end(), '/', '\\');
+    if (text.empty()) return DosErrorPathNotFound;
+    std::vector<std::string> steps;
+    if (text[0] != '\\' && !currentDirectory.empty()) text = currentDirectory + "\\" + text;
+    for (size_t start = 0; start <= text.size();) {
+        size_t end = text.find('\\', start);
+        if (end == std::string::npos) end = text.size();
+        std::string step = upper(text.substr(start, end - start));
+        start = end + 1;
+        if (step.empty() || step == ".") continue;
+        if (step == "..") {
+            if (!steps.empty()) steps.pop_back();
+            continue;
+        }
+        size_t dot = step.find('.');
+        std::string stem = step.substr(0, dot).substr(0, 8);
+        std::string extension = dot == std::string::npos ? "" : step.substr(dot + 1);
+        extension = extension.substr(0, extension.find('.')).substr(0, 3);
+        steps.push_back(extension.empty() ? stem : stem + "." + extension);
+    }
+    std::string resolved = std::string(1, drive) + ":";
+    for (auto& s : steps) resolved += "\\" + s;
+    if (steps.empty()) resolved += "\\";
+    if (resolved.size() >= DosTrueNameRoom) return DosErrorPathNotFound;
+    std::memcpy(buffer128, resolved.c_str(), resolved.size() + 1);
+    return 0;
+}
+
+// The lowest handle no open file has, as DOS gives them out (0 to 4 are the
+// standard devices).
+int VirtualPc::freeHandle() const {
+    int handle = FirstFileHandle;
+    while (openFiles.count(handle)) handle++;
+    return handle;
+}
+
+i16 VirtualPc::dosOpen(const char* name, u8 access) {
+    if (fileFault(FileOperation::Open)) return -DosErrorFileNotFound;
+    u16 error = 0;
+    std::string path = hostPathOf(name, false, &error);
+    if (path.empty()) return (i16)-error;
+    u8 attributes = 0;
+    if (u16 e = dosAttributesOf(path, &attributes)) return (i16)-e;
+    // Only plain files open; a read-only one only for reading.
+    if (attributes & (DosAttributeDirectory | DosAttributeSystem)) return -DosErrorAccessDenied;
+    if ((attributes & DosAttributeReadOnly) && access != DosOpenRead) return -DosErrorAccessDenied;
+    int flags = access == DosOpenRead ? O_RDONLY : access == DosOpenWrite ? O_WRONLY : O_RDWR;
+    int fd = ::open(path.c_str(), flags | O_NONBLOCK);
+    if (fd < 0) return -DosErrorAccessDenied;
+    int handle = freeHandle();
+    openFiles[handle] = fd;
+    return (i16)handle;
+}
+
+i16 VirtualPc::dosCreate(const char* name) {
+    if (fileFault(FileOperation::Create)) return -DosErrorAccessDenied;
+    u16 error = 0;
+    std::string path = hostPathOf(name, true, &error);
+    if (path.empty()) return (i16)-error;
+    u8 attributes = 0;
+    if (dosAttributesOf(path, &attributes) == 0 && (attributes & (DosAttributeDirectory | DosAttributeSystem | DosAttributeReadOnly)))
+        return -DosErrorAccessDenied;
+    // Never created through a symbolic link that leads nowhere.
+    struct stat link;
+    if (lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode) && stat(path.c_str(), &link) != 0)
+        return -DosErrorAccessDenied;
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (fd < 0) return -DosErrorAccessDenied;
+    int handle = freeHandle();
+    openFiles[handle] = fd;
+    return (i16)handle;
+}
+
+i16 VirtualPc::dosRead(i16 handle, void* buffer, u16 count) {
+    if (fileFault(FileOperation::Read)) return -DosErrorAccessDenied;
+    auto it = openFiles.find(handle);
+    if (it == openFiles.end()) return -DosErrorInvalidHandle;
+    ssize_t n = ::read(it->second, buffer, count);
+    return n < 0 ? (i16)-DosErrorAccessDenied : (i16)n;
+}
+
+i16 VirtualPc::dosWrite(i16 handle, const void* buffer, u16 count) {
+    if (fileFault(FileOperation::Write)) return -DosErrorAccessDenied;
+    auto it = openFiles.find(handle);
+    if (it == openFiles.end()) return -DosErrorInvalidHandle;
+    u16 stored = count;
+    if (faults.diskRoomBytes >= 0 && faults.diskRoomBytes < count) stored = (u16)faults.diskRoomBytes;
+    ssize_t n = ::write(it->second, buffer, stored);
+    if (n < 0) return (i16)-DosErrorAccessDenied;
+    if (faults.diskRoomBytes >= 0) faults.diskRoomBytes -= n;
+    return faults.fullDiskReportsAll ? (i16)count : (i16)n;
+}
+
+i32 VirtualPc::dosSeek(i16 handle, i32 offset, u8 whence) {
+    if (fileFault(FileOperation::Seek)) return -1;
+    auto it = openFiles.find(handle);
+    if (it == openFiles.end()) return -DosErrorInvalidHandle;
+    int w = whence == DosSeekStart ? SEEK_SET : whence == DosSeekCurrent ? SEEK_CUR : SEEK_END;
+    off_t p = ::lseek(it->second, offset, w);
+    return p < 0 ? -1 : (i32)p;
+}
+
+i16 VirtualPc::dosClose(i16 handle) {
+    bool fail = fileFault(FileOperation::Close);
+    auto it = openFiles.find(handle);
+    if (it == openFiles.end()) return -DosErrorInvalidHandle;
+    ::close(it->second);   // a failed close still releases the handle
+    openFiles.erase(it);
+    return fail ? (i16)-DosErrorAccessDenied : (i16)0;
+}
+
+u16 VirtualPc::dosDelete(const char* name) {
+    if (fileFault(FileOperation::Delete)) return DosErrorAccessDenied;
+    u16 error = 0;
+    std::string path = hostPathOf(name, false, &error);
+    if (path.empty()) return error;
+    u8 attributes = 0;
+    if (u16 e = dosAttributesOf(path, &attributes)) return e;
+    if (attributes & (DosAttributeDirectory | DosAttributeReadOnly)) return DosErrorAccessDenied;
+    return ::unlink(path.c_str()) == 0 ? 0 : DosErrorAccessDenied;
+}
+
+u16 VirtualPc::dosRename(const char* from, const char* to) {
+    if (fileFault(FileOperation::Rename)) return DosErrorAccessDenied;
+    u16 error = 0;
+    std::string source = hostPathOf(from, false, &error);
+    if (source.empty()) return error;
+    if (!hostPathOf(to, false).empty()) return DosErrorAccessDenied;   // the new name exists
+    std::string target = hostPathOf(to, true, &error);
+    if (target.empty()) return error;
+    return ::rename(source.c_str(), target.c_str()) == 0 ? 0 : DosErrorAccessDenied;
+}
+
+
+}  // namespace virtualpc
