@@ -41,7 +41,8 @@ TEST(TerminalReplay, EveryStepShowsThePcScreenOnEveryTerminal) {
         ASSERT_TRUE(terminalpc::loadTerminalCapabilities(term, caps)) << term;
         bool sixteen = caps.colors >= 16;
         for (auto& s : sessions) {
-            for (int rows : {25, 30}) {
+            for (auto size : {std::pair<int, int>{25, 80}, {24, 80}, {30, 90}}) {
+                int rows = size.first, columns = size.second;
                 Machine m;
                 m.files.write("MENU.DAT", s.menu);
                 m.files.write("OTHER.DAT", "OTHER,,,\r\nA,,,B\r\n");
@@ -50,14 +51,14 @@ TEST(TerminalReplay, EveryStepShowsThePcScreenOnEveryTerminal) {
                 ASSERT_TRUE(virtualpc::parseScript(s.script, steps, error)) << error;
                 virtualpc::ScriptDriver script(steps, 100);
                 TerminalWriter writer(caps, true);
-                writer.resize(rows, 80);
-                Replay replay(rows, 80);
+                writer.resize(rows, columns);
+                Replay replay(rows, columns);
                 replay.feed(writer.enter());
-                ReplayDriver driver(script, writer, replay, sixteen, rows);
+                ReplayDriver driver(script, writer, replay, sixteen, rows, columns);
                 m.pc.setDriver(&driver);
                 m.pc.powerOn(3);
                 m.pc.run(menuMain, s.args);
-                EXPECT_EQ(driver.firstDifference, "") << term << ", " << rows << " rows, " << s.what;
+                EXPECT_EQ(driver.firstDifference, "") << term << ", " << rows << " x " << columns << ", " << s.what;
                 EXPECT_GT(driver.steps, 2) << s.what;
             }
         }
@@ -84,8 +85,36 @@ TEST(TerminalReplay, AResizeDrawsTheWholeScreenAgain) {
     replay.resize(25, 80);
     replay.feed(std::string(400, 'x'));   // someone else wrote over it
     writer.resize(25, 80);
+    driver.forget();
     driver.paint(m.pc);
     EXPECT_EQ(driver.firstDifference, "");
+}
+
+// The small window's notice through the same painting: its words, wrapped
+// to the window, in the terminal's own colours.
+TEST(TerminalReplay, TheSmallWindowNoticeIsTheTerminalsOwnColours) {
+    TerminalCapabilities caps;
+    ASSERT_TRUE(terminalpc::loadTerminalCapabilities("xterm-256color", caps));
+    Machine m;
+    m.files.write("MENU.DAT", itemsMenu(3));
+    m.pc.powerOn(3);
+    m.run(menuMain, {"MENU"}, "screen\n", 0);
+    TerminalWriter writer(caps, true);
+    writer.resize(12, 40);
+    Replay replay(12, 40);
+    terminalpc::ScreenPainting painting;
+    replay.feed(terminalpc::paintScreen(m.pc, writer, painting, true, true));
+    std::string text;
+    for (int y = 0; y < 12; y++)
+        for (int x = 0; x < 40; x++) {
+            VTermScreenCell cell;
+            vterm_screen_get_cell(replay.screen, VTermPos{y, x}, &cell);
+            text += cell.chars[0] ? (char)cell.chars[0] : ' ';
+            EXPECT_TRUE(VTERM_COLOR_IS_DEFAULT_FG(&cell.fg) || cell.chars[0] == 0 || cell.chars[0] == ' ') << y << "," << x;
+            EXPECT_TRUE(VTERM_COLOR_IS_DEFAULT_BG(&cell.bg)) << y << "," << x;
+        }
+    EXPECT_NE(text.find("This screen needs a terminal of at"), std::string::npos) << text;
+    EXPECT_NE(text.find("press q to leave"), std::string::npos) << text;
 }
 
 }  // namespace

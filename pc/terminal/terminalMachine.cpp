@@ -4,6 +4,7 @@
 #include "pc/virtual/hostFile.h"
 
 #include "pc/terminal/terminalWriter.h"
+#include "pc/terminal/screenPainter.h"
 
 #include <cerrno>
 #include <deque>
@@ -219,37 +220,11 @@ bool localeIsUtf8() {
     return codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
 }
 
-// TEXT in lines of at most WIDTH characters, broken at blanks.
-std::vector<std::string> wrapped(const std::string& text, int width) {
-    std::vector<std::string> lines;
-    std::string line, word;
-    auto flushWord = [&] {
-        while ((int)word.size() > width) {
-            if (!line.empty()) lines.push_back(line), line.clear();
-            lines.push_back(word.substr(0, (size_t)width));
-            word.erase(0, (size_t)width);
-        }
-        if (word.empty()) return;
-        if (!line.empty() && (int)(line.size() + 1 + word.size()) > width) lines.push_back(line), line.clear();
-        line += (line.empty() ? "" : " ") + word;
-        word.clear();
-    };
-    for (char c : text) {
-        if (c == ' ') flushWord();
-        else word += c;
-    }
-    flushWord();
-    if (!line.empty()) lines.push_back(line);
-    return lines;
-}
-
 class TerminalDriver : public virtualpc::MachineDriver {
 public:
     TerminalDriver(const TerminalCapabilities& caps, bool colour, bool utf8)
         : useColour(colour), brightColours(colour && caps.colors >= 16), writer(caps, utf8) {
         resizeWriter();
-        std::memset(shownChar, 0xFF, sizeof shownChar);
-        std::memset(shownAttribute, 0xFF, sizeof shownAttribute);
     }
 
     void idle(VirtualPc& pc) override {
@@ -262,10 +237,10 @@ public:
             // nothing of it is known, and all of it is drawn.
             if (wasStopped) sendBytes(writer.enter());
             resizeWriter();
-            forceRedraw = true;
+            painting.forceRedraw = true;
             if (mouseReports) sendRaw(MouseReportsOn, sizeof MouseReportsOn - 1);
         }
-        if (forceRedraw || pc.displayGeneration() != drawnGeneration) draw(pc);
+        if (painting.forceRedraw || pc.displayGeneration() != drawnGeneration) draw(pc);
         readKeys(pc);
         readMouse(pc);
     }
@@ -297,7 +272,7 @@ private:
         // may follow it only briefly.
         pollfd p{terminalIn, POLLIN, 0};
         // Mouse events waiting for the program wake it as keys do.
-        bool pending = (decoder.hasKeys() && !tooSmall) || pc.mouseEventsLeft() > 0;
+        bool pending = (decoder.hasKeys() && !painting.tooSmall) || pc.mouseEventsLeft() > 0;
         int wait = pending ? 0 : decoder.waitingForMore() ? 25 : millisecondsToWait(locksReadable, pc.clockInterestSeconds());
         int got = poll(&p, 1, wait);
         if (got > 0) {
@@ -313,7 +288,7 @@ private:
         // screen cannot be shown no key reaches the program, so that nothing
         // acts unseen: they are dropped, and q (or Ctrl+C) leaves.
         virtualpc::KeyStroke k;
-        if (tooSmall) {
+        if (painting.tooSmall) {
             while (decoder.next(k))
                 if (k.character == 'q' || k.character == 'Q' || k.character == 3) {
                     leftWhileTooSmall = true;
@@ -329,8 +304,8 @@ private:
     void readMouse(VirtualPc& pc) {
         KeyDecoder::MouseEvent e;
         while (decoder.nextMouse(e)) {
-            if (tooSmall || pc.mouseEventsLeft() > 64) continue;
-            int row = e.row - lastTop, column = e.column - lastLeft;
+            if (painting.tooSmall || pc.mouseEventsLeft() > 64) continue;
+            int row = e.row - painting.lastTop, column = e.column - painting.lastLeft;
             if (row < 0 || row >= ScreenRows || column < 0 || column >= ScreenColumns) continue;
             int wheel = 0;
             if (e.button & 64) {
@@ -370,80 +345,9 @@ private:
         }
     }
 
-    CellStyle styleOf(unsigned char a, bool monochrome) const {
-        return styleOfAttribute(a, monochrome || !useColour, brightColours);
-    }
-
-    void putCell(int y, int x, unsigned char ch, unsigned char a, bool monochrome) {
-        writer.put(y, x, ch, styleOf(a, monochrome));
-    }
-
     void draw(VirtualPc& pc) {
         drawnGeneration = pc.displayGeneration();
-        bool monochrome = pc.mode() == VideoModeMonochrome;
-        // Neither program draws on row 0 while it runs: on 24 rows the
-        // screen is shown from row 1.
-        const int lines = writer.rows(), cols = writer.columns();
-        int rowsShown = lines >= ScreenRows ? ScreenRows : ScreenRows - 1;
-        int firstRow = ScreenRows - rowsShown;
-        if (lines < ScreenRows - 1 || cols < ScreenColumns) {
-            if (!tooSmall || forceRedraw) {
-                char size[96];
-                std::snprintf(size, sizeof size, "This screen needs a terminal of at least 80 x 24; this one is %d x %d.", cols, lines);
-                std::vector<std::string> notice = wrapped(std::string(size) +
-                    " Make the window larger, or press q to leave. Other keys do nothing until then.", cols);
-                // In the terminal's own colours, whatever the menu uses.
-                CellStyle plain;
-                plain.foreground = plain.background = CellStyle::TerminalDefault;
-                for (int y = 0; y < lines; y++)
-                    for (int x = 0; x < cols; x++) {
-                        const std::string& text = y < (int)notice.size() ? notice[(size_t)y] : std::string();
-                        writer.put(y, x, x < (int)text.size() ? (unsigned char)text[(size_t)x] : ' ', plain);
-                    }
-                writer.cursor(false, 0, 0);
-                sendBytes(writer.update());
-            }
-            tooSmall = true;
-            forceRedraw = false;
-            return;
-        }
-        if (tooSmall) forceRedraw = true;
-        tooSmall = false;
-        int top = (lines - rowsShown) / 2 - firstRow, left = (cols - ScreenColumns) / 2;
-        unsigned char borderAttribute = (unsigned char)((pc.border() & 7) << 4);
-        if (forceRedraw || border != pc.border() || top != lastTop || left != lastLeft) {
-            // The border colour fills everything around the 80 x 25 screen.
-            for (int y = 0; y < lines; y++)
-                for (int x = 0; x < cols; x++)
-                    if (y < top + firstRow || y >= top + ScreenRows || x < left || x >= left + ScreenColumns)
-                        putCell(y, x, ' ', monochrome ? 0 : borderAttribute, monochrome);
-            border = pc.border();
-            lastTop = top;
-            lastLeft = left;
-            std::memset(shownChar, 0xFF, sizeof shownChar);
-        }
-        for (int r = firstRow; r < ScreenRows; r++)
-            for (int c = 0; c < ScreenColumns; c++) {
-                unsigned char ch = pc.cellChar(r, c), a = pc.cellAttribute(r, c);
-                // A glyph in its own background colour looks like a blank:
-                // send it as one, so that an over-painted text costs nothing.
-                if (virtualpc::looksBlank(a, monochrome)) {
-                    ch = ' ';
-                    a = (unsigned char)(monochrome ? 0 : a & 0x70);
-                }
-                int i = r * ScreenColumns + c;
-                if (!forceRedraw && shownChar[i] == ch && shownAttribute[i] == a && shownMono == monochrome) continue;
-                shownChar[i] = ch;
-                shownAttribute[i] = a;
-                putCell(top + r, left + c, ch, a, monochrome);
-            }
-        shownMono = monochrome;
-        pointerCellShown = pc.pointerCell();
-        forceRedraw = false;
-        bool cursorOn = pc.cursorShown() && pc.cursorRow() >= firstRow && pc.cursorRow() < ScreenRows &&
-                        pc.cursorColumn() < ScreenColumns;
-        writer.cursor(cursorOn, top + pc.cursorRow(), left + pc.cursorColumn());
-        sendBytes(writer.update());
+        sendBytes(paintScreen(pc, writer, painting, useColour, brightColours));
     }
 
     bool useColour;
@@ -451,15 +355,9 @@ private:
     TerminalWriter writer;
     bool locksReadable = true;
     u8 heldButtons = 0;
-    int pointerCellShown = -1;
     KeyDecoder decoder;
     uint64_t drawnGeneration = ~0ull;
-    bool forceRedraw = true;
-    bool tooSmall = false;
-    bool shownMono = false;
-    int border = -1, lastTop = -1, lastLeft = -1;
-    unsigned char shownChar[ScreenRows * ScreenColumns];
-    unsigned char shownAttribute[ScreenRows * ScreenColumns];
+    ScreenPainting painting;
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 // emulator, and comparing every cell with the virtual PC's screen. Header
 // only, for the replay tests and the replay fuzzer.
 #pragma once
+#include "pc/terminal/screenPainter.h"
 #include "pc/terminal/terminalWriter.h"
 #include "pc/virtual/codePage437.h"
 #include "pc/virtual/scriptDriver.h"
@@ -39,10 +40,22 @@ struct Replay {
 inline int indexOf(const VTermColor& c) { return VTERM_COLOR_IS_INDEXED(&c) ? c.indexed.idx : -1; }
 
 // Compares the emulator's screen with the PC's; the first difference, or "".
-inline std::string difference(const Replay& replay, const virtualpc::VirtualPc& pc, bool sixteen, int top, int left) {
+inline std::string difference(const Replay& replay, const virtualpc::VirtualPc& pc, bool sixteen, int top, int left,
+                              int rows = 0, int columns = 0) {
     bool monochrome = pc.mode() == VideoModeMonochrome;
+    // Around the PC's screen: blanks in the border colour.
+    for (int y = 0; y < rows; y++)
+        for (int x = 0; x < columns; x++) {
+            if (y >= top && y < top + virtualpc::ScreenRows && x >= left && x < left + virtualpc::ScreenColumns) continue;
+            VTermScreenCell cell;
+            vterm_screen_get_cell(replay.screen, VTermPos{y, x}, &cell);
+            std::string at = "border row " + std::to_string(y) + " column " + std::to_string(x) + ": ";
+            if (cell.chars[0] && cell.chars[0] != U' ') return at + "not blank";
+            if (!monochrome && indexOf(cell.bg) != Ansi[pc.border() & 7]) return at + "not the border colour";
+        }
     for (int r = 0; r < virtualpc::ScreenRows; r++)
         for (int c = 0; c < virtualpc::ScreenColumns; c++) {
+            if (top + r < 0) continue;   // on 24 rows the PC's first row is not shown
             unsigned char ch = pc.cellChar(r, c), a = pc.cellAttribute(r, c);
             bool blank = virtualpc::looksBlank(a, monochrome) || ch == ' ' || ch == 0 || ch == 0xFF;
             VTermScreenCell cell;
@@ -66,47 +79,40 @@ inline std::string difference(const Replay& replay, const virtualpc::VirtualPc& 
 // for a key (after the script's own step), and checks it each time.
 class ReplayDriver : public virtualpc::MachineDriver {
 public:
-    ReplayDriver(virtualpc::MachineDriver& script, TerminalWriter& writer, Replay& replay, bool sixteen, int rows)
-        : script(script), writer(writer), replay(replay), sixteen(sixteen), rows(rows) {}
+    ReplayDriver(virtualpc::MachineDriver& script, TerminalWriter& writer, Replay& replay, bool sixteen, int rows,
+                 int columns = 80)
+        : script(script), writer(writer), replay(replay), sixteen(sixteen), rows(rows), columns(columns) {}
     void idle(virtualpc::VirtualPc& pc) override {
         if (pc.displayGeneration() != painted) paint(pc);
         script.idle(pc);
     }
+    // The terminal driver's own painting: the border, the blanks, the
+    // layout on 24 rows, all of it.
     void paint(virtualpc::VirtualPc& pc) {
-        bool monochrome = pc.mode() == VideoModeMonochrome;
-        int top = (rows - 25) / 2, left = 0;
-        unsigned char border = (unsigned char)((pc.border() & 7) << 4);
-        for (int y = 0; y < rows; y++)
-            for (int x = 0; x < 80; x++) {
-                bool inside = y >= top && y < top + 25;
-                unsigned char ch = inside ? pc.cellChar(y - top, x) : ' ';
-                unsigned char a = inside ? pc.cellAttribute(y - top, x) : (monochrome ? 0 : border);
-                if (virtualpc::looksBlank(a, monochrome)) {
-                    ch = ' ';
-                    a = (unsigned char)(monochrome ? 0 : a & 0x70);
-                }
-                writer.put(y, x, ch, terminalpc::styleOfAttribute(a, monochrome, sixteen));
-            }
-        writer.cursor(false, 0, 0);
-        std::string bytes = writer.update();
+        int top = rows >= 25 ? (rows - 25) / 2 : -1, left = (columns - 80) / 2;
+        std::string bytes = terminalpc::paintScreen(pc, writer, painting, true, sixteen);
         total += bytes.size();
         replay.feed(bytes);
-        std::string d = difference(replay, pc, sixteen, top, left);
+        std::string d = difference(replay, pc, sixteen, top, left, rows, columns);
         if (!d.empty() && firstDifference.empty()) firstDifference = "step " + std::to_string(steps) + ": " + d;
         steps++;
         painted = pc.displayGeneration();
     }
+    // After a resize or a stop, as the terminal driver does: draw it all.
+    void forget() { painting.forceRedraw = true; }
     std::string firstDifference;
     size_t total = 0;
     int steps = 0;
 
 private:
     uint64_t painted = ~0ull;
+    terminalpc::ScreenPainting painting;
     virtualpc::MachineDriver& script;
     TerminalWriter& writer;
     Replay& replay;
     bool sixteen;
     int rows;
+    int columns;
 };
 
 }  // namespace testing_support
