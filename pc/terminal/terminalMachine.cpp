@@ -360,6 +360,47 @@ private:
     ScreenPainting painting;
 };
 
+
+// Raw: every key as it comes, nothing echoed, no signal from the keys,
+// output as written.
+void enterRawMode() {
+    if (!savedModesValid) return;
+    programModes = savedModes;
+    programModes.c_iflag &= (tcflag_t) ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+    programModes.c_oflag &= (tcflag_t) ~OPOST;
+    programModes.c_lflag &= (tcflag_t) ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    programModes.c_cflag |= CS8;
+    programModes.c_cc[VMIN] = 1;
+    programModes.c_cc[VTIME] = 0;
+    programModesValid = tcsetattr(terminalIn, TCSADRAIN, &programModes) == 0;
+}
+
+// The PC of a terminal program: host paths from the current directory,
+// the session's mapped files, CMENU, the host's clock.
+void setUpMachine(VirtualPc& pc, const TerminalSession& session, bool colour) {
+    char cwd[4096];
+    pc.setHostDirectory(getcwd(cwd, sizeof cwd) ? cwd : ".");
+    pc.openHostPaths();
+    for (auto& m : session.mappedFiles) pc.mapFile(m.first, m.second);
+    if (const char* cmenu = std::getenv("CMENU")) pc.setEnvironment("CMENU", cmenu);
+    pc.powerOn(colour ? VideoModeColourText : VideoModeMonochrome);
+    setClockFromHost(pc);
+}
+
+// What the program left on its screen (a message, the version line) stays
+// readable on the terminal.
+void printScreenLeft(const VirtualPc& pc, bool utf8) {
+    for (int r = 0; r < ScreenRows; r++) {
+        std::string line;
+        for (int c = 0; c < ScreenColumns; c++) {
+            if (utf8) line += virtualpc::glyphOf(pc.cellChar(r, c));
+            else line += asciiGlyphOf(pc.cellChar(r, c));
+        }
+        size_t end = line.find_last_not_of(' ');
+        if (end != std::string::npos) dprintf(terminalOut, "%s\n", line.substr(0, end + 1).c_str());
+    }
+}
+
 }  // namespace
 
 int runOnTerminal(VirtualPc::ProgramEntry entry, const std::vector<std::string>& args, const TerminalSession& session,
@@ -410,29 +451,11 @@ int runOnTerminal(VirtualPc::ProgramEntry entry, const std::vector<std::string>&
     prepareReset(session.withMouse);
     savePreviousHandlers();
     installSignals();
-    // Raw: every key as it comes, nothing echoed, no signal from the keys,
-    // output as written.
-    if (savedModesValid) {
-        programModes = savedModes;
-        programModes.c_iflag &= (tcflag_t) ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
-        programModes.c_oflag &= (tcflag_t) ~OPOST;
-        programModes.c_lflag &= (tcflag_t) ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-        programModes.c_cflag |= CS8;
-        programModes.c_cc[VMIN] = 1;
-        programModes.c_cc[VTIME] = 0;
-        programModesValid = tcsetattr(terminalIn, TCSADRAIN, &programModes) == 0;
-    }
+    enterRawMode();
     sendRaw(probe.enter().data(), probe.enter().size());
 
     VirtualPc pc;
-    char cwd[4096];
-    std::string here = getcwd(cwd, sizeof cwd) ? cwd : ".";
-    pc.setHostDirectory(here);
-    pc.openHostPaths();
-    for (auto& m : session.mappedFiles) pc.mapFile(m.first, m.second);
-    if (const char* cmenu = std::getenv("CMENU")) pc.setEnvironment("CMENU", cmenu);
-    pc.powerOn(colour ? VideoModeColourText : VideoModeMonochrome);
-    setClockFromHost(pc);
+    setUpMachine(pc, session, colour);
     TerminalDriver driver(caps, colour, utf8);
     pc.setDriver(&driver);
     if (session.withMouse) {
@@ -455,17 +478,7 @@ int runOnTerminal(VirtualPc::ProgramEntry entry, const std::vector<std::string>&
         closeTerminal();
         return 1;
     }
-    // What the program left on its screen (a message, the version line) stays
-    // readable on the terminal.
-    for (int r = 0; r < ScreenRows; r++) {
-        std::string line;
-        for (int c = 0; c < ScreenColumns; c++) {
-            if (utf8) line += virtualpc::glyphOf(pc.cellChar(r, c));
-            else line += asciiGlyphOf(pc.cellChar(r, c));
-        }
-        size_t end = line.find_last_not_of(' ');
-        if (end != std::string::npos) dprintf(terminalOut, "%s\n", line.substr(0, end + 1).c_str());
-    }
+    printScreenLeft(pc, utf8);
     closeTerminal();
     // Ended by DOS on Ctrl+C: as a shell reports a job ended by SIGINT.
     if (result.ended && pc.endedByBreak) return 130;

@@ -316,18 +316,9 @@ void TerminalWriter::drawRunAt(size_t i, std::vector<unsigned char>& pending, st
     if (cursorColumn >= width) cursorRow = cursorColumn = -1;   // the terminal may wrap or not
 }
 
-std::string TerminalWriter::update() {
-    std::string out;
-    if (!cursorKnown || cursorShown) {
-        out += caps.civis;
-        cursorShown = false;
-        cursorKnown = true;
-    }
-    bool anyKnown = false;
-    for (const Cell& c : shown) anyKnown |= c.known;
-    if (!anyKnown) clearAll(out);
-    // The rest of a row blank in one background: one erase, where the
-    // terminal erases in the background colour.
+// The rest of a row blank in one background: one erase, where the
+// terminal erases in the background colour.
+void TerminalWriter::eraseBlankRowEnds(std::string& out) {
     if (caps.bce && caps.colors > 0 && !caps.el.empty()) {
         for (int r = 0; r < height; r++)
             for (int c = 0; c < width; c++) {
@@ -351,11 +342,11 @@ std::string TerminalWriter::update() {
                 break;
             }
     }
-    // The frame is planned whole: the cells to draw are grouped by style,
-    // the style set now first, each group drawn after one style change, and
-    // within a group the next cell is the cheapest to reach of the one below
-    // the last (a frame's side), the next few on the row and the first left
-    // in reading order.
+}
+
+// The cells to draw, grouped by style (blanks with the first group of their
+// background), the style set now first.
+std::vector<std::vector<size_t>> TerminalWriter::cellsByStyle() {
     std::vector<CellStyle> styles;
     std::vector<std::vector<size_t>> groups;
     for (size_t i = 0; i < wanted.size(); i++) {
@@ -391,6 +382,13 @@ std::string TerminalWriter::update() {
                 std::swap(styles[0], styles[g]);
                 std::swap(groups[0], groups[g]);
             }
+    return groups;
+}
+
+// Each group after one style change; within a group the next cell is the
+// cheapest to reach of the one below the last (a frame's side), the next
+// few on the row, and the first left in reading order.
+void TerminalWriter::drawGroups(std::vector<std::vector<size_t>>& groups, std::string& out) {
     std::vector<unsigned char> pending(wanted.size(), 0);
     for (auto& group : groups) {
         for (size_t i : group) pending[i] = 1;
@@ -417,6 +415,23 @@ std::string TerminalWriter::update() {
             drawRunAt(target, pending, out);
         }
     }
+}
+
+std::string TerminalWriter::update() {
+    std::string out;
+    if (!cursorKnown || cursorShown) {
+        out += caps.civis;
+        cursorShown = false;
+        cursorKnown = true;
+    }
+    bool anyKnown = false;
+    for (const Cell& c : shown) anyKnown |= c.known;
+    if (!anyKnown) clearAll(out);
+    // The frame is planned whole, not row by row: erases first, then the
+    // cells by style with the cheapest moves.
+    eraseBlankRowEnds(out);
+    std::vector<std::vector<size_t>> groups = cellsByStyle();
+    drawGroups(groups, out);
     if (acsOn) {
         out += caps.rmacs;
         acsOn = false;

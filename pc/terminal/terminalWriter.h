@@ -74,6 +74,9 @@ private:
     // A parameterised capability, worked out once per value.
     const std::string& parameterised(const std::string& capability, std::vector<std::string>& cache, int value);
     const std::string& cursorAt(int row, int column);
+    void eraseBlankRowEnds(std::string& out);
+    std::vector<std::vector<size_t>> cellsByStyle();
+    void drawGroups(std::vector<std::vector<size_t>>& groups, std::string& out);
     // Draws the cell at I (and a run of the same after it), in its style.
     void drawRunAt(size_t i, std::vector<unsigned char>& pending, std::string& out);
     std::vector<std::string> cufCache, cubCache, cudCache, cuuCache, hpaCache, vpaCache, cupCache;
