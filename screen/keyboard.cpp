@@ -1,6 +1,7 @@
 #include "screen/keyboard.h"
 
 // Indexed by BIOS scan code 0x00..0x84; 0 where a key has no code.
+// clang-format off
 const u8 extendedKeyTable[ExtendedKeyTableSize] = {
     /* 00 */ 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x8F,
     /* 10 Alt+QWERTYUIOP */ 0xD1, 0xD7, 0xC5, 0xD2, 0xD4, 0xD9, 0xD5, 0xC9, 0xCF, 0xD0,
@@ -26,6 +27,7 @@ const u8 extendedKeyTable[ExtendedKeyTableSize] = {
     /* 78 Alt+1..9 */ 0xB1, 0xB2, 0xB3, 0xB4, 0xB5, 0xB6, 0xB7, 0xB8, 0xB9,
     /* 81 Alt+0 Alt+- Alt+= Ctrl+PgUp */ 0xB0, 0xBD, 0xBE, 0xBA,
 };
+// clang-format on
 
 u16 keyCodeOf(u16 biosWord) {
     u8 character = (u8)biosWord;

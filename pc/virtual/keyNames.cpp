@@ -11,6 +11,7 @@ namespace {
 
 // Scan codes of the US layout, unshifted and shifted characters.
 struct Layout { u8 scan; char plain; char shifted; };
+// clang-format off
 const Layout Keys[] = {
     {0x02, '1', '!'}, {0x03, '2', '@'}, {0x04, '3', '#'}, {0x05, '4', '$'}, {0x06, '5', '%'},
     {0x07, '6', '^'}, {0x08, '7', '&'}, {0x09, '8', '*'}, {0x0A, '9', '('}, {0x0B, '0', ')'},
@@ -23,6 +24,7 @@ const Layout Keys[] = {
     {0x2F, 'v', 'V'}, {0x30, 'b', 'B'}, {0x31, 'n', 'N'}, {0x32, 'm', 'M'}, {0x33, ',', '<'},
     {0x34, '.', '>'}, {0x35, '/', '?'}, {0x39, ' ', ' '},
 };
+// clang-format on
 
 const Layout* layoutOf(char c, bool& shifted) {
     for (const Layout& k : Keys) {
@@ -33,6 +35,7 @@ const Layout* layoutOf(char c, bool& shifted) {
 }
 
 struct Named { const char* name; u8 scan; u8 character; };
+// clang-format off
 const Named Plain[] = {
     {"Enter", ScanEnter, 13}, {"Esc", ScanEsc, 27}, {"Tab", ScanTab, 9}, {"Backspace", ScanBackspace, 8},
     {"Space", 0x39, ' '}, {"Up", 0x48, 0}, {"Down", 0x50, 0}, {"Left", 0x4B, 0},
@@ -40,14 +43,17 @@ const Named Plain[] = {
     {"PgDn", 0x51, 0}, {"Ins", 0x52, 0}, {"Del", 0x53, 0}, {"NumLock", ScanNumLock, 0},
     {"CapsLock", ScanCapsLock, 0}, {"ScrollLock", ScanScrollLock, 0},
 };
+// clang-format on
 
 // With Ctrl held, the BIOS gives these words for the cursor keys.
+// clang-format off
 const Named CtrlCursor[] = {
     {"Left", 0x73, 0}, {"Right", 0x74, 0}, {"End", 0x75, 0}, {"PgDn", 0x76, 0},
     {"Home", 0x77, 0}, {"PgUp", 0x84, 0}, {"Up", 0x8D, 0}, {"Down", 0x91, 0},
     {"Enter", ScanEnter, 10}, {"Backspace", ScanBackspace, 0x7F}, {"Esc", ScanEsc, 27}, {"Break", ScanScrollLock, 0},
     {"Space", 0x39, ' '},
 };
+// clang-format on
 
 bool functionKey(const std::string& name, int& n) {
     if (name.size() < 2 || (name[0] != 'F' && name[0] != 'f')) return false;
