@@ -21,10 +21,13 @@ inline std::string dataDirectory() {
 // directory, or has a slash after its first character.
 inline std::string asProgramWord(const std::string& word) {
     struct stat st;
-    bool path = !word.empty() && word[0] == '/' && (stat(word.c_str(), &st) == 0 || word.find('/', 1) != std::string::npos);
+    bool path =
+        !word.empty() && word[0] == '/' && (stat(word.c_str(), &st) == 0 || word.find('/', 1) != std::string::npos);
     return path ? "C:" + word : word;
 }
 
-inline bool isHelpWord(const std::string& w) { return w == "--help" || w == "-h" || w == "-?" || w == "/?"; }
+inline bool isHelpWord(const std::string& w) {
+    return w == "--help" || w == "-h" || w == "-?" || w == "/?";
+}
 
-}  // namespace linuxapp
+}   // namespace linuxapp

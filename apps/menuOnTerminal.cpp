@@ -31,7 +31,8 @@ const char Usage[] =
     "idle minutes, -E Esc does nothing, -R no notice, -N no mouse, -V version,\n"
     "-Mtn -Frn -Lan -Ren -Den -Tin -Lon -Bkn colours (0-15).\n"
     "The menu file: MENU.DAT in the current directory, else the installed sample\n"
-    "(" MENU_DATA_DIR "); any path may be named.\n"
+    "(" MENU_DATA_DIR
+    "); any path may be named.\n"
     "Manual: man menu, man menufile.\n";
 
 // The hand-off the shell writes, read as exactly that form: an optional
@@ -56,7 +57,9 @@ std::vector<std::string> linesOf(const std::string& bytes) {
     return lines;
 }
 
-bool isDriveLine(const std::string& line) { return line.size() == 2 && line[1] == ':'; }
+bool isDriveLine(const std::string& line) {
+    return line.size() == 2 && line[1] == ':';
+}
 
 bool readHandOff(const std::string& bytes, HandOff* h) {
     std::vector<std::string> lines = linesOf(bytes);
@@ -87,7 +90,8 @@ bool readHandOff(const std::string& bytes, HandOff* h) {
 // Runs COMMAND with /bin/sh -c in DIRECTORY (from the start directory),
 // with the terminal as the menu found it and the signals at their defaults.
 void runCommand(const std::string& directory, const std::string& command) {
-    struct sigaction ignore {}, oldInt {}, oldQuit {};
+    struct sigaction ignore {
+    }, oldInt{}, oldQuit{};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGINT, &ignore, &oldInt);
@@ -128,7 +132,7 @@ void waitForEnter() {
 
 enum class Mode { RunItems, Print, HandOffOnly };
 
-}  // namespace
+}   // namespace
 
 int main(int argc, char** argv) {
     Mode mode = Mode::RunItems;
@@ -188,8 +192,9 @@ int main(int argc, char** argv) {
         HandOff h;
         bool readable = handedOver && readHandOff(bytes, &h);
         if (mode == Mode::HandOffOnly) {
-            if (handedOver) std::printf("menu: wrote %s for \"%s\" (on DOS, MENU.BAT runs it)\n", handOffPath.c_str(),
-                                        readable ? h.command.c_str() : "?");
+            if (handedOver)
+                std::printf("menu: wrote %s for \"%s\" (on DOS, MENU.BAT runs it)\n", handOffPath.c_str(),
+                            readable ? h.command.c_str() : "?");
             return code;
         }
         if (code != 0 || !handedOver) {
@@ -208,8 +213,10 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (!h.drive.empty() || (h.directory.size() >= 2 && h.directory[1] == ':')) {
-            std::fprintf(stderr, "menu: \"%s\" is to run on drive %c:, which Linux does not have; give its directory as a path\n",
-                         h.command.c_str(), (h.drive.empty() ? h.directory : h.drive)[0]);
+            std::fprintf(
+                stderr,
+                "menu: \"%s\" is to run on drive %c:, which Linux does not have; give its directory as a path\n",
+                h.command.c_str(), (h.drive.empty() ? h.directory : h.drive)[0]);
             waitForEnter();
             continue;
         }

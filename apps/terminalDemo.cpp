@@ -37,10 +37,14 @@ static int demoMain(int, const char* const*) {
         u16 code = keyCodeOf(word);
         char text[48] = "scan 00  char 00  code 00  shift 00";
         u16 shift = getShiftFlags();
-        text[5] = hexDigit(word >> 12); text[6] = hexDigit((word >> 8) & 15);
-        text[14] = hexDigit((word >> 4) & 15); text[15] = hexDigit(word & 15);
-        text[23] = hexDigit(code >> 4); text[24] = hexDigit(code & 15);
-        text[33] = hexDigit(shift >> 4); text[34] = hexDigit(shift & 15);
+        text[5] = hexDigit(word >> 12);
+        text[6] = hexDigit((word >> 8) & 15);
+        text[14] = hexDigit((word >> 4) & 15);
+        text[15] = hexDigit(word & 15);
+        text[23] = hexDigit(code >> 4);
+        text[24] = hexDigit(code & 15);
+        text[33] = hexDigit(shift >> 4);
+        text[34] = hexDigit(shift & 15);
         scrollWindowUp(0, (u16)(17 + line), (u16)(17 + line), 0, 79, 0x07);
         putTextAt(text, (u16)(17 + line), 4, 7, 0);
         line = (line + 1) % 7;

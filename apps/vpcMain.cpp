@@ -35,15 +35,15 @@ bool parseClock(const std::string& text, VirtualPc& pc) {
     int y, mo, d, h, mi, s;
     char extra;
     if (std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d%c", &y, &mo, &d, &h, &mi, &s, &extra) != 6) return false;
-    if (y < 1980 || y > 2107 || mo < 1 || mo > 12 || d < 1 || d > 31 || h < 0 || h > 23 || mi < 0 || mi > 59 ||
-        s < 0 || s > 59)
+    if (y < 1980 || y > 2107 || mo < 1 || mo > 12 || d < 1 || d > 31 || h < 0 || h > 23 || mi < 0 || mi > 59 || s < 0 ||
+        s > 59)
         return false;
     pc.setDate(y, mo, d);
     pc.setTime(h, mi, s);
     return true;
 }
 
-}  // namespace
+}   // namespace
 
 // One option with its value; "" when it is right, else the complaint.
 std::string applyOption(int option, const char* v, VirtualPc& pc, std::string& scriptName, int& mode, long& after) {
@@ -56,13 +56,13 @@ std::string applyOption(int option, const char* v, VirtualPc& pc, std::string& s
         mode = (int)m;
         return "";
     }
-    case 'c':
-        return parseClock(v, pc) ? "" : std::string("bad --clock ") + v + " (want 'YYYY-MM-DD HH:MM:SS')";
+    case 'c': return parseClock(v, pc) ? "" : std::string("bad --clock ") + v + " (want 'YYYY-MM-DD HH:MM:SS')";
     case 'd':
         if (std::strlen(v) < 3 || v[1] != ':' || v[2] != '\\' || !std::isalpha((unsigned char)v[0]))
             return std::string("bad --dir ") + v + " (want 'C:\\PATH')";
         // DOS keeps 63 characters of directory after the drive's backslash.
-        if (std::strlen(v) > 3 + 63) return std::string("bad --dir ") + v + " (longer than DOS allows: 63 characters after C:\\)";
+        if (std::strlen(v) > 3 + 63)
+            return std::string("bad --dir ") + v + " (longer than DOS allows: 63 characters after C:\\)";
         pc.setCurrentDirectory(v);
         return "";
     case 'e': {
@@ -86,8 +86,7 @@ int main(int argc, char** argv) {
         {"clock", required_argument, nullptr, 'c'},  {"dir", required_argument, nullptr, 'd'},
         {"env", required_argument, nullptr, 'e'},    {"after", required_argument, nullptr, 'a'},
         {"cga", no_argument, nullptr, 'g'},          {"help", no_argument, nullptr, 'h'},
-        {"no-mouse", no_argument, nullptr, 'n'},
-        {nullptr, 0, nullptr, 0}};
+        {"no-mouse", no_argument, nullptr, 'n'},     {nullptr, 0, nullptr, 0}};
     opterr = 0;
     // "+": options end at the program's name; what follows is the program's.
     for (int option; (option = getopt_long(argc, argv, "+", options, nullptr)) != -1;) {
@@ -115,9 +114,12 @@ int main(int argc, char** argv) {
     if (i >= argc) return fail(std::string("no program named\n") + Usage);
     std::string program = argv[i];
     VirtualPc::ProgramEntry entry = nullptr;
-    if (strcasecmp(program.c_str(), "menu") == 0) entry = menuMain;
-    else if (strcasecmp(program.c_str(), "KESTRIL") == 0) entry = kestrilMain;
-    else return fail("unknown program " + program + " (menu or KESTRIL)");
+    if (strcasecmp(program.c_str(), "menu") == 0)
+        entry = menuMain;
+    else if (strcasecmp(program.c_str(), "KESTRIL") == 0)
+        entry = kestrilMain;
+    else
+        return fail("unknown program " + program + " (menu or KESTRIL)");
     std::vector<std::string> args(argv + i, argv + argc);
 
     std::string script;
@@ -138,7 +140,9 @@ int main(int argc, char** argv) {
     pc.setDriver(&driver);
     VirtualPc::RunResult result = pc.run(entry, args);
     std::fputs(screenDump(pc).c_str(), stdout);
-    if (result.ended) std::printf("exit %d\n", result.exitCode);
-    else std::printf("running\n");
+    if (result.ended)
+        std::printf("exit %d\n", result.exitCode);
+    else
+        std::printf("running\n");
     return 0;
 }

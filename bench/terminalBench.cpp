@@ -36,7 +36,10 @@ double since(Clock::time_point t) {
 
 // Reads until the output has been quiet for quietMs; returns bytes read and
 // the time of the last byte after start.
-struct Burst { size_t bytes; double lastByteMs; };
+struct Burst {
+    size_t bytes;
+    double lastByteMs;
+};
 Burst readBurst(Clock::time_point start, int quietMs, int limitMs = 5000) {
     Burst b{0, 0};
     auto last = Clock::now();
@@ -115,7 +118,7 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-}  // namespace
+}   // namespace
 
 int main(int argc, char** argv) {
     const char* stdinFile = nullptr;
@@ -148,14 +151,15 @@ int main(int argc, char** argv) {
     double startCpu = cpuMicroseconds();
     // Each key as one press from the same place, five times: the press is
     // measured, its undo (which brings the screen back) is not.
-    struct Key { const char* label; const char* press; const char* undo; };
+    struct Key {
+        const char* label;
+        const char* press;
+        const char* undo;
+    };
     const Key keys[] = {
         {"down", "\x1bOB", "\x1bOA"},   // xterm in keypad-transmit mode
-        {"up", "\x1bOA", "\x1bOB"},
-        {"tab", "\t", "\x1b[Z"},
-        {"end", "\x1bOF", "\x1bOH"},
-        {"letter", "d", "\x1bOH"},
-        {"pgdn", "\x1b[6~", "\x1b[5~"},
+        {"up", "\x1bOA", "\x1bOB"},   {"tab", "\t", "\x1b[Z"},        {"end", "\x1bOF", "\x1bOH"},
+        {"letter", "d", "\x1bOH"},    {"pgdn", "\x1b[6~", "\x1b[5~"},
     };
     enum { KeyKinds = sizeof keys / sizeof keys[0] };
     double keyBytes[KeyKinds], keyMs[KeyKinds];
@@ -231,9 +235,12 @@ int main(int argc, char** argv) {
         kill(child, SIGTERM);
         waitpid(child, nullptr, 0);
     }
-    std::printf("%s first_ms=%.2f first_bytes=%zu startup_cpu_ms=%.3f", name, first.lastByteMs, first.bytes, startCpu / 1000.0);
-    for (int k = 0; k < KeyKinds; k++) std::printf(" %s_bytes=%.0f %s_ms=%.1f", keys[k].label, keyBytes[k], keys[k].label, keyMs[k]);
-    std::printf(" burst_ms=%.1f idle_cpu_percent=%.4f idle_bytes=%zu idle_wakeups=%ld peak_kb=%ld private_kb=%ld esc_ms=%.1f\n",
-                burstMs, cpuPercent, idleBytes, wakeups, peak, privatePeak, escMs);
+    std::printf("%s first_ms=%.2f first_bytes=%zu startup_cpu_ms=%.3f", name, first.lastByteMs, first.bytes,
+                startCpu / 1000.0);
+    for (int k = 0; k < KeyKinds; k++)
+        std::printf(" %s_bytes=%.0f %s_ms=%.1f", keys[k].label, keyBytes[k], keys[k].label, keyMs[k]);
+    std::printf(
+        " burst_ms=%.1f idle_cpu_percent=%.4f idle_bytes=%zu idle_wakeups=%ld peak_kb=%ld private_kb=%ld esc_ms=%.1f\n",
+        burstMs, cpuPercent, idleBytes, wakeups, peak, privatePeak, escMs);
     return 0;
 }

@@ -25,10 +25,14 @@ class Counter : public MachineDriver {
 public:
     void idle(VirtualPc& pc) override {
         long now = allCalls(pc);
-        if (step == 0) firstDraw = now;
-        else if (step == 1) settle = now;
-        else if (step == 2) afterKey = now;
-        else throw ProgramStopped{};
+        if (step == 0)
+            firstDraw = now;
+        else if (step == 1)
+            settle = now;
+        else if (step == 2)
+            afterKey = now;
+        else
+            throw ProgramStopped{};
         step++;
         if (step == 2) pc.pressKey(0x50, 0);   // Down
     }
@@ -36,7 +40,7 @@ public:
     long firstDraw = 0, settle = 0, afterKey = 0;
 };
 
-}  // namespace
+}   // namespace
 
 int main() {
     char dir[] = "/tmp/menubench.XXXXXX";
@@ -45,7 +49,8 @@ int main() {
     {
         std::ofstream out(file, std::ios::binary);
         out << "BENCH,,,\r\n";
-        for (int i = 1; i < 50; i++) out << "ITEM " << i << ",Description of item " << i << ",C:\\DIR" << i << ",PROG" << i << ".EXE\r\n";
+        for (int i = 1; i < 50; i++)
+            out << "ITEM " << i << ",Description of item " << i << ",C:\\DIR" << i << ",PROG" << i << ".EXE\r\n";
     }
     VirtualPc pc;
     pc.setHostDirectory(dir);
@@ -69,16 +74,18 @@ int main() {
     static double micros;
     static const char* path;
     path = "MENU.DAT";
-    pc.run([](int, const char* const*) {
-        menuTable = MenuTable{};
-        menuTable.firstLoad = true;
-        auto t = std::chrono::steady_clock::now();
-        const int rounds = 2000;
-        for (int i = 0; i < rounds; i++) loadMenuFile(path);
-        micros = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t).count() / rounds;
-        releaseMenu();
-        return 0;
-    }, {"LOAD"});
+    pc.run(
+        [](int, const char* const*) {
+            menuTable = MenuTable{};
+            menuTable.firstLoad = true;
+            auto t = std::chrono::steady_clock::now();
+            const int rounds = 2000;
+            for (int i = 0; i < rounds; i++) loadMenuFile(path);
+            micros = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t).count() / rounds;
+            releaseMenu();
+            return 0;
+        },
+        {"LOAD"});
     std::printf("virtual load_50_lines_us=%.1f lines=%d\n", micros, 50);
     unlink(file.c_str());
     unlink((std::string(dir) + "/TEN.DAT").c_str());

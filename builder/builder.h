@@ -12,8 +12,15 @@ struct BuilderColours {
 };
 
 enum {
-    MaxTitle = 30, MaxName = 19, MaxDescription = 54, MaxDirectory = 59, MaxCommand = 49, MaxPassword = 7,
-    RecordSlots = 62, MaxItemsPerPage = 21, MaxMenuFileName = 69
+    MaxTitle = 30,
+    MaxName = 19,
+    MaxDescription = 54,
+    MaxDirectory = 59,
+    MaxCommand = 49,
+    MaxPassword = 7,
+    RecordSlots = 62,
+    MaxItemsPerPage = 21,
+    MaxMenuFileName = 69
 };
 
 struct BuilderRecord {
@@ -40,13 +47,13 @@ struct DialogueState {
 
 // A menu file read to be changed (-E): every answer it holds, offered again.
 struct EditSource {
-    bool active;                     // -E with a file that exists
+    bool active;   // -E with a file that exists
     bool passwordsWanted;
     bool ownSubmenu;
     bool omitSubmenu;
-    bool endsWithCtrlZ;              // as DOS editors end a file; written again
-    BuilderRecord title;             // name and password
-    BuilderRecord submenuLead;       // the submenu's title and description
+    bool endsWithCtrlZ;          // as DOS editors end a file; written again
+    BuilderRecord title;         // name and password
+    BuilderRecord submenuLead;   // the submenu's title and description
     i16 mainCount, subCount;
     BuilderRecord main[MaxItemsPerPage];
     BuilderRecord sub[MaxItemsPerPage];

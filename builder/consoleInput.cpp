@@ -21,7 +21,7 @@ bool confirmLeaving() {
     return key == 'y' || key == 'Y';
 }
 
-}  // namespace
+}   // namespace
 
 u8 readAnswerKey() {
     for (;;) {

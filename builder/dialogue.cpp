@@ -36,7 +36,8 @@ bool answerYes() {
 // A yes-or-no question with a default, said at (row, column) as LEAD and
 // WHAT: Enter (or any key but y and n) takes the default.
 // With questionCursor the cursor waits after the question, not the default.
-bool answerWithDefault(bool byDefault, i16 row, i16 column, const char* lead, const char* what, bool questionCursor = false) {
+bool answerWithDefault(bool byDefault, i16 row, i16 column, const char* lead, const char* what,
+                       bool questionCursor = false) {
     u16 at = getCursorPosition(0);
     promptAt(lead, row, column);
     emphasise(what);
@@ -115,7 +116,7 @@ void resetBuilderState() {
     fillBytes(&editSource, 0, sizeof editSource);
 }
 
-}  // namespace
+}   // namespace
 
 void closeWithoutSaving() {
     clearRows(0, 24);
@@ -142,9 +143,12 @@ int kestrilMain(int argc, const char* const* argv) {
     for (int i = 1; i < argc; i++) {
         const char* a = argv[i];
         if (a[0] == '-') {
-            if (a[1] == 'B' || a[1] == 'b') forcedMode = ForceMonochrome;
-            else if (a[1] == 'C' || a[1] == 'c') forcedMode = ForceColour;
-            else if (a[1] == 'E' || a[1] == 'e') changeWanted = true;
+            if (a[1] == 'B' || a[1] == 'b')
+                forcedMode = ForceMonochrome;
+            else if (a[1] == 'C' || a[1] == 'c')
+                forcedMode = ForceColour;
+            else if (a[1] == 'E' || a[1] == 'e')
+                changeWanted = true;
         } else if (textEqualIgnoringCase(a, "/E")) {
             changeWanted = true;
         } else {
@@ -192,8 +196,10 @@ int kestrilMain(int argc, const char* const* argv) {
     dialogue.passwordsWanted = answerOffered(editSource.passwordsWanted, 10, 25, "Yes", "No");
     if (dialogue.passwordsWanted) {
         clearRows(7, 24);
-        if (title.password[0]) pressReturnToKeep(9, 5, "The Password");
-        else pressReturnFor(9, 5, "No Password");
+        if (title.password[0])
+            pressReturnToKeep(9, 5, "The Password");
+        else
+            pressReturnFor(9, 5, "No Password");
         promptAt("Menu Password? ", 12, 5);
         editLine(title.password, MaxPassword, AllCapitals, EchoMasked);
     }

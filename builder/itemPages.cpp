@@ -21,14 +21,16 @@ i16 separatorsOnLine() {
 // The whole line as it stands.
 i16 lineLength(const BuilderRecord& item) {
     return (i16)(textLength(item.name) + textLength(item.description) + textLength(item.directory) +
-                 textLength(item.command) + (dialogue.passwordsWanted ? textLength(item.password) : 0) + separatorsOnLine());
+                 textLength(item.command) + (dialogue.passwordsWanted ? textLength(item.password) : 0) +
+                 separatorsOnLine());
 }
 
 // The room for one field given the fields before it (a field's own text,
 // and what follows it, do not count: when a menu is changed they are there).
 i16 roomOnLine(const BuilderRecord& item, bool afterDirectory, i16 reserve) {
     i16 passwordRoom = dialogue.passwordsWanted ? MaxPassword : 0;
-    i16 before = (i16)(textLength(item.name) + textLength(item.description) + (afterDirectory ? textLength(item.directory) : 0));
+    i16 before =
+        (i16)(textLength(item.name) + textLength(item.description) + (afterDirectory ? textLength(item.directory) : 0));
     return (i16)(MaxWrittenLine - before - separatorsOnLine() - passwordRoom - reserve);
 }
 
@@ -42,7 +44,9 @@ i16 passwordRoomOnLine(const BuilderRecord& item) {
 // as it stands is never cut. The answer is typed where it is asked.
 // Directories and commands in capitals as DOS knows them, or as typed where
 // names keep their case.
-LetterCase nameCase() { return namesKeepCase() ? AsTyped : AllCapitals; }
+LetterCase nameCase() {
+    return namesKeepCase() ? AsTyped : AllCapitals;
+}
 
 void editItemField(const BuilderRecord& item, char* field, i16 usual, i16 room, LetterCase letters, Echo echo) {
     i16 kept = (i16)textLength(field);
@@ -61,7 +65,7 @@ void editItemField(const BuilderRecord& item, char* field, i16 usual, i16 room, 
     clearRows(20, 20);
 }
 
-}  // namespace
+}   // namespace
 
 void enterItems() {
     bool mainPage = dialogue.submenuBase == 0;
@@ -120,19 +124,24 @@ void enterItems() {
         if (item.name[0] == 0) return;
         promptAt("Select Description? ", 8, 5);
         editDescription(item.description);
-        if (item.directory[0]) pressReturnToKeep(10, 18, "This Drive & Directory");
-        else pressReturnFor(10, 18, "default Drive & Directory ");
+        if (item.directory[0])
+            pressReturnToKeep(10, 18, "This Drive & Directory");
+        else
+            pressReturnFor(10, 18, "default Drive & Directory ");
         promptAt("Drive & Directory eg.. C:\\LOTUS", 11, 5);
         promptAt("Drive & Directory? ", 13, 5);
-        editItemField(item, item.directory, MaxDirectory, roomOnLine(item, false, CommandReserve), nameCase(), EchoTyped);
+        editItemField(item, item.directory, MaxDirectory, roomOnLine(item, false, CommandReserve), nameCase(),
+                      EchoTyped);
         clearRows(8, 13);
         promptAt("If This Is An Executable (EXE) or (COM) Program", 10, 5);
         promptAt("Give The Extension eg.. 123.EXE", 11, 5);
         promptAt("Command Or Batch File? ", 13, 5);
         editItemField(item, item.command, MaxCommand, roomOnLine(item, true, 0), nameCase(), EchoTyped);
         if (dialogue.passwordsWanted) {
-            if (item.password[0]) pressReturnToKeep(15, 5, "The Password");
-            else pressReturnFor(15, 5, "No Password");
+            if (item.password[0])
+                pressReturnToKeep(15, 5, "The Password");
+            else
+                pressReturnFor(15, 5, "No Password");
             promptAt("Password? ", 16, 5);
             editItemField(item, item.password, MaxPassword, passwordRoomOnLine(item), AllCapitals, EchoMasked);
         }

@@ -87,7 +87,8 @@ bool fits(const Line& line, i16 field, i16 limit, const char* what) {
 bool readItem(const Line& line, BuilderRecord* item) {
     i16 wanted = editSource.passwordsWanted ? 5 : 4;
     if (line.fieldCount != wanted)
-        return refuse(line.number, editSource.passwordsWanted ? "An Item Without A Password Field" : "Five Fields Without Passwords");
+        return refuse(line.number, editSource.passwordsWanted ? "An Item Without A Password Field"
+                                                              : "Five Fields Without Passwords");
     if (line.fields[0][0] == 0) return refuse(line.number, "An Item Without A Name");
     if (textEqual(line.fields[1], SubmenuWord)) return refuse(line.number, "An Item Described As SUBMENU");
     if (!fits(line, 0, MaxName, "Name") || !fits(line, 1, MaxDescription, "Description") ||
@@ -129,7 +130,7 @@ bool readItems(Line* line, i16* number, const char* endLine, BuilderRecord* item
     }
 }
 
-}  // namespace
+}   // namespace
 
 bool menuFileDiffers(const char* fileName) {
     i16 handle = openFile(fileName);
@@ -181,7 +182,8 @@ bool readMenuForEditing(const char* fileName, char* reason) {
     i16 number = 1;
     if (!takeLine(&line, number)) return reason[0] ? false : refuse(1, "The File Is Empty");
     if (line.fieldCount != 4 && line.fieldCount != 5) return refuse(1, "A Title Line Of 4 Or 5 Fields Expected");
-    if (line.fields[1][0] || line.fields[2][0] || line.fields[3][0]) return refuse(1, "A Title Line With More Than A Title");
+    if (line.fields[1][0] || line.fields[2][0] || line.fields[3][0])
+        return refuse(1, "A Title Line With More Than A Title");
     if (line.fields[0][0] == 0) return refuse(1, "Starts With A Comma");
     if (!fits(line, 0, MaxTitle, "Title")) return false;
     editSource.passwordsWanted = line.fieldCount == 5;
@@ -195,7 +197,8 @@ bool readMenuForEditing(const char* fileName, char* reason) {
 
     // Then nothing (the submenu omitted), the default submenu, or an own one.
     DefaultSubmenuFound found = restIsDefaultSubmenu(nextLine);
-    if (found == Longer) return refuse((i16)(number + DefaultSubmenuLines + 2), "A Line After The Last One KESTRIL Writes");
+    if (found == Longer)
+        return refuse((i16)(number + DefaultSubmenuLines + 2), "A Line After The Last One KESTRIL Writes");
     if (found == Whole) {
         editSource.active = true;
         return true;
@@ -223,7 +226,8 @@ bool readMenuForEditing(const char* fileName, char* reason) {
     if (!readItems(&line, &number, ReturnLine, editSource.sub, &editSource.subCount, "More Than 21 Submenu Items",
                    "No RETURN TO MAIN Line"))
         return false;
-    if (takeLine(&line, ++number) || reason[0]) return reason[0] ? false : refuse(number, "A Line After The Last One KESTRIL Writes");
+    if (takeLine(&line, ++number) || reason[0])
+        return reason[0] ? false : refuse(number, "A Line After The Last One KESTRIL Writes");
     editSource.active = true;
     return true;
 }

@@ -102,7 +102,7 @@ void putBack(SaveReport* report, const char* from, const char* to) {
     textCopy(report->strandedName, to);
 }
 
-}  // namespace
+}   // namespace
 
 bool makeBackupName(const char* menuFileName, char* backupName) {
     char copy[MaxMenuFileName + 1];
@@ -207,8 +207,10 @@ void saveMenu(SaveReport* report) {
     // The previous backup goes only when the previous menu has taken its
     // name; otherwise it comes back.
     if (backupSetAside) {
-        if (firstUse) putBack(report, setAside, backup);
-        else removeScratch(report, setAside);
+        if (firstUse)
+            putBack(report, setAside, backup);
+        else
+            removeScratch(report, setAside);
     }
     report->result = firstUse ? SavedFirstUse : SavedWithBackup;
 }

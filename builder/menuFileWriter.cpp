@@ -101,8 +101,7 @@ void writeDefaultSubmenu(MenuFileWriter* stream, bool omit) {
 void writeMenuFile(MenuFileWriter* stream) {
     for (i16 r = 0; r < dialogue.recordCount && r < RecordSlots; r++) {
         if (dialogue.submenuBase != 0 && r == dialogue.submenuBase - 1) writeLine(stream, ExitLine);
-        if (dialogue.omitSubmenu && r + 1 < RecordSlots &&
-            textEqual(recordStore.slots[r + 1].description, SubmenuWord))
+        if (dialogue.omitSubmenu && r + 1 < RecordSlots && textEqual(recordStore.slots[r + 1].description, SubmenuWord))
             break;
         writeRecord(stream, recordStore.slots[r]);
     }

@@ -8,16 +8,16 @@
 // ---- For assembly and C++ alike -------------------------------------------
 // The BIOS data area (segment 40h) as the keyboard handler keeps it.
 #define BIOS_DATA_SEGMENT 0x40
-#define BIOS_SHIFT_FLAGS 0x17        /* bit 2: Ctrl held */
+#define BIOS_SHIFT_FLAGS 0x17 /* bit 2: Ctrl held */
 #define BIOS_BUFFER_HEAD 0x1A
 #define BIOS_BUFFER_TAIL 0x1C
 #define BIOS_BUFFER_START 0x80
 #define BIOS_BUFFER_END 0x82
-#define BIOS_PREFIX_FLAGS 0x96       /* bit 0: E1 came last, bit 1: E0 */
+#define BIOS_PREFIX_FLAGS 0x96 /* bit 0: E1 came last, bit 1: E0 */
 #define BIOS_SHIFT_CTRL 0x04
-#define BIOS_KEY_INTERCEPT 0x4F      /* INT 15h AH=4Fh, called with each scan code */
+#define BIOS_KEY_INTERCEPT 0x4F /* INT 15h AH=4Fh, called with each scan code */
 #define BIOS_SCAN_C 0x2E
-#define BIOS_SCAN_SCROLL_LOCK 0x46   /* Break with Ctrl */
+#define BIOS_SCAN_SCROLL_LOCK 0x46 /* Break with Ctrl */
 #define BIOS_SCAN_RELEASED 0x80
 #define BIOS_CTRL_C_WORD 0x2E03
 #define BIOS_BREAK_WORD 0x0000
@@ -38,36 +38,76 @@ enum { TextRows = 25 };
 // The cursor shape (function 01h): bit 5 of the start line hides it; the
 // underline of each adapter (scan lines of its character cell).
 enum {
-    CursorHiddenBit = 0x20, MonochromeCursorStart = 11, MonochromeCursorEnd = 12, ColourCursorStart = 6, ColourCursorEnd = 7
+    CursorHiddenBit = 0x20,
+    MonochromeCursorStart = 11,
+    MonochromeCursorEnd = 12,
+    ColourCursorStart = 6,
+    ColourCursorEnd = 7
 };
 // The BIOS shift-state byte (0040:0017, function 02h).
 enum {
-    ShiftRight = 0x01, ShiftLeft = 0x02, ShiftCtrl = BIOS_SHIFT_CTRL, ShiftAlt = 0x08,
-    ShiftScrollLock = 0x10, ShiftNumLock = 0x20, ShiftCapsLock = 0x40, ShiftInsert = 0x80
+    ShiftRight = 0x01,
+    ShiftLeft = 0x02,
+    ShiftCtrl = BIOS_SHIFT_CTRL,
+    ShiftAlt = 0x08,
+    ShiftScrollLock = 0x10,
+    ShiftNumLock = 0x20,
+    ShiftCapsLock = 0x40,
+    ShiftInsert = 0x80
 };
 // Keyboard scan codes (set 1) the machines act on; a release has bit 7 set.
 enum {
-    ScanEsc = 0x01, ScanBackspace = 0x0E, ScanTab = 0x0F, ScanEnter = 0x1C, ScanC = BIOS_SCAN_C, ScanSpace = 0x39,
-    ScanCapsLock = 0x3A, ScanF1 = 0x3B, ScanNumLock = 0x45, ScanScrollLock = BIOS_SCAN_SCROLL_LOCK, ScanDelete = 0x53,
+    ScanEsc = 0x01,
+    ScanBackspace = 0x0E,
+    ScanTab = 0x0F,
+    ScanEnter = 0x1C,
+    ScanC = BIOS_SCAN_C,
+    ScanSpace = 0x39,
+    ScanCapsLock = 0x3A,
+    ScanF1 = 0x3B,
+    ScanNumLock = 0x45,
+    ScanScrollLock = BIOS_SCAN_SCROLL_LOCK,
+    ScanDelete = 0x53,
     ScanReleased = 0x80
 };
 // The words the BIOS puts in its buffer for Ctrl+C and for Ctrl+Break.
 enum { CtrlCKeyWord = BIOS_CTRL_C_WORD, BreakKeyWord = BIOS_BREAK_WORD };
-struct DosDate { u16 year; u8 month; u8 day; u8 weekday; };
-struct DosTime { u8 hour; u8 minute; u8 second; u8 hundredths; };
+struct DosDate {
+    u16 year;
+    u8 month;
+    u8 day;
+    u8 weekday;
+};
+struct DosTime {
+    u8 hour;
+    u8 minute;
+    u8 second;
+    u8 hundredths;
+};
 // AH=60h: the name as DOS resolves it (drive, full path, 8.3 components in
 // capitals), into 128 bytes; 0 or DOS error (1 where DOS has no such call).
 enum { DosTrueNameRoom = 128 };
 // DOS error codes (AX after a call that set the carry flag).
 enum {
-    DosErrorInvalidFunction = 1, DosErrorFileNotFound = 2, DosErrorPathNotFound = 3, DosErrorTooManyOpenFiles = 4,
-    DosErrorAccessDenied = 5, DosErrorInvalidHandle = 6, DosErrorInvalidDrive = 15, DosErrorDiskFull = 0x27
+    DosErrorInvalidFunction = 1,
+    DosErrorFileNotFound = 2,
+    DosErrorPathNotFound = 3,
+    DosErrorTooManyOpenFiles = 4,
+    DosErrorAccessDenied = 5,
+    DosErrorInvalidHandle = 6,
+    DosErrorInvalidDrive = 15,
+    DosErrorDiskFull = 0x27
 };
 // The program segment prefix: the first paragraph past the program's memory,
 // the environment's segment, the command tail's length and its text.
 enum { PspMemoryEnd = 0x02, PspEnvironmentSegment = 0x2C, PspTailLength = 0x80, PspTail = 0x81 };
 // File attribute bits (function 43h, directory entries).
-enum { DosAttributeReadOnly = 0x01, DosAttributeHidden = 0x02, DosAttributeSystem = 0x04, DosAttributeDirectory = 0x10 };
+enum {
+    DosAttributeReadOnly = 0x01,
+    DosAttributeHidden = 0x02,
+    DosAttributeSystem = 0x04,
+    DosAttributeDirectory = 0x10
+};
 // File handles; every call returns a negative number on failure.
 enum { DosOpenRead = 0, DosOpenWrite = 1, DosOpenReadWrite = 2 };
 enum { DosSeekStart = 0, DosSeekCurrent = 1, DosSeekEnd = 2 };
@@ -77,4 +117,4 @@ enum { MouseVector = 0x33, MouseLeftButton = 0x01, MouseRightButton = 0x02, Mous
 // the BIOS says so; 1Bh: the BIOS's Break call; 23h: DOS's Ctrl+C call.
 enum { KeyboardVector = 9, BiosSystemVector = 0x15, BiosBreakVector = 0x1B, DosBreakVector = 0x23 };
 
-#endif  // __ASSEMBLER__
+#endif   // __ASSEMBLER__

@@ -12,46 +12,46 @@
 #include "pc/machineFacts.h"
 
 // ---- Video, interrupt 10h -------------------------------------------------
-void biosSetMode(u8 mode);                                   // AH=00h
-void biosSetCursorType(u8 startLine, u8 endLine);            // AH=01h, CH, CL
-void biosSetCursorPos(u8 page, u8 row, u8 column);           // AH=02h, BH, DH, DL
-u16 biosGetCursorPos(u8 page);                               // AH=03h, BH -> DX
-void biosScrollUp(u8 lines, u8 fill, u8 top, u8 left, u8 bottom, u8 right);  // AH=06h
-void biosWriteCharAttr(u8 ch, u8 attribute, u8 page, u16 count);            // AH=09h
-void biosSetPalette(u8 paletteId, u8 colour);                // AH=0Bh, BH, BL
-void biosSetOverscan(u8 colour);                             // AX=1001h, BH
-u8 biosEgaInfo();                                            // AH=12h BL=10h CX=0 -> BL
-u16 biosGetVideoState();                                     // AH=0Fh -> AH columns, AL mode
+void biosSetMode(u8 mode);                                                    // AH=00h
+void biosSetCursorType(u8 startLine, u8 endLine);                             // AH=01h, CH, CL
+void biosSetCursorPos(u8 page, u8 row, u8 column);                            // AH=02h, BH, DH, DL
+u16 biosGetCursorPos(u8 page);                                                // AH=03h, BH -> DX
+void biosScrollUp(u8 lines, u8 fill, u8 top, u8 left, u8 bottom, u8 right);   // AH=06h
+void biosWriteCharAttr(u8 ch, u8 attribute, u8 page, u16 count);              // AH=09h
+void biosSetPalette(u8 paletteId, u8 colour);                                 // AH=0Bh, BH, BL
+void biosSetOverscan(u8 colour);                                              // AX=1001h, BH
+u8 biosEgaInfo();                                                             // AH=12h BL=10h CX=0 -> BL
+u16 biosGetVideoState();                                                      // AH=0Fh -> AH columns, AL mode
 
 // ---- Keyboard, interrupt 16h ----------------------------------------------
-u16 biosReadKey();        // AH=00h -> AH scan code, AL character
-u8 biosShiftFlags();      // AH=02h -> AL
+u16 biosReadKey();             // AH=00h -> AH scan code, AL character
+u8 biosShiftFlags();           // AH=02h -> AL
 bool biosPeekKey(u16* word);   // AH=01h -> ZF clear and AX the next key word, which stays
 
 // ---- DOS, interrupt 21h ---------------------------------------------------
-void dosDirectOutput(u8 ch);      // AH=06h, DL = character (never FFh here)
-u8 dosReadNoEcho();               // AH=08h -> AL
-u8 dosInputStatus();              // AH=0Bh -> AL (FFh key waiting, 0 none)
-u8 dosCurrentDrive();             // AH=19h -> AL (0 = A)
+void dosDirectOutput(u8 ch);                        // AH=06h, DL = character (never FFh here)
+u8 dosReadNoEcho();                                 // AH=08h -> AL
+u8 dosInputStatus();                                // AH=0Bh -> AL (FFh key waiting, 0 none)
+u8 dosCurrentDrive();                               // AH=19h -> AL (0 = A)
 void dosSetVector(u8 number, FarAddress handler);   // AH=25h
 FarAddress dosGetVector(u8 number);                 // AH=35h -> ES:BX
 
 void dosGetDate(DosDate* date);   // AH=2Ah
 void dosGetTime(DosTime* time);   // AH=2Ch
 
-u16 dosGetCurrentDirectory(u8 drive, char* buffer64);  // AH=47h; 0 or DOS error
-u16 dosDelete(const char* name);                       // AH=41h; 0 or DOS error
-u16 dosRename(const char* from, const char* to);       // AH=56h; 0 or DOS error
-u16 dosGetAttributes(const char* name, u8* attributes); // AX=4300h -> CX; 0 or DOS error
+u16 dosGetCurrentDirectory(u8 drive, char* buffer64);     // AH=47h; 0 or DOS error
+u16 dosDelete(const char* name);                          // AH=41h; 0 or DOS error
+u16 dosRename(const char* from, const char* to);          // AH=56h; 0 or DOS error
+u16 dosGetAttributes(const char* name, u8* attributes);   // AX=4300h -> CX; 0 or DOS error
 // AH=60h: the name as DOS resolves it, into DosTrueNameRoom bytes.
 u16 dosTrueName(const char* name, char* buffer128);
 
-i16 dosOpen(const char* name, u8 access);                   // AH=3Dh
-i16 dosCreate(const char* name);                            // AH=3Ch, normal attribute
-i16 dosRead(i16 handle, void* buffer, u16 count);           // AH=3Fh -> bytes read
-i16 dosWrite(i16 handle, const void* buffer, u16 count);    // AH=40h -> bytes written
-i32 dosSeek(i16 handle, i32 offset, u8 whence);             // AH=42h -> new position
-i16 dosClose(i16 handle);                                   // AH=3Eh -> 0
+i16 dosOpen(const char* name, u8 access);                  // AH=3Dh
+i16 dosCreate(const char* name);                           // AH=3Ch, normal attribute
+i16 dosRead(i16 handle, void* buffer, u16 count);          // AH=3Fh -> bytes read
+i16 dosWrite(i16 handle, const void* buffer, u16 count);   // AH=40h -> bytes written
+i32 dosSeek(i16 handle, i32 offset, u8 whence);            // AH=42h -> new position
+i16 dosClose(i16 handle);                                  // AH=3Eh -> 0
 
 // The environment block of the process (PSP:2Ch): the value of NAME, or null;
 // the text stays until the next call.
@@ -72,8 +72,8 @@ void heapRelease(void* block);
 // AX=0000h: reset; 0 when no driver is installed (an empty vector is not
 // called), else the number of buttons.
 u16 mouseResetDriver();
-void mouseShowPointer();    // AX=0001h
-void mouseHidePointer();    // AX=0002h
+void mouseShowPointer();   // AX=0001h
+void mouseHidePointer();   // AX=0002h
 // AX=0003h -> BX (BL the buttons held, BH the wheel's motion where the
 // driver reports one), CX and DX the position in pixels.
 u16 mouseGetState(u16* x, u16* y);
@@ -99,5 +99,5 @@ void machineClockInterest(u16 seconds);
 // them in capitals; a Linux terminal runs them as written.
 bool machineNamesKeepCase();
 // ---- DOS's BREAK setting ----------------------------------------------------
-bool dosBreakChecking();               // AX=3300h -> DL
-void dosSetBreakChecking(bool on);     // AX=3301h, DL
+bool dosBreakChecking();             // AX=3300h -> DL
+void dosSetBreakChecking(bool on);   // AX=3301h, DL

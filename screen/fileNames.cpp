@@ -30,7 +30,7 @@ void appendShortStep(char* out, u16* used, const char* step, u16 length) {
     out[*used] = 0;
 }
 
-}  // namespace
+}   // namespace
 
 void resolveFileName(const char* name, char* out) {
     if (dosTrueName(name, out) == 0) return;
@@ -56,8 +56,8 @@ bool sameFile(const char* a, const char* b) {
 }
 
 bool isDeviceName(const char* name) {
-    static const char* const devices[] = {"CON", "NUL", "AUX", "PRN", "CLOCK$", "COM1", "COM2", "COM3",
-                                          "COM4", "LPT1", "LPT2", "LPT3"};
+    static const char* const devices[] = {"CON",  "NUL",  "AUX",  "PRN",  "CLOCK$", "COM1",
+                                          "COM2", "COM3", "COM4", "LPT1", "LPT2",   "LPT3"};
     char stem[9];
     const char* step = name + fileNameStart(name);
     u16 n = 0;

@@ -17,7 +17,19 @@ u16 getCurrentDirectory(u16 drive, char* buffer);
 
 // Key codes the programs act on.
 enum {
-    KeyBackspace = 8, KeyTab = 9, KeyEnter = 13, KeyEsc = 27, KeySpace = 32,
-    KeyF1 = 0x80, KeyHome = 0x8A, KeyLeft = 0x8B, KeyEnd = 0x8C, KeyUp = 0x8D,
-    KeyDown = 0x8E, KeyShiftTab = 0x8F, KeyPgUp = 0x9A, KeyRight = 0x9B, KeyPgDn = 0x9C
+    KeyBackspace = 8,
+    KeyTab = 9,
+    KeyEnter = 13,
+    KeyEsc = 27,
+    KeySpace = 32,
+    KeyF1 = 0x80,
+    KeyHome = 0x8A,
+    KeyLeft = 0x8B,
+    KeyEnd = 0x8C,
+    KeyUp = 0x8D,
+    KeyDown = 0x8E,
+    KeyShiftTab = 0x8F,
+    KeyPgUp = 0x9A,
+    KeyRight = 0x9B,
+    KeyPgDn = 0x9C
 };

@@ -4,14 +4,14 @@ namespace {
 
 struct MouseState {
     bool present;
-    bool used;           // moved or clicked in this run
+    bool used;   // moved or clicked in this run
     bool shown;
     u16 buttons;
     i16 row, column;
 };
 MouseState mouse;
 
-}  // namespace
+}   // namespace
 
 void mouseStart(bool wanted) {
     mouse = MouseState{};

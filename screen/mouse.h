@@ -5,10 +5,10 @@
 #include "pc/pc.h"
 
 struct MouseReport {
-    bool moved;          // to another cell
-    bool leftPressed;    // went down since the last look
+    bool moved;         // to another cell
+    bool leftPressed;   // went down since the last look
     bool rightPressed;
-    i16 wheel;           // notches, negative away from the user
+    i16 wheel;   // notches, negative away from the user
     i16 row, column;
 };
 

@@ -13,7 +13,9 @@ bool textEqual(const char* a, const char* b);
 bool textEqualIgnoringCase(const char* a, const char* b);
 bool textStartsWith(const char* text, const char* prefix);
 void fillBytes(void* to, u8 value, u16 count);
-inline bool isBlankSpace(u8 c) { return c == ' ' || (c >= 9 && c <= 13); }
+inline bool isBlankSpace(u8 c) {
+    return c == ' ' || (c >= 9 && c <= 13);
+}
 // Cuts every character at the end of the text for which isCut says yes.
 void textTrimEnd(char* text, bool (*isCut)(u8));
 // The index of the first CHARACTER in the text, or -1 (the terminating zero
@@ -22,7 +24,9 @@ i16 findChar(const char* text, char character);
 // The index of the first place where PATTERN starts, or -1 (an empty
 // pattern is not found).
 i16 findText(const char* text, const char* pattern);
-inline u8 upcaseLetter(u8 c) { return (c >= 'a' && c <= 'z') ? (u8)(c - 32) : c; }
+inline u8 upcaseLetter(u8 c) {
+    return (c >= 'a' && c <= 'z') ? (u8)(c - 32) : c;
+}
 // Decimal text of a signed 16-bit value; buffer of 7 bytes.
 char* decimalText(char* buffer, i16 value);
 // Decimal conversion in the C library's manner: leading blanks and tabs

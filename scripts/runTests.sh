@@ -7,7 +7,7 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 scripts/installPackages.sh cmake make g++ binutils clang libclang-rt-14-dev libgtest-dev libncurses-dev \
-    libvterm-dev dosbox xvfb xdotool tmux unzip zip qemu-system-x86 mtools || exit 1
+    libvterm-dev dosbox xvfb xdotool tmux unzip zip qemu-system-x86 mtools clang-format || exit 1
 jobs="$(nproc)"
 log="$(mktemp -d)"
 trap 'rm -rf "$log"' EXIT
@@ -39,6 +39,8 @@ count_ctest() {
     failed=$((failed + bad))
 }
 
+# The layout of the sources, as .clang-format has it: one stage.
+if scripts/checkFormat.sh; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
 build dos
 if build host; then
     MENU_REQUIRE_DOS=1 ctest --preset host -j"$jobs" 2>&1 | tee "$log/host.txt"

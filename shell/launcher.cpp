@@ -78,11 +78,13 @@ bool writeHandOff(const char* directory, const char* command, bool* oldRemains) 
     bool ok = true;
     handOffBytes = 0;
     if (directory[0] != 0) {
-        if (textLength(directory) > 2) ok = writeFileText(file, "CD ", false) && writeFileText(file, directory, true) && ok;
+        if (textLength(directory) > 2)
+            ok = writeFileText(file, "CD ", false) && writeFileText(file, directory, true) && ok;
         ok = writeDriveLine(file, directory) && ok;
     }
     if (count > 0 && !textEqual(words[0], DosCommand)) {
-        for (int i = 0; i < count; i++) ok = writeFileText(file, words[i], false) && writeFileText(file, " ", false) && ok;
+        for (int i = 0; i < count; i++)
+            ok = writeFileText(file, words[i], false) && writeFileText(file, " ", false) && ok;
         ok = writeFileText(file, " ", true) && ok;
         if (pause) ok = writeFileText(file, "pause", true) && ok;
         ok = writeFileText(file, "CD ", false) && writeFileText(file, startup.startDirectory, true) && ok;

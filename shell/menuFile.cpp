@@ -87,7 +87,7 @@ i16 openMenuFile(const char* name, const char* namedBy, char* path) {
     return handle;
 }
 
-}  // namespace
+}   // namespace
 
 void loadMenuFile(const char* fileName) {
     char name[MaxFileName + 1];

@@ -16,9 +16,17 @@ ScreenState screenState;
 namespace {
 
 enum : u8 {
-    BoxTopLeft = 0xC9, BoxTopRight = 0xBB, BoxBottomLeft = 0xC8, BoxBottomRight = 0xBC,
-    BoxHorizontal = 0xCD, BoxVertical = 0xBA, BoxJoinLeft = 0xB9, BoxJoinRight = 0xCC, BoxJoinDown = 0xCB,
-    ArrowUp = 0x1E, ArrowDown = 0x1F
+    BoxTopLeft = 0xC9,
+    BoxTopRight = 0xBB,
+    BoxBottomLeft = 0xC8,
+    BoxBottomRight = 0xBC,
+    BoxHorizontal = 0xCD,
+    BoxVertical = 0xBA,
+    BoxJoinLeft = 0xB9,
+    BoxJoinRight = 0xCC,
+    BoxJoinDown = 0xCB,
+    ArrowUp = 0x1E,
+    ArrowDown = 0x1F
 };
 
 // A view with more items than the 21 of the grid shows a window of its rows.
@@ -86,7 +94,8 @@ void drawScrollMarks() {
     bool above = first > 0;
     bool below = first + GridRowsShown < gridRows();
     putCharAt(above ? (u8)ArrowUp : (u8)' ', LargeViewTopRow, 7, colours.frame, colours.background);
-    putCharAt(below ? (u8)ArrowDown : (u8)' ', LargeViewTopRow + 2 * (GridRowsShown - 1), 7, colours.frame, colours.background);
+    putCharAt(below ? (u8)ArrowDown : (u8)' ', LargeViewTopRow + 2 * (GridRowsShown - 1), 7, colours.frame,
+              colours.background);
 }
 
 const char* viewTitle() {
@@ -94,7 +103,7 @@ const char* viewTitle() {
     return menuTable.slots[menuView.viewBase].name;
 }
 
-}  // namespace
+}   // namespace
 
 static const char* currentNotice() {
     return startup.escapeDisabled ? "Enter Runs The Item" : "Enter Runs  Esc Leaves";
@@ -110,14 +119,19 @@ MenuEntry& viewItem(i16 index) {
 }
 
 void setCursorVisible(bool visible) {
-    if (!visible) setCursorShape(32, ColourCursorStart, ColourCursorEnd);
-    else if (colours.displayMode == VideoModeMonochrome) setCursorShape(1, MonochromeCursorStart, MonochromeCursorEnd);
-    else setCursorShape(7, ColourCursorStart, ColourCursorEnd);
+    if (!visible)
+        setCursorShape(32, ColourCursorStart, ColourCursorEnd);
+    else if (colours.displayMode == VideoModeMonochrome)
+        setCursorShape(1, MonochromeCursorStart, MonochromeCursorEnd);
+    else
+        setCursorShape(7, ColourCursorStart, ColourCursorEnd);
 }
 
 void setBorderColour(i16 colour) {
-    if ((egaInformation() & 0xFF) == 0x10) setPalette(0, (u16)colour);
-    else setOverscanColour((u16)colour);
+    if ((egaInformation() & 0xFF) == 0x10)
+        setPalette(0, (u16)colour);
+    else
+        setOverscanColour((u16)colour);
 }
 
 void drawTitleBox(const char* title, i16 titleColour, i16 frameColour, i16 background) {
@@ -160,7 +174,8 @@ void drawItem(const char* name, i16 index, i16 columns, i16 foreground, i16 back
 
 void drawItems(i16 base, i16 columns, i16 foreground, i16 background) {
     if (!viewHasItems()) return;
-    for (i16 i = 1; i <= menuView.viewCount; i++) drawItem(menuTable.slots[base + i].name, i, columns, foreground, background);
+    for (i16 i = 1; i <= menuView.viewCount; i++)
+        drawItem(menuTable.slots[base + i].name, i, columns, foreground, background);
     drawScrollMarks();
 }
 
@@ -204,8 +219,10 @@ static bool placeWindow() {
     if (!isLargeView() || screenState.currentItem < 1) return false;
     i16 k = (i16)((screenState.currentItem - 1) / 3);
     i16 first = screenState.firstGridRow;
-    if (k < first) first = k;
-    else if (k >= first + GridRowsShown) first = (i16)(k - GridRowsShown + 1);
+    if (k < first)
+        first = k;
+    else if (k >= first + GridRowsShown)
+        first = (i16)(k - GridRowsShown + 1);
     if (first == screenState.firstGridRow) return false;
     screenState.firstGridRow = first;
     return true;
@@ -257,8 +274,8 @@ bool scrollGridWindow(i16 rows) {
 
 bool followCurrentItem() {
     if (!placeWindow()) return false;
-    scrollWindowUp(0, (u16)LargeViewGrid.top, (u16)LargeViewGrid.bottom, (u16)LargeViewGrid.left, (u16)LargeViewGrid.right,
-                   colours.clearAttribute);
+    scrollWindowUp(0, (u16)LargeViewGrid.top, (u16)LargeViewGrid.bottom, (u16)LargeViewGrid.left,
+                   (u16)LargeViewGrid.right, colours.clearAttribute);
     drawItems(menuView.viewBase, screenState.columnCount, colours.item, colours.background);
     return true;
 }
@@ -285,8 +302,10 @@ void drawMenu(i16 item) {
         screenState.currentItem = 0;
         return;
     }
-    if (item != 0) screenState.currentItem = item;
-    else screenState.currentItem = menuView.viewBase > 0 ? menuView.viewCount : 1;
+    if (item != 0)
+        screenState.currentItem = item;
+    else
+        screenState.currentItem = menuView.viewBase > 0 ? menuView.viewCount : 1;
     if (screenState.currentItem < 1 || screenState.currentItem > menuView.viewCount) screenState.currentItem = 1;
     placeWindow();
     drawItems(menuView.viewBase, screenState.columnCount, colours.item, colours.background);

@@ -124,7 +124,8 @@ void selectionLoop() {
         }
         if (!hasItems) continue;
         showCurrentItem(ItemPlain);
-        i16 next = target > 0 ? target : movedItem(key, screenState.currentItem, menuView.viewCount, screenState.columnCount);
+        i16 next =
+            target > 0 ? target : movedItem(key, screenState.currentItem, menuView.viewCount, screenState.columnCount);
         if (next < 0) next = findByFirstLetter(key);
         screenState.currentItem = next;
         followCurrentItem();

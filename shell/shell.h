@@ -21,7 +21,7 @@ struct StartupState {
     u16 idleLimit;
     bool escapeDisabled;
     bool quietNest;
-    bool mouseOff;          // -N
+    bool mouseOff;   // -N
     int argumentCount;
     const char* arguments[MaxArguments];
 };
@@ -101,14 +101,11 @@ void upcaseInPlace(char* text);
 struct ScreenWindow {
     i16 top, bottom, left, right;
 };
-extern const ScreenWindow WholeScreen;    // rows 0-24, columns 0-79
-extern const ScreenWindow MenuInside;     // inside the frame, below the title box: rows 3-20
-extern const ScreenWindow NoticeArea;     // the grid and description: rows 6-20
+extern const ScreenWindow WholeScreen;   // rows 0-24, columns 0-79
+extern const ScreenWindow MenuInside;    // inside the frame, below the title box: rows 3-20
+extern const ScreenWindow NoticeArea;    // the grid and description: rows 6-20
 void clearWindow(const ScreenWindow& window, u8 attribute);
-enum {
-    ClockRow = 1, DateColumn = 5, ClockColumn = 66,
-    LockRow = 23, CapsColumn = 61, NumColumn = 66
-};
+enum { ClockRow = 1, DateColumn = 5, ClockColumn = 66, LockRow = 23, CapsColumn = 61, NumColumn = 66 };
 
 // ---- the menu screen ----
 struct ScreenState {

@@ -51,7 +51,7 @@ i16 numberAfter(const char* word, int letters) {
     return decimalValue(word + 1 + letters);
 }
 
-}  // namespace
+}   // namespace
 
 void setMonochromeDefaults() {
     colours.displayMode = VideoModeMonochrome;
@@ -105,25 +105,37 @@ bool applyOption(const char* word) {
         }
         break;
     case 'C': setColourDefaults(3); break;
-    case 'D': if (third == 'E') colours.description = numberAfter(word, 2); break;
+    case 'D':
+        if (third == 'E') colours.description = numberAfter(word, 2);
+        break;
     case 'E': startup.escapeDisabled = true; break;
     case 'F':
-        if (third == 'R') colours.frame = numberAfter(word, 2);
-        else startup.idleLimit = (u16)numberAfter(word, 1);
+        if (third == 'R')
+            colours.frame = numberAfter(word, 2);
+        else
+            startup.idleLimit = (u16)numberAfter(word, 1);
         break;
     case 'I': startup.idleLimit = (u16)numberAfter(word, 1); break;
     case 'N': startup.mouseOff = true; break;
     case 'L':
-        if (third == 'A') colours.item = numberAfter(word, 2);
-        else if (third == 'O') colours.notice = numberAfter(word, 2);
+        if (third == 'A')
+            colours.item = numberAfter(word, 2);
+        else if (third == 'O')
+            colours.notice = numberAfter(word, 2);
         break;
-    case 'M': if (third == 'T') colours.title = numberAfter(word, 2); break;
+    case 'M':
+        if (third == 'T') colours.title = numberAfter(word, 2);
+        break;
     case 'R':
-        if (third == 0) startup.quietNest = true;
-        else if (third == 'E') colours.highlight = numberAfter(word, 2);
+        if (third == 0)
+            startup.quietNest = true;
+        else if (third == 'E')
+            colours.highlight = numberAfter(word, 2);
         break;
     case 'S': startup.secondsShown = false; break;
-    case 'T': if (third == 'I') colours.clock = numberAfter(word, 2); break;
+    case 'T':
+        if (third == 'I') colours.clock = numberAfter(word, 2);
+        break;
     case 'V': return true;
     default: break;
     }
@@ -185,8 +197,10 @@ int menuMain(int argc, const char* const* argv) {
     textCopyLimited(startup.programPath, argc > 0 ? argv[0] : "", MaxFileName);
     buildArgumentList(getEnvironment("CMENU"), argc, argv);
     i16 mode = (i16)getVideoMode();
-    if (mode == VideoModeMonochrome) setMonochromeDefaults();
-    else setColourDefaults(mode);
+    if (mode == VideoModeMonochrome)
+        setMonochromeDefaults();
+    else
+        setColourDefaults(mode);
     recordStartDirectory();
     readOptions();
     deriveAttributes();

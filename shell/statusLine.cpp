@@ -10,8 +10,8 @@
 StatusState status;
 
 const char* const DayNames[7] = {"Sun", "Mon", "Tue", "Wed", "Thur", "Fri", "Sat"};
-const char* const MonthNames[13] = {"", "Jan", "Feb", "Mar", "April", "May", "June",
-                                    "July", "Aug", "Sept", "Oct", "Nov", "Dec"};
+const char* const MonthNames[13] = {"",     "Jan", "Feb",  "Mar", "April", "May", "June",
+                                    "July", "Aug", "Sept", "Oct", "Nov",   "Dec"};
 static const u8 MonthLengths[2][12] = {
     {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31},
     {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31},
@@ -99,8 +99,10 @@ static void refreshIndicator(u16 bit, bool* shown, const char* word, i16 column,
     if (on == *shown) return;
     pointerHideForDrawing();
     if (status.blanked) restoreScreen();
-    if (on) putTextAt(word, LockRow, column, 0, onColour);
-    else putTextAt(word, LockRow, column, background, background);
+    if (on)
+        putTextAt(word, LockRow, column, 0, onColour);
+    else
+        putTextAt(word, LockRow, column, background, background);
     *shown = on;
 }
 

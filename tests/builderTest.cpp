@@ -22,20 +22,28 @@ using virtualpc::FileOperation;
 
 namespace {
 
-
 std::string edited(const std::string& script, int maxLength, bool allCapitals, bool masked = false,
                    std::string* screenRow = nullptr) {
     Machine m;
     char buffer[64] = {};
-    m.runCode([&] {
-        editLine(buffer, (i16)maxLength, allCapitals ? AllCapitals : CapitalsAtWordStarts, masked ? EchoMasked : EchoTyped);
-    }, script);
+    m.runCode(
+        [&] {
+            editLine(buffer, (i16)maxLength, allCapitals ? AllCapitals : CapitalsAtWordStarts,
+                     masked ? EchoMasked : EchoTyped);
+        },
+        script);
     if (screenRow) *screenRow = trimRight(row(m.pc, 0));
     return buffer;
 }
 
 TEST(EditLine, CapitalisationAndErasure) {
-    struct { const char* script; int max; bool caps; const char* stored; const char* what; } cases[] = {
+    struct {
+        const char* script;
+        int max;
+        bool caps;
+        const char* stored;
+        const char* what;
+    } cases[] = {
         {"type my new menu\nkey Enter\n", 30, false, "My New Menu", "word starts"},
         {"type a  b\nkey Enter\n", 30, false, "A  B", "after two blanks"},
         {"type ab\nkey Backspace\ntype c\nkey Enter\n", 30, false, "Ac", "a letter after an erasure"},
@@ -72,10 +80,19 @@ TEST(BuilderHelpers, NumbersCharactersAndBackupNames) {
     EXPECT_EQ(findChar("MENU", '.'), -1);
     EXPECT_EQ(findChar(".X", '.'), 0);
     EXPECT_EQ(findChar("ABC", 0), -1);
-    struct { const char* name; const char* backup; } cases[] = {
-        {"MENU.DAT", "MENU.OLD"}, {"WORK.MNU", "WORK.OLD"}, {"MENU", "MENU.OLD"}, {"A.B.C", "A.OLD"},
-        {".PROFILE", ".PROFILE.OLD"}, {"C:\\MY.DIR\\MENU.DAT", "C:\\MY.DIR\\MENU.OLD"},
-        {"../MY.DIR/MENU", "../MY.DIR/MENU.OLD"}, {"A:WORK.MNU", "A:WORK.OLD"}, {"D.D\\.X", "D.D\\.X.OLD"},
+    struct {
+        const char* name;
+        const char* backup;
+    } cases[] = {
+        {"MENU.DAT", "MENU.OLD"},
+        {"WORK.MNU", "WORK.OLD"},
+        {"MENU", "MENU.OLD"},
+        {"A.B.C", "A.OLD"},
+        {".PROFILE", ".PROFILE.OLD"},
+        {"C:\\MY.DIR\\MENU.DAT", "C:\\MY.DIR\\MENU.OLD"},
+        {"../MY.DIR/MENU", "../MY.DIR/MENU.OLD"},
+        {"A:WORK.MNU", "A:WORK.OLD"},
+        {"D.D\\.X", "D.D\\.X.OLD"},
     };
     for (auto& c : cases) {
         char backup[MaxMenuFileName + 1];
@@ -101,14 +118,14 @@ std::string itemAnswers(const std::string& name, const std::string& description,
     return s;
 }
 
-const std::string DefaultSubmenuLines = crlfLines({
-    "EXIT,Leave Menu System,,DOS,", "UTILITIES,Menu Utilities,,SWAP", "UTILITIES,SUBMENU,,,",
-    "FORMAT A,Format A Disk In Drive A,,FORMAT.COM A:", "SYSTEM A,Format A BOOTABLE Disk In Drive A,,FORMAT.COM A:/S",
-    "DIR A:/W,Wide Directory of Drive A,,DIR A:/W(P)", "DIR A:/P,Long Directory Of Drive A,,DIR A:/P(P)",
-    "CHKDSK,CheckDisk The Hard Disk,,CHKDSK.COM /F/V(P)", "TREE,Tree Directory Of Drive C,,TREE.COM(P)",
-    "DISKCOPY A ->A,Diskcopy From Drive A To Drive A,,DISKCOPY.COM A: A:",
-    "CHKDSK A,Chkdsk A Disk In Drive A,,CHKDSK.COM A:/F/V(P)", "EXIT TO DOS,Exit To DOS,,DOS,",
-    "RETURN TO MAIN ,Return To Main Menu,,SWAP"});
+const std::string DefaultSubmenuLines = crlfLines(
+    {"EXIT,Leave Menu System,,DOS,", "UTILITIES,Menu Utilities,,SWAP", "UTILITIES,SUBMENU,,,",
+     "FORMAT A,Format A Disk In Drive A,,FORMAT.COM A:", "SYSTEM A,Format A BOOTABLE Disk In Drive A,,FORMAT.COM A:/S",
+     "DIR A:/W,Wide Directory of Drive A,,DIR A:/W(P)", "DIR A:/P,Long Directory Of Drive A,,DIR A:/P(P)",
+     "CHKDSK,CheckDisk The Hard Disk,,CHKDSK.COM /F/V(P)", "TREE,Tree Directory Of Drive C,,TREE.COM(P)",
+     "DISKCOPY A ->A,Diskcopy From Drive A To Drive A,,DISKCOPY.COM A: A:",
+     "CHKDSK A,Chkdsk A Disk In Drive A,,CHKDSK.COM A:/F/V(P)", "EXIT TO DOS,Exit To DOS,,DOS,",
+     "RETURN TO MAIN ,Return To Main Menu,,SWAP"});
 
 TEST(Builder, TheFirstExampleWithTheDefaultSubmenu) {
     Machine m;
@@ -116,7 +133,8 @@ TEST(Builder, TheFirstExampleWithTheDefaultSubmenu) {
                          "key Enter\nkey Enter\nkey y\nkey n\n";
     auto run = m.run(kestrilMain, {"KESTRIL"}, script);
     EXPECT_TRUE(run.ended);
-    EXPECT_EQ(m.files.read("MENU.DAT"), crlfLines({"OFFICE,,,", "WP,Word Processor,C:\\WP,WP.EXE"}) + DefaultSubmenuLines);
+    EXPECT_EQ(m.files.read("MENU.DAT"),
+              crlfLines({"OFFICE,,,", "WP,Word Processor,C:\\WP,WP.EXE"}) + DefaultSubmenuLines);
     EXPECT_TRUE(matchesGolden(run.finalScreen, "builderDone.screen"));   // first use: "done!!!" only
     EXPECT_FALSE(m.files.exists("MENU.OLD"));
 }
@@ -134,8 +152,8 @@ TEST(Builder, AnOwnSubmenuWithPasswordsAndTheBackup) {
     EXPECT_TRUE(run.ended);
     EXPECT_EQ(m.files.read("MENU.DAT"),
               crlfLines({"OFFICE,,,,SECRET", "WP,Word Processor,C:\\WP,WP.EXE,PW1", "EXIT,Leave Menu System,,DOS,",
-                     "TOOLS,Disk Tools,,SWAP,", "TOOLS,SUBMENU,,,", "CHK,Check Disk,,CHKDSK.COM,",
-                     "RETURN TO MAIN ,Return To Main Menu,,SWAP"}));
+                         "TOOLS,Disk Tools,,SWAP,", "TOOLS,SUBMENU,,,", "CHK,Check Disk,,CHKDSK.COM,",
+                         "RETURN TO MAIN ,Return To Main Menu,,SWAP"}));
     EXPECT_EQ(m.files.read("MENU.OLD"), "OLD MENU,,,\r\n");
     EXPECT_EQ(trimRight(row(m.pc, 10)), std::string(37, ' ') + "done!!!");
     EXPECT_EQ(trimRight(row(m.pc, 14)), std::string(15, ' ') + "Your Old MENU.DAT Renamed To MENU.OLD");
@@ -144,7 +162,11 @@ TEST(Builder, AnOwnSubmenuWithPasswordsAndTheBackup) {
 }
 
 TEST(Builder, OmittingTheSubmenu) {
-    struct { const char* what; std::string pages; std::string written; } cases[] = {
+    struct {
+        const char* what;
+        std::string pages;
+        std::string written;
+    } cases[] = {
         {"no items, default omitted", "key Enter\nkey n\n", crlfLines({"T,,,", "EXIT,Leave Menu System,,DOS,"})},
         {"own submenu omitted", "key Enter\nkey y\ntype sub\nkey Enter\ntype d\nkey Enter\nkey Enter\n",
          crlfLines({"T,,,", "EXIT,Leave Menu System,,DOS,"})},
@@ -159,9 +181,10 @@ TEST(Builder, OmittingTheSubmenu) {
     none.run(kestrilMain, {"KESTRIL"}, "type t\nkey Enter\nkey n\nkey Enter\nkey Enter\nkey y\nkey Enter\n");
     EXPECT_EQ(none.files.read("MENU.DAT"), crlfLines({"T,,,"}) + DefaultSubmenuLines);
     Machine empty;
-    empty.run(kestrilMain, {"KESTRIL"}, "type t\nkey Enter\nkey n\nkey Enter\nkey y\nkey Enter\nkey Enter\nkey Enter\nkey y\nkey n\n");
-    EXPECT_EQ(empty.files.read("MENU.DAT"), crlfLines({"T,,,", "EXIT,Leave Menu System,,DOS,", " ,,,SWAP", " ,SUBMENU,,",
-                                                   "RETURN TO MAIN ,Return To Main Menu,,SWAP"}));
+    empty.run(kestrilMain, {"KESTRIL"},
+              "type t\nkey Enter\nkey n\nkey Enter\nkey y\nkey Enter\nkey Enter\nkey Enter\nkey y\nkey n\n");
+    EXPECT_EQ(empty.files.read("MENU.DAT"), crlfLines({"T,,,", "EXIT,Leave Menu System,,DOS,", " ,,,SWAP",
+                                                       " ,SUBMENU,,", "RETURN TO MAIN ,Return To Main Menu,,SWAP"}));
 }
 
 TEST(Builder, TwentyOneAndTwentyOneItemsAndTheLongestLine) {
@@ -204,12 +227,14 @@ TEST(Builder, TheUserIsToldWhenAnAnswerMustBeShorter) {
     EXPECT_NE(run.screens[1].find("This Line Has Room For 12 More Characters"), std::string::npos);
     // The answer is typed where it is asked, the note below it.
     Machine typing;
-    auto typed = typing.run(kestrilMain, {"KESTRIL"}, "type t\nkey Enter\nkey n\ntype " + std::string(19, 'n') + "\nkey Enter\ntype " +
-                                                          std::string(54, 'd') + "\nkey Enter\ntype cde\nscreen\n");
+    auto typed = typing.run(kestrilMain, {"KESTRIL"},
+                            "type t\nkey Enter\nkey n\ntype " + std::string(19, 'n') + "\nkey Enter\ntype " +
+                                std::string(54, 'd') + "\nkey Enter\ntype cde\nscreen\n");
     EXPECT_EQ(trimRight(row(typing.pc, 13)), "     Drive & Directory? CDE");
     EXPECT_TRUE(matchesGolden(typed.screens.at(0), "builderRoomNote.screen"));
     Machine shortItem;
-    auto quiet = shortItem.run(kestrilMain, {"KESTRIL"}, "type t\nkey Enter\nkey n\ntype a\nkey Enter\ntype b\nkey Enter\nscreen\n");
+    auto quiet = shortItem.run(kestrilMain, {"KESTRIL"},
+                               "type t\nkey Enter\nkey n\ntype a\nkey Enter\ntype b\nkey Enter\nscreen\n");
     EXPECT_EQ(quiet.screens[0].find("Room For"), std::string::npos);
 }
 
@@ -217,17 +242,22 @@ TEST(Builder, TheUserIsToldWhenAnAnswerMustBeShorter) {
 // line in the shell: it is refused at the edit line, with a note, in any
 // case and with blanks around it, for items and for the submenu's lead.
 TEST(Builder, SubmenuCannotBeTypedAsADescription) {
-    const std::string erase = "key Backspace Backspace Backspace Backspace Backspace Backspace Backspace Backspace Backspace\n";
+    const std::string erase =
+        "key Backspace Backspace Backspace Backspace Backspace Backspace Backspace Backspace Backspace\n";
     for (const char* word : {"SUBMENU", "submenu", " SubMenu "}) {
         Machine m;
-        std::string script = "type t\nkey Enter\nkey n\ntype a\nkey Enter\ntype " + std::string(word) + "\nkey Enter\nscreen\n" +
-                             erase + "type tools\nkey Enter\nkey Enter\ntype c\nkey Enter\nkey Enter\nkey y\ntype s\nkey Enter\ntype " +
-                             word + "\nkey Enter\n" + erase + "type x\nkey Enter\nkey Enter\nkey y\nkey n\n";
+        std::string script =
+            "type t\nkey Enter\nkey n\ntype a\nkey Enter\ntype " + std::string(word) + "\nkey Enter\nscreen\n" + erase +
+            "type tools\nkey Enter\nkey Enter\ntype c\nkey Enter\nkey Enter\nkey y\ntype s\nkey Enter\ntype " + word +
+            "\nkey Enter\n" + erase + "type x\nkey Enter\nkey Enter\nkey y\nkey n\n";
         auto run = m.run(kestrilMain, {"KESTRIL"}, script);
         ASSERT_EQ(run.screens.size(), 1u) << word;
-        EXPECT_NE(run.screens[0].find("SUBMENU Is The Word For The Submenu's Own Line: Type Another"), std::string::npos) << word;
-        EXPECT_EQ(m.files.read("MENU.DAT"), crlfLines({"T,,,", "A,Tools,,C", "EXIT,Leave Menu System,,DOS,", "S,X,,SWAP",
-                                                       "S,SUBMENU,,", "RETURN TO MAIN ,Return To Main Menu,,SWAP"}))
+        EXPECT_NE(run.screens[0].find("SUBMENU Is The Word For The Submenu's Own Line: Type Another"),
+                  std::string::npos)
+            << word;
+        EXPECT_EQ(m.files.read("MENU.DAT"),
+                  crlfLines({"T,,,", "A,Tools,,C", "EXIT,Leave Menu System,,DOS,", "S,X,,SWAP", "S,SUBMENU,,",
+                             "RETURN TO MAIN ,Return To Main Menu,,SWAP"}))
             << word;
         // And KESTRIL -E takes back what it wrote.
         testing_support::KeepEveryAnswer keepAll;
@@ -241,11 +271,19 @@ TEST(Builder, SubmenuCannotBeTypedAsADescription) {
 // as it was, anything else goes on where it was.
 TEST(Builder, EscLeavesWithoutSavingAtAnyQuestion) {
     const std::string rest = "key n\nkey Enter\nkey Enter\n";   // no passwords, no items, the default submenu
-    struct { const char* what; std::vector<std::string> args; std::string keys; } cases[] = {
+    struct {
+        const char* what;
+        std::vector<std::string> args;
+        std::string keys;
+    } cases[] = {
         {"at the first question", {"KESTRIL"}, "key Esc\nscreen\nkey y\n"},
         {"at a yes-or-no question", {"KESTRIL"}, "type t\nkey Enter\nkey Esc\nscreen\nkey y\n"},
-        {"at the save question", {"KESTRIL"}, "type t\nkey Enter\nkey n\nkey Enter\nkey Enter\nkey Esc\nscreen\nkey y\n"},
-        {"changing, at the last question", {"KESTRIL", "-E"}, "key Enter\nkey Enter\nkey Enter\nkey Enter\nkey y\nkey Esc\nscreen\nkey Y\n"},
+        {"at the save question",
+         {"KESTRIL"},
+         "type t\nkey Enter\nkey n\nkey Enter\nkey Enter\nkey Esc\nscreen\nkey y\n"},
+        {"changing, at the last question",
+         {"KESTRIL", "-E"},
+         "key Enter\nkey Enter\nkey Enter\nkey Enter\nkey y\nkey Esc\nscreen\nkey Y\n"},
     };
     const std::string menu = crlfLines({"T,,,"}) + DefaultSubmenuLines;
     for (auto& c : cases) {
@@ -256,13 +294,15 @@ TEST(Builder, EscLeavesWithoutSavingAtAnyQuestion) {
         EXPECT_EQ(run.exitCode, 0) << c.what;
         ASSERT_EQ(run.screens.size(), 1u) << c.what;
         EXPECT_NE(run.screens[0].find("Leave Without Saving? Y/N"), std::string::npos) << c.what;
-        EXPECT_NE(run.finalScreen.find("Not Saved: MENU.DAT Is As It Was"), std::string::npos) << c.what << run.finalScreen;
+        EXPECT_NE(run.finalScreen.find("Not Saved: MENU.DAT Is As It Was"), std::string::npos)
+            << c.what << run.finalScreen;
         EXPECT_EQ(m.files.tree(), (std::map<std::string, std::string>{{"MENU.DAT", menu}})) << c.what;
         EXPECT_EQ(m.pc.callCount(virtualpc::Call::Rename), 0) << c.what;
     }
     // Any other key goes back to the question, the line as it was.
     Machine stays;
-    stays.run(kestrilMain, {"KESTRIL", "NEW.DAT"}, "type ti\nkey Esc\nkey n\ntype tle\nkey Enter\n" + rest + "key y\nkey y\n");
+    stays.run(kestrilMain, {"KESTRIL", "NEW.DAT"},
+              "type ti\nkey Esc\nkey n\ntype tle\nkey Enter\n" + rest + "key y\nkey y\n");
     EXPECT_EQ(stays.files.read("NEW.DAT"), crlfLines({"TITLE,,,", "EXIT,Leave Menu System,,DOS,"}));
     Machine fresh;
     auto left = fresh.run(kestrilMain, {"KESTRIL", "NEW.DAT"}, "key Esc\nkey y\n");
@@ -282,11 +322,15 @@ TEST(Builder, TheSaveQuestionAnsweredWithEnterTouchesNoFile) {
 }
 
 TEST(Builder, CommandLineColoursAndFileNames) {
-    struct { std::vector<std::string> args; int powerMode; int mode; int border; const char* file; } cases[] = {
-        {{"KESTRIL"}, 3, 3, 1, "MENU.DAT"},
-        {{"KESTRIL", "-c", "WORK.MNU", "-b"}, 3, 3, 0, "WORK.MNU"},
-        {{"KESTRIL", "-x"}, 7, 7, 0, "MENU.DAT"},
-        {{"KESTRIL", "-C"}, 7, 3, 1, "MENU.DAT"},
+    struct {
+        std::vector<std::string> args;
+        int powerMode;
+        int mode;
+        int border;
+        const char* file;
+    } cases[] = {
+        {{"KESTRIL"}, 3, 3, 1, "MENU.DAT"},       {{"KESTRIL", "-c", "WORK.MNU", "-b"}, 3, 3, 0, "WORK.MNU"},
+        {{"KESTRIL", "-x"}, 7, 7, 0, "MENU.DAT"}, {{"KESTRIL", "-C"}, 7, 3, 1, "MENU.DAT"},
         {{"KESTRIL"}, 1, 3, 1, "MENU.DAT"},
     };
     for (auto& c : cases) {
@@ -301,7 +345,8 @@ TEST(Builder, CommandLineColoursAndFileNames) {
     auto run = mono.run(kestrilMain, {"KESTRIL", "-B"}, "screen\n");
     EXPECT_TRUE(matchesGolden(run.screens[0], "builderTitleMono.screen"));
     Machine colour;
-    auto second = colour.run(kestrilMain, {"KESTRIL"}, "type my menu\nkey Enter\nkey n\ntype first\nkey Enter\nscreen\n");
+    auto second =
+        colour.run(kestrilMain, {"KESTRIL"}, "type my menu\nkey Enter\nkey n\ntype first\nkey Enter\nscreen\n");
     EXPECT_TRUE(matchesGolden(second.screens[0], "builderItemPage.screen"));
 }
 
@@ -322,7 +367,8 @@ TEST(Builder, AFileNameLongerThan69IsRefusedBeforeAnyQuestion) {
 // file's bytes are ever lost, and a file of the builder's own stays only
 // where the closing screen names it.
 TEST(Builder, EveryFileFaultInEveryOrderKeepsEveryFile) {
-    const std::string script = "type new\nkey Enter\nkey n\n" + itemAnswers("a", "b", "", "c") + "key Enter\nkey Enter\nkey y\nkey n\n";
+    const std::string script =
+        "type new\nkey Enter\nkey n\n" + itemAnswers("a", "b", "", "c") + "key Enter\nkey Enter\nkey y\nkey n\n";
     typedef std::map<std::string, std::string> Files;
     const std::string oldMenu = "OLD,,,\r\n", olderMenu = "OLDER,,,\r\n";
     const Files starts[] = {
@@ -391,7 +437,8 @@ TEST(Builder, EveryFileFaultInEveryOrderKeepsEveryFile) {
 // DOSBox reports every byte as written; either way the save fails with
 // "Disk Full" and the old files are as they were.
 TEST(Builder, AFullDiskIsAFailedSaveWhateverDosReports) {
-    const std::string script = "type new\nkey Enter\nkey n\n" + itemAnswers("a", "b", "", "c") + "key Enter\nkey Enter\nkey y\nkey n\n";
+    const std::string script =
+        "type new\nkey Enter\nkey n\n" + itemAnswers("a", "b", "", "c") + "key Enter\nkey Enter\nkey y\nkey n\n";
     for (bool reportsAll : {false, true})
         for (long room : {0L, 10L, 200L}) {
             Machine m;
@@ -400,7 +447,8 @@ TEST(Builder, AFullDiskIsAFailedSaveWhateverDosReports) {
             m.pc.faults.diskRoomBytes = room;
             m.pc.faults.fullDiskReportsAll = reportsAll;
             auto run = m.run(kestrilMain, {"KESTRIL"}, script);
-            const std::string what = std::string(reportsAll ? "all reported, " : "short count, ") + std::to_string(room);
+            const std::string what =
+                std::string(reportsAll ? "all reported, " : "short count, ") + std::to_string(room);
             EXPECT_EQ(run.exitCode, 1) << what;
             EXPECT_NE(run.finalScreen.find("Reason: Disk Full"), std::string::npos) << what << run.finalScreen;
             EXPECT_EQ(m.files.read("MENU.DAT"), "OLD,,,\r\n") << what;
@@ -412,7 +460,8 @@ TEST(Builder, AFullDiskIsAFailedSaveWhateverDosReports) {
 // What a session leaves on disk for a given menu file name and what is
 // beside it, and what the screen says.
 TEST(Builder, MenuFileNamesBackupsAndScratchFiles) {
-    const std::string session = "type new\nkey Enter\nkey n\n" + itemAnswers("a", "b", "", "c") + "key Enter\nkey Enter\nkey y\nkey n\n";
+    const std::string session =
+        "type new\nkey Enter\nkey n\n" + itemAnswers("a", "b", "", "c") + "key Enter\nkey Enter\nkey y\nkey n\n";
     const std::string oldMenu = "OLD,,,\r\n", olderMenu = "OLDER,,,\r\n", mine = "mine\r\n";
     typedef std::map<std::string, std::string> Files;
     struct Case {
@@ -423,39 +472,90 @@ TEST(Builder, MenuFileNamesBackupsAndScratchFiles) {
         const char* shown;
         int exitCode;
     } cases[] = {
-        {"the default name", "MENU.DAT", {{"MENU.DAT", oldMenu}, {"MENU.OLD", olderMenu}},
-         {{"MENU.DAT", "NEW"}, {"MENU.OLD", oldMenu}}, "Your Old MENU.DAT Renamed To MENU.OLD", 0},
-        {"a menu file that is its own backup", "MENU.OLD", {{"MENU.OLD", oldMenu}},
-         {{"MENU.OLD", oldMenu}}, "Cannot Save MENU.OLD: It Would Be Its Own Backup", 1},
-        {"the old scratch names as menu files", "KESTRIL.$$$", {{"KESTRIL.$$$", oldMenu}},
-         {{"KESTRIL.$$$", "NEW"}, {"KESTRIL.OLD", oldMenu}}, "Your Old KESTRIL.$$$ Renamed To KESTRIL.OLD", 0},
-        {"", "KESTRIL.OL$", {{"KESTRIL.OL$", oldMenu}, {"KESTRIL.OLD", olderMenu}},
-         {{"KESTRIL.OL$", "NEW"}, {"KESTRIL.OLD", oldMenu}}, "Your Old KESTRIL.OL$ Renamed To KESTRIL.OLD", 0},
-        {"a scratch name as the menu file", "KESTRIL.$00", {{"KESTRIL.$00", oldMenu}},
-         {{"KESTRIL.$00", "NEW"}, {"KESTRIL.OLD", oldMenu}}, "Your Old KESTRIL.$00 Renamed To KESTRIL.OLD", 0},
+        {"the default name",
+         "MENU.DAT",
+         {{"MENU.DAT", oldMenu}, {"MENU.OLD", olderMenu}},
+         {{"MENU.DAT", "NEW"}, {"MENU.OLD", oldMenu}},
+         "Your Old MENU.DAT Renamed To MENU.OLD",
+         0},
+        {"a menu file that is its own backup",
+         "MENU.OLD",
+         {{"MENU.OLD", oldMenu}},
+         {{"MENU.OLD", oldMenu}},
+         "Cannot Save MENU.OLD: It Would Be Its Own Backup",
+         1},
+        {"the old scratch names as menu files",
+         "KESTRIL.$$$",
+         {{"KESTRIL.$$$", oldMenu}},
+         {{"KESTRIL.$$$", "NEW"}, {"KESTRIL.OLD", oldMenu}},
+         "Your Old KESTRIL.$$$ Renamed To KESTRIL.OLD",
+         0},
+        {"",
+         "KESTRIL.OL$",
+         {{"KESTRIL.OL$", oldMenu}, {"KESTRIL.OLD", olderMenu}},
+         {{"KESTRIL.OL$", "NEW"}, {"KESTRIL.OLD", oldMenu}},
+         "Your Old KESTRIL.OL$ Renamed To KESTRIL.OLD",
+         0},
+        {"a scratch name as the menu file",
+         "KESTRIL.$00",
+         {{"KESTRIL.$00", oldMenu}},
+         {{"KESTRIL.$00", "NEW"}, {"KESTRIL.OLD", oldMenu}},
+         "Your Old KESTRIL.$00 Renamed To KESTRIL.OLD",
+         0},
         {"a scratch name as a new menu file", "KESTRIL.$00", {}, {{"KESTRIL.$00", "NEW"}}, "done!!!", 0},
-        {"the user's files with scratch names", "MENU.DAT",
-         {{"MENU.DAT", oldMenu}, {"MENU.OLD", olderMenu}, {"KESTRIL.$00", mine}, {"KESTRIL.$$$", mine}, {"KESTRIL.OL$", mine}},
-         {{"MENU.DAT", "NEW"}, {"MENU.OLD", oldMenu}, {"KESTRIL.$00", mine}, {"KESTRIL.$$$", mine}, {"KESTRIL.OL$", mine}},
-         "Your Old MENU.DAT Renamed To MENU.OLD", 0},
-        {"a dotted directory", "MY.DIR\\MENU.DAT", {{"MY.DIR/MENU.DAT", oldMenu}, {"MY.OLD", mine}},
+        {"the user's files with scratch names",
+         "MENU.DAT",
+         {{"MENU.DAT", oldMenu},
+          {"MENU.OLD", olderMenu},
+          {"KESTRIL.$00", mine},
+          {"KESTRIL.$$$", mine},
+          {"KESTRIL.OL$", mine}},
+         {{"MENU.DAT", "NEW"},
+          {"MENU.OLD", oldMenu},
+          {"KESTRIL.$00", mine},
+          {"KESTRIL.$$$", mine},
+          {"KESTRIL.OL$", mine}},
+         "Your Old MENU.DAT Renamed To MENU.OLD",
+         0},
+        {"a dotted directory",
+         "MY.DIR\\MENU.DAT",
+         {{"MY.DIR/MENU.DAT", oldMenu}, {"MY.OLD", mine}},
          {{"MY.DIR", "<dir>"}, {"MY.DIR/MENU.DAT", "NEW"}, {"MY.DIR/MENU.OLD", oldMenu}, {"MY.OLD", mine}},
-         "Renamed To MY.DIR\\MENU.OLD", 0},
-        {"up from the root stays at the root", "..\\MY.DIR\\MENU.DAT", {{"MY.DIR/MENU.DAT", oldMenu}},
+         "Renamed To MY.DIR\\MENU.OLD",
+         0},
+        {"up from the root stays at the root",
+         "..\\MY.DIR\\MENU.DAT",
+         {{"MY.DIR/MENU.DAT", oldMenu}},
          {{"MY.DIR", "<dir>"}, {"MY.DIR/MENU.DAT", "NEW"}, {"MY.DIR/MENU.OLD", oldMenu}},
-         "Renamed To ..\\MY.DIR\\MENU.OLD", 0},
-        {"a directory named as the backup", "MENU.DAT", {{"MENU.DAT", oldMenu}, {"MENU.OLD/X", mine}},
+         "Renamed To ..\\MY.DIR\\MENU.OLD",
+         0},
+        {"a directory named as the backup",
+         "MENU.DAT",
+         {{"MENU.DAT", oldMenu}, {"MENU.OLD/X", mine}},
          {{"MENU.DAT", oldMenu}, {"MENU.OLD", "<dir>"}, {"MENU.OLD/X", mine}},
-         "Cannot Save MENU.DAT: Its Backup Is A Directory: MENU.OLD", 1},
-        {"a directory named as the menu file", "MENU.DAT", {{"MENU.DAT/X", mine}},
-         {{"MENU.DAT", "<dir>"}, {"MENU.DAT/X", mine}}, "Cannot Save MENU.DAT: It Is A Directory", 1},
+         "Cannot Save MENU.DAT: Its Backup Is A Directory: MENU.OLD",
+         1},
+        {"a directory named as the menu file",
+         "MENU.DAT",
+         {{"MENU.DAT/X", mine}},
+         {{"MENU.DAT", "<dir>"}, {"MENU.DAT/X", mine}},
+         "Cannot Save MENU.DAT: It Is A Directory",
+         1},
         {"a missing directory", "NODIR\\MENU.DAT", {}, {}, "Cannot Save NODIR\\MENU.DAT: Path Not Found", 1},
         // Names compared as DOS resolves them: the extension is cut to three.
-        {"a name DOS shortens to its backup", "MENU.OLDER", {{"MENU.OLD", oldMenu}}, {{"MENU.OLD", oldMenu}},
-         "Cannot Save MENU.OLDER: It Would Be Its Own Backup", 1},
+        {"a name DOS shortens to its backup",
+         "MENU.OLDER",
+         {{"MENU.OLD", oldMenu}},
+         {{"MENU.OLD", oldMenu}},
+         "Cannot Save MENU.OLDER: It Would Be Its Own Backup",
+         1},
         {"", "menu.oldx", {}, {}, "Cannot Save menu.oldx: It Would Be Its Own Backup", 1},
-        {"", "SUB\\..\\MENU.OLD", {{"SUB/X", mine}}, {{"SUB", "<dir>"}, {"SUB/X", mine}},
-         "It Would Be Its Own Backup", 1},
+        {"",
+         "SUB\\..\\MENU.OLD",
+         {{"SUB/X", mine}},
+         {{"SUB", "<dir>"}, {"SUB/X", mine}},
+         "It Would Be Its Own Backup",
+         1},
         {"a long name is not its backup", "LONGMENUNAME.DAT", {}, {{"LONGMENUNAME.DAT", "NEW"}}, "done!!!", 0},
         {"a device", "CON", {}, {}, "Cannot Save CON: It Is A DOS Device", 1},
         {"", "nul.dat", {}, {}, "Cannot Save nul.dat: It Is A DOS Device", 1},
@@ -484,8 +584,9 @@ TEST(Builder, MenuFileNamesBackupsAndScratchFiles) {
         auto run = m.run(kestrilMain, {"KESTRIL"}, session);
         EXPECT_EQ(run.exitCode, 1) << readOnly;
         EXPECT_NE(run.finalScreen.find(std::string(readOnly) == "MENU.DAT" ? "Cannot Save MENU.DAT: It Is Read-Only"
-                                                                          : "Its Backup Is Read-Only: MENU.OLD"),
-                  std::string::npos) << run.finalScreen;
+                                                                           : "Its Backup Is Read-Only: MENU.OLD"),
+                  std::string::npos)
+            << run.finalScreen;
         EXPECT_EQ(m.files.read("MENU.DAT"), oldMenu);
         EXPECT_EQ(m.files.read("MENU.OLD"), olderMenu);
     }
@@ -501,16 +602,26 @@ TEST(RoundTrip, TypedAnswersComeBackWholeInTheShell) {
         int slot;            // the shell's slot to look at
         std::vector<std::string> fields;
     } cases[] = {
-        {"a comma in a description", "key n\n" + itemAnswers("wp", "letters, memos", "c:\\wp", "wp.exe"),
-         "WP,Letters Memos,C:\\WP,WP.EXE", 1, {"WP", "Letters Memos", "C:\\WP", "WP.EXE", ""}},
-        {"Ctrl+Z first in a name", "key n\nkey 0x2C1A\n" + itemAnswers("a", "b", "", "c") + itemAnswers("d", "e", "", "f"),
-         "A,B,,C", 2, {"D", "E", "", "F", ""}},
-        {"Ctrl+J and Tab in a name", "key n\ntype a\nkey 0x240A 0x0F09\n" + itemAnswers("b", "c", "", "d"),
-         "AB,C,,D", 1, {"AB", "C", "", "D", ""}},
+        {"a comma in a description",
+         "key n\n" + itemAnswers("wp", "letters, memos", "c:\\wp", "wp.exe"),
+         "WP,Letters Memos,C:\\WP,WP.EXE",
+         1,
+         {"WP", "Letters Memos", "C:\\WP", "WP.EXE", ""}},
+        {"Ctrl+Z first in a name",
+         "key n\nkey 0x2C1A\n" + itemAnswers("a", "b", "", "c") + itemAnswers("d", "e", "", "f"),
+         "A,B,,C",
+         2,
+         {"D", "E", "", "F", ""}},
+        {"Ctrl+J and Tab in a name",
+         "key n\ntype a\nkey 0x240A 0x0F09\n" + itemAnswers("b", "c", "", "d"),
+         "AB,C,,D",
+         1,
+         {"AB", "C", "", "D", ""}},
     };
     for (auto& c : cases) {
         Machine m;
-        auto run = m.run(kestrilMain, {"KESTRIL"}, "type t\nkey Enter\n" + c.pages + "key Enter\nkey Enter\nkey y\nkey n\n");
+        auto run =
+            m.run(kestrilMain, {"KESTRIL"}, "type t\nkey Enter\n" + c.pages + "key Enter\nkey Enter\nkey y\nkey n\n");
         ASSERT_TRUE(run.ended) << c.what;
         std::string file = m.files.read("MENU.DAT");
         EXPECT_EQ(file.substr(file.find("\r\n") + 2, c.line.size() + 2), c.line + "\r\n") << c.what;
@@ -533,9 +644,10 @@ TEST(RoundTrip, TypedAnswersComeBackWholeInTheShell) {
 TEST(RoundTrip, AnEmptyTitleKeepsTheMenuPasswordAndTheSubmenu) {
     Machine m;
     std::string none = "";
-    m.run(kestrilMain, {"KESTRIL"}, "key Enter\nkey y\ntype boss\nkey Enter\n" + itemAnswers("a", "b", "", "c", &none) +
-                                        "key Enter\nkey y\nkey Enter\ntype tools\nkey Enter\n" +
-                                        itemAnswers("chk", "check", "", "chkdsk.com", &none) + "key Enter\nkey y\nkey n\n");
+    m.run(kestrilMain, {"KESTRIL"},
+          "key Enter\nkey y\ntype boss\nkey Enter\n" + itemAnswers("a", "b", "", "c", &none) +
+              "key Enter\nkey y\nkey Enter\ntype tools\nkey Enter\n" +
+              itemAnswers("chk", "check", "", "chkdsk.com", &none) + "key Enter\nkey y\nkey n\n");
     EXPECT_EQ(m.files.read("MENU.DAT"),
               crlfLines({" ,,,,BOSS", "A,B,,C,", "EXIT,Leave Menu System,,DOS,", " ,Tools,,SWAP,", " ,SUBMENU,,,",
                          "CHK,Check,,CHKDSK.COM,", "RETURN TO MAIN ,Return To Main Menu,,SWAP"}));
@@ -559,8 +671,9 @@ TEST(RoundTrip, AMenuBuiltByTheBuilderRunsInTheShell) {
                          itemAnswers("chk", "check disk", "", "chkdsk.com(p)", &none) + "key Enter\nkey y\nkey n\n";
     m.run(kestrilMain, {"KESTRIL"}, script);
     m.pc.powerOn(3);
-    auto shown = m.run(menuMain, {"MENU"}, "screen\nkey End\nkey Enter\nscreen\nkey Enter\nkey Tab\nkey Enter\n"
-                                           "screen\ntype pw\nkey Enter\n");
+    auto shown = m.run(menuMain, {"MENU"},
+                       "screen\nkey End\nkey Enter\nscreen\nkey Enter\nkey Tab\nkey Enter\n"
+                       "screen\ntype pw\nkey Enter\n");
     ASSERT_EQ(shown.screens.size(), 3u);
     EXPECT_NE(shown.screens[0].find("OFFICE"), std::string::npos);
     EXPECT_NE(shown.screens[0].find("LEDGER"), std::string::npos);
@@ -568,23 +681,25 @@ TEST(RoundTrip, AMenuBuiltByTheBuilderRunsInTheShell) {
     EXPECT_NE(shown.screens[1].find("CHK"), std::string::npos);
     EXPECT_NE(shown.screens[2].find("Password?"), std::string::npos);
     EXPECT_TRUE(shown.ended);
-    EXPECT_EQ(m.files.read("runit.bat"), crlfLines({"CD D:\\BOOKS", "D:", "LEDGER.EXE  ", "CD C:\\", "C:", "MENU.BAT"}));
+    EXPECT_EQ(m.files.read("runit.bat"),
+              crlfLines({"CD D:\\BOOKS", "D:", "LEDGER.EXE  ", "CD C:\\", "C:", "MENU.BAT"}));
 }
 
-}  // namespace
+}   // namespace
 
 namespace {
 
 // A menu as KESTRIL writes it, with passwords and the default submenu.
-const std::string OfficeMenu = crlfLines({"OFFICE,,,,BOSS", "WP,Word Processor,C:\\WP,WP.EXE,", "CALC,Sums,,CALC.EXE,PW",
-                                          "DB,Data,,DB.EXE,"}) + DefaultSubmenuLines;
+const std::string OfficeMenu =
+    crlfLines({"OFFICE,,,,BOSS", "WP,Word Processor,C:\\WP,WP.EXE,", "CALC,Sums,,CALC.EXE,PW", "DB,Data,,DB.EXE,"}) +
+    DefaultSubmenuLines;
 std::string keep(int answers) {
     std::string keys;
     for (int i = 0; i < answers; i++) keys += "key Enter\n";
     return keys;
 }
-const std::string KeepTitle = keep(3);    // the title, passwords: yes, the menu password
-const std::string KeepItem = keep(5);     // name, description, directory, command, password
+const std::string KeepTitle = keep(3);   // the title, passwords: yes, the menu password
+const std::string KeepItem = keep(5);    // name, description, directory, command, password
 const std::string SaveKeepingTheRest = "key Enter\nkey y\nkey Enter\n";   // the submenu question, save, omit
 
 std::string replaced(std::string menu, const std::string& line, const std::string& with) {
@@ -599,27 +714,34 @@ TEST(ChangingAMenu, EachEditWritesWhatWasChangedAndKeepsTheRest) {
         std::string keys;
         std::string written;
     } cases[] = {
-        {"every answer kept", KeepTitle + KeepItem + KeepItem + KeepItem + "key Enter\n" + SaveKeepingTheRest, OfficeMenu},
-        {"a new title", erase6 + "type work\nkey Enter Enter Enter\n" + KeepItem + KeepItem + KeepItem + "key Enter\n" + SaveKeepingTheRest,
+        {"every answer kept", KeepTitle + KeepItem + KeepItem + KeepItem + "key Enter\n" + SaveKeepingTheRest,
+         OfficeMenu},
+        {"a new title",
+         erase6 + "type work\nkey Enter Enter Enter\n" + KeepItem + KeepItem + KeepItem + "key Enter\n" +
+             SaveKeepingTheRest,
          replaced(OfficeMenu, "OFFICE,,,,BOSS", "WORK,,,,BOSS")},
-        {"a new menu password", "key Enter Enter\n" + erase6 + "type new\nkey Enter\n" + KeepItem + KeepItem + KeepItem + "key Enter\n" +
-                                    SaveKeepingTheRest,
+        {"a new menu password",
+         "key Enter Enter\n" + erase6 + "type new\nkey Enter\n" + KeepItem + KeepItem + KeepItem + "key Enter\n" +
+             SaveKeepingTheRest,
          replaced(OfficeMenu, "OFFICE,,,,BOSS", "OFFICE,,,,NEW")},
-        {"one field of one item", KeepTitle + KeepItem + keep(3) + "key Backspace Backspace Backspace\ntype com\nkey Enter Enter\n" +
-                                      KeepItem + "key Enter\n" + SaveKeepingTheRest,
+        {"one field of one item",
+         KeepTitle + KeepItem + keep(3) + "key Backspace Backspace Backspace\ntype com\nkey Enter Enter\n" + KeepItem +
+             "key Enter\n" + SaveKeepingTheRest,
          replaced(OfficeMenu, "CALC.EXE,PW", "CALC.COM,PW")},
         {"the first removed", KeepTitle + "key Del\n" + KeepItem + KeepItem + "key Enter\n" + SaveKeepingTheRest,
          replaced(OfficeMenu, "WP,Word Processor,C:\\WP,WP.EXE,\r\n", "")},
         {"a middle one removed", KeepTitle + KeepItem + "key Del\n" + KeepItem + "key Enter\n" + SaveKeepingTheRest,
          replaced(OfficeMenu, "CALC,Sums,,CALC.EXE,PW\r\n", "")},
-        {"the last removed, its name erased", KeepTitle + KeepItem + KeepItem + "key Backspace Backspace\nkey Enter\nkey Enter\n" +
-                                                  SaveKeepingTheRest,
+        {"the last removed, its name erased",
+         KeepTitle + KeepItem + KeepItem + "key Backspace Backspace\nkey Enter\nkey Enter\n" + SaveKeepingTheRest,
          replaced(OfficeMenu, "DB,Data,,DB.EXE,\r\n", "")},
-        {"items added after the file's", KeepTitle + KeepItem + KeepItem + KeepItem + itemAnswers("new", "a new one", "", "new.exe") +
-                                             "key Enter\nkey Enter\n" + SaveKeepingTheRest,
+        {"items added after the file's",
+         KeepTitle + KeepItem + KeepItem + KeepItem + itemAnswers("new", "a new one", "", "new.exe") +
+             "key Enter\nkey Enter\n" + SaveKeepingTheRest,
          replaced(OfficeMenu, "DB,Data,,DB.EXE,\r\n", "DB,Data,,DB.EXE,\r\nNEW,A New One,,NEW.EXE,\r\n")},
         {"the default submenu changed for an own one",
-         KeepTitle + KeepItem + KeepItem + KeepItem + "key Enter\nkey y\ntype tools\nkey Enter\ntype disk tools\nkey Enter\n" +
+         KeepTitle + KeepItem + KeepItem + KeepItem +
+             "key Enter\nkey y\ntype tools\nkey Enter\ntype disk tools\nkey Enter\n" +
              itemAnswers("chk", "check", "", "chkdsk") + "key Enter\nkey Enter\nkey y\nkey Enter\n",
          crlfLines({"OFFICE,,,,BOSS", "WP,Word Processor,C:\\WP,WP.EXE,", "CALC,Sums,,CALC.EXE,PW", "DB,Data,,DB.EXE,",
                     "EXIT,Leave Menu System,,DOS,", "TOOLS,Disk Tools,,SWAP,", "TOOLS,SUBMENU,,,", "CHK,Check,,CHKDSK,",
@@ -639,10 +761,12 @@ TEST(ChangingAMenu, EachEditWritesWhatWasChangedAndKeepsTheRest) {
     // And back: an own submenu comes back item by item, and can become the
     // default one again; the shell then shows what was written.
     Machine own;
-    const std::string ownMenu = crlfLines({"T,,,", "A,B,,C", "EXIT,Leave Menu System,,DOS,", "TOOLS,Disk Tools,,SWAP",
-                                           "TOOLS,SUBMENU,,", "CHK,Check,,CHKDSK", "RETURN TO MAIN ,Return To Main Menu,,SWAP"});
+    const std::string ownMenu =
+        crlfLines({"T,,,", "A,B,,C", "EXIT,Leave Menu System,,DOS,", "TOOLS,Disk Tools,,SWAP", "TOOLS,SUBMENU,,",
+                   "CHK,Check,,CHKDSK", "RETURN TO MAIN ,Return To Main Menu,,SWAP"});
     own.files.write("MENU.DAT", ownMenu);
-    own.run(kestrilMain, {"KESTRIL", "/E"}, keep(2) + keep(4) + "key Enter\nkey Enter\n" + keep(2) + keep(4) + "key Enter\nkey y\nkey Enter\n");
+    own.run(kestrilMain, {"KESTRIL", "/E"},
+            keep(2) + keep(4) + "key Enter\nkey Enter\n" + keep(2) + keep(4) + "key Enter\nkey y\nkey Enter\n");
     EXPECT_EQ(own.files.read("MENU.DAT"), ownMenu) << "an own submenu kept";
     own.run(kestrilMain, {"KESTRIL", "-e"}, keep(2) + keep(4) + "key Enter\nkey n\nkey y\nkey Enter\n");
     EXPECT_EQ(own.files.read("MENU.DAT"), crlfLines({"T,,,", "A,B,,C"}) + DefaultSubmenuLines) << "back to the default";
@@ -654,7 +778,11 @@ TEST(ChangingAMenu, FilesTheBuilderCannotWriteAreRefusedBeforeTheFirstQuestion) 
     std::string items22 = "T,,,\r\n";
     for (int i = 0; i < 22; i++) items22 += "I" + std::to_string(i) + ",,,X\r\n";
     items22 += "EXIT,Leave Menu System,,DOS,\r\n";
-    struct { const char* what; std::string file; const char* said; } cases[] = {
+    struct {
+        const char* what;
+        std::string file;
+        const char* said;
+    } cases[] = {
         {"a hand-made extra line", OfficeMenu + "EXTRA,,,\r\n",
          "Cannot Change MENU.DAT: Line 18: A Line After The Last One KESTRIL Writes"},
         {"22 main items", items22, "Cannot Change MENU.DAT: Line 23: More Than 21 Main Items"},
@@ -690,15 +818,26 @@ TEST(ChangingAMenu, LongLinesAndAFinalCtrlZ) {
     const std::string exitLine = "EXIT,Leave Menu System,,DOS,";
     const std::string longest = std::string(19, 'N') + "," + std::string(54, 'D') + "," + std::string(39, 'R') + ",CMD";
     ASSERT_EQ(longest.size(), 118u);
-    const std::string withPassword = std::string(19, 'N') + "," + std::string(54, 'D') + "," + std::string(29, 'R') + "," +
-                                     std::string(10, 'C') + ",PW";
+    const std::string withPassword = std::string(19, 'N') + "," + std::string(54, 'D') + "," + std::string(29, 'R') +
+                                     "," + std::string(10, 'C') + ",PW";
     ASSERT_EQ(withPassword.size(), 118u);
-    struct { const char* what; std::string file; std::vector<std::string> args; std::string keys; } kept[] = {
-        {"118 characters, a long directory", crlfLines({"T,,,", longest, exitLine}), {"KESTRIL", "-E"},
+    struct {
+        const char* what;
+        std::string file;
+        std::vector<std::string> args;
+        std::string keys;
+    } kept[] = {
+        {"118 characters, a long directory",
+         crlfLines({"T,,,", longest, exitLine}),
+         {"KESTRIL", "-E"},
          keep(2) + keep(4) + "key Enter\nkey Enter\nkey y\nkey y\n"},
-        {"118 characters with a short password", crlfLines({"T,,,,", withPassword, exitLine}), {"KESTRIL", "-E"},
+        {"118 characters with a short password",
+         crlfLines({"T,,,,", withPassword, exitLine}),
+         {"KESTRIL", "-E"},
          keep(3) + keep(5) + "key Enter\nkey Enter\nkey y\nkey y\n"},
-        {"a final Ctrl+Z", crlfLines({"T,,,", "A,B,,C", exitLine}) + "\x1A", {"KESTRIL", "-E"},
+        {"a final Ctrl+Z",
+         crlfLines({"T,,,", "A,B,,C", exitLine}) + "\x1A",
+         {"KESTRIL", "-E"},
          keep(2) + keep(4) + "key Enter\nkey Enter\nkey y\nkey y\n"},
     };
     for (auto& c : kept) {
@@ -724,14 +863,16 @@ TEST(ChangingAMenu, TheSaveQuestionSaysWhatEnterDoes) {
     Machine changed;
     changed.files.write("MENU.DAT", OfficeMenu);
     auto run = changed.run(kestrilMain, {"KESTRIL", "-E"},
-                           erase6 + "type work\nkey Enter\n" + keep(2) + KeepItem + KeepItem + KeepItem + "key Enter\nkey Enter\nscreen\n" + keep(2));
+                           erase6 + "type work\nkey Enter\n" + keep(2) + KeepItem + KeepItem + KeepItem +
+                               "key Enter\nkey Enter\nscreen\n" + keep(2));
     EXPECT_NE(run.screens.at(0).find("Enter Saves: The Changes"), std::string::npos);
     EXPECT_EQ(changed.files.read("MENU.DAT"), replaced(OfficeMenu, "OFFICE,,,,BOSS", "WORK,,,,BOSS"));
     EXPECT_EQ(changed.files.read("MENU.OLD"), OfficeMenu);
     EXPECT_NE(run.finalScreen.find("done!!!"), std::string::npos);
     Machine same;
     same.files.write("MENU.DAT", OfficeMenu);
-    auto left = same.run(kestrilMain, {"KESTRIL", "-E"}, KeepTitle + KeepItem + KeepItem + KeepItem + "key Enter\nkey Enter\nscreen\nkey Enter\n");
+    auto left = same.run(kestrilMain, {"KESTRIL", "-E"},
+                         KeepTitle + KeepItem + KeepItem + KeepItem + "key Enter\nkey Enter\nscreen\nkey Enter\n");
     EXPECT_NE(left.screens.at(0).find("Enter Leaves It: Nothing Has Changed"), std::string::npos);
     EXPECT_NE(left.finalScreen.find("Not Saved: MENU.DAT Is As It Was"), std::string::npos);
     EXPECT_EQ(same.files.names().size(), 1u);
@@ -742,26 +883,31 @@ TEST(ChangingAMenu, TheSaveQuestionSaysWhatEnterDoes) {
 TEST(ChangingAMenu, HintsOverKeptAnswersSayThatEnterKeepsThem) {
     Machine m;
     m.files.write("MENU.DAT", OfficeMenu);
-    auto run = m.run(kestrilMain, {"KESTRIL", "-E"}, "key Enter Enter\nscreen\nkey Enter\nkey Enter Enter\nscreen\nkey Enter\nkey Enter\nscreen\n" +
-                                                         keep(1) + keep(5) + "key Enter Enter\nscreen\n");
+    auto run = m.run(kestrilMain, {"KESTRIL", "-E"},
+                     "key Enter Enter\nscreen\nkey Enter\nkey Enter Enter\nscreen\nkey Enter\nkey Enter\nscreen\n" +
+                         keep(1) + keep(5) + "key Enter Enter\nscreen\n");
     ASSERT_EQ(run.screens.size(), 4u);
     EXPECT_NE(run.screens[0].find("Press RETURN To Keep The Password"), std::string::npos);
     EXPECT_NE(run.screens[1].find("Press RETURN To Keep This Drive & Directory"), std::string::npos);
     EXPECT_NE(run.screens[2].find("Press RETURN ONLY For No Password"), std::string::npos);   // WP has none
-    EXPECT_NE(run.screens[3].find("Press RETURN ONLY For default Drive & Directory"), std::string::npos);   // DB has none
+    EXPECT_NE(run.screens[3].find("Press RETURN ONLY For default Drive & Directory"),
+              std::string::npos);   // DB has none
     EXPECT_EQ(run.screens[0].find("RETURN ONLY For No Password"), std::string::npos);
 }
-
 
 // Any menu the builder writes comes back byte for byte when every answer is
 // kept (the fuzzer builderEdit does the same for random sessions).
 TEST(ChangingAMenu, KeepingEveryAnswerWritesTheSameBytes) {
     std::string pw = "pw", none = "";
     const std::string sessions[] = {
-        "type office\nkey Enter\nkey y\ntype boss\nkey Enter\n" + itemAnswers("wp", "word processor", "c:\\wp", "wp.exe", &none) +
-            itemAnswers("ledger", "the books", "d:\\books", "ledger.exe", &pw) + "key Enter\nkey y\ntype tools\nkey Enter\n"
-            "type disk tools\nkey Enter\n" + itemAnswers("chk", "check disk", "", "chkdsk.com(p)", &none) + "key Enter\nkey y\nkey n\n",
-        "key Enter\nkey n\n" + itemAnswers("a", "b", "", "c") + "key Enter\nkey y\nkey Enter\nkey Enter\nkey Enter\nkey y\nkey n\n",
+        "type office\nkey Enter\nkey y\ntype boss\nkey Enter\n" +
+            itemAnswers("wp", "word processor", "c:\\wp", "wp.exe", &none) +
+            itemAnswers("ledger", "the books", "d:\\books", "ledger.exe", &pw) +
+            "key Enter\nkey y\ntype tools\nkey Enter\n"
+            "type disk tools\nkey Enter\n" +
+            itemAnswers("chk", "check disk", "", "chkdsk.com(p)", &none) + "key Enter\nkey y\nkey n\n",
+        "key Enter\nkey n\n" + itemAnswers("a", "b", "", "c") +
+            "key Enter\nkey y\nkey Enter\nkey Enter\nkey Enter\nkey y\nkey n\n",
         "type t\nkey Enter\nkey n\nkey Enter\nkey Enter\nkey y\nkey y\n",
     };
     for (const std::string& session : sessions) {
@@ -789,4 +935,4 @@ TEST(ChangingAMenu, KeepingEveryAnswerWritesTheSameBytes) {
     }
 }
 
-}  // namespace
+}   // namespace

@@ -23,12 +23,12 @@ namespace {
 // The DOS tests need the dos preset built and DOSBox installed; the project's
 // test command provides both and sets MENU_REQUIRE_DOS, so that there they fail
 // rather than skip.
-#define REQUIRE_DOS()                                                                          \
-    do {                                                                                       \
+#define REQUIRE_DOS()                                                                              \
+    do {                                                                                           \
         if (testing_support::dosBuildDirectory().empty() || !testing_support::dosboxAvailable()) { \
-            if (std::getenv("MENU_REQUIRE_DOS")) FAIL() << "the dos build or DOSBox is missing"; \
-            GTEST_SKIP() << "the dos build or DOSBox is missing";                             \
-        }                                                                                      \
+            if (std::getenv("MENU_REQUIRE_DOS")) FAIL() << "the dos build or DOSBox is missing";   \
+            GTEST_SKIP() << "the dos build or DOSBox is missing";                                  \
+        }                                                                                          \
     } while (0)
 
 // The virtual PC's dump without the border, which SCRSAVE cannot read.
@@ -46,7 +46,8 @@ std::string maskRow(std::string dump, int r, int from, int to) {
     while (std::getline(in, line)) lines.push_back(line);
     // Row text is UTF-8: rebuild it cell by cell is not needed; mask by replacing the whole row.
     lines[1 + r] = "<masked " + std::to_string(from) + ".." + std::to_string(to) + ">";
-    lines[27 + r] = lines[27 + r].substr(0, from * 2) + std::string((to - from + 1) * 2, '.') + lines[27 + r].substr((to + 1) * 2);
+    lines[27 + r] =
+        lines[27 + r].substr(0, from * 2) + std::string((to - from + 1) * 2, '.') + lines[27 + r].substr((to + 1) * 2);
     std::string out;
     for (auto& l : lines) out += l + "\n";
     return out;
@@ -64,8 +65,9 @@ TEST(DosBox, TheScreenServicesDrawTheSameScreenAsTheVirtualPc) {
 TEST(DosBox, VersionAndAMissingFile) {
     REQUIRE_DOS();
     DosMachine dos;
-    ASSERT_TRUE(dos.runBatch("@echo off\ncls\nMENUSH -V\nif errorlevel 1 goto bad\nSCRSAVE V.SCR\ncls\n"
-                             "MENUSH NOFILE.DAT\nif errorlevel 1 SCRSAVE N.SCR\n:bad\n"))
+    ASSERT_TRUE(
+        dos.runBatch("@echo off\ncls\nMENUSH -V\nif errorlevel 1 goto bad\nSCRSAVE V.SCR\ncls\n"
+                     "MENUSH NOFILE.DAT\nif errorlevel 1 SCRSAVE N.SCR\n:bad\n"))
         << dos.log;
     std::string version = savedScreenDump(dos.drive.read("V.SCR"));
     std::string missing = savedScreenDump(dos.drive.read("N.SCR"));
@@ -85,12 +87,15 @@ TEST(DosBox, VersionAndAMissingFile) {
 // menu still on the screen.
 TEST(DosBox, TheMenuScreenIsTheVirtualPcsScreen) {
     REQUIRE_DOS();
-    const std::string menu = "DOS AND VIRTUAL,,,\r\nSTOP HERE,Ends the shell with the menu shown,,(NEST)NOFILE.DAT\r\n"
-                             "SECOND,Another item,C:\\X,X.EXE\r\nTHIRD,,,\r\nFOURTH,,,\r\nFIFTH,,,\r\n";
+    const std::string menu =
+        "DOS AND VIRTUAL,,,\r\nSTOP HERE,Ends the shell with the menu shown,,(NEST)NOFILE.DAT\r\n"
+        "SECOND,Another item,C:\\X,X.EXE\r\nTHIRD,,,\r\nFOURTH,,,\r\nFIFTH,,,\r\n";
     for (const char* options : {"-R", "-R -B", "-R -Bk2 -Mt14"}) {
         DosMachine dos;
         dos.drive.write("MENU.DAT", menu);
-        ASSERT_TRUE(dos.runBatch(std::string("@echo off\nKEYSTUFF 4D00 4B00 1C0D\nMENUSH ") + options + "\nSCRSAVE M.SCR\n")) << dos.log;
+        ASSERT_TRUE(
+            dos.runBatch(std::string("@echo off\nKEYSTUFF 4D00 4B00 1C0D\nMENUSH ") + options + "\nSCRSAVE M.SCR\n"))
+            << dos.log;
         Machine m;
         m.files.write("MENU.DAT", menu);
         std::vector<std::string> args = {"MENU"};
@@ -100,7 +105,8 @@ TEST(DosBox, TheMenuScreenIsTheVirtualPcsScreen) {
         auto run = m.run(menuMain, args, "key Right Left Enter\n");
         EXPECT_EQ(run.exitCode, 1);
         std::string dosScreen = savedScreenDump(dos.drive.read("M.SCR"));
-        EXPECT_EQ(maskRow(dosScreen, 1, 0, 79), maskRow(withoutBorder(virtualpc::screenDump(m.pc)), 1, 0, 79)) << options;
+        EXPECT_EQ(maskRow(dosScreen, 1, 0, 79), maskRow(withoutBorder(virtualpc::screenDump(m.pc)), 1, 0, 79))
+            << options;
         EXPECT_NE(dosScreen.find("DOS AND VIRTUAL"), std::string::npos) << options;
     }
 }
@@ -124,16 +130,20 @@ TEST(DosBox, TheHandOffCycleRunsCommandsWhereTheyBelongAndComesBack) {
     // Round 1: Enter. Round 2: Right, Enter, a key for the pause. Round 3:
     // Right Right Enter into the nested menu, Enter there. Round 4: Left Left
     // to TOOLS, Enter, Left to SUBPROBE, Enter. Round 5: Esc.
-    ASSERT_TRUE(dos.runBatch("@echo off\nKEYSTUFF 1C0D 4D00 1C0D 3920 4D00 4D00 1C0D 1C0D 4B00 4B00 1C0D 4B00 1C0D 011B\n"
-                             "MENU.BAT\n", 90))
+    ASSERT_TRUE(
+        dos.runBatch("@echo off\nKEYSTUFF 1C0D 4D00 1C0D 3920 4D00 4D00 1C0D 1C0D 4B00 4B00 1C0D 4B00 1C0D 011B\n"
+                     "MENU.BAT\n",
+                     90))
         << dos.log;
     std::string trace = dos.drive.read("TRACE.TXT");
     // Removing the whole trace piece by piece shows each round ran once, in order.
     std::string expected =
         testing_support::crlfLines({"C:\\WORK", "CD C:\\WORK", "C:", "CALL PROBE.BAT  ", "CD C:\\", "C:", "MENU.BAT"}) +
-        testing_support::crlfLines({"C:\\WORK\\DEEP", "CD C:\\WORK\\DEEP", "C:", "CALL C:\\WORK\\PROBE.BAT  ", "pause", "CD C:\\", "C:", "MENU.BAT"}) +
+        testing_support::crlfLines({"C:\\WORK\\DEEP", "CD C:\\WORK\\DEEP", "C:", "CALL C:\\WORK\\PROBE.BAT  ", "pause",
+                                    "CD C:\\", "C:", "MENU.BAT"}) +
         testing_support::crlfLines({"C:\\WORK", "CD C:\\WORK", "C:", "CALL PROBE.BAT  ", "CD C:\\", "C:", "MENU.BAT"}) +
-        testing_support::crlfLines({"C:\\WORK\\DEEP", "CD C:\\WORK\\DEEP", "C:", "CALL C:\\WORK\\PROBE.BAT  ", "CD C:\\", "C:", "MENU.BAT"});
+        testing_support::crlfLines(
+            {"C:\\WORK\\DEEP", "CD C:\\WORK\\DEEP", "C:", "CALL C:\\WORK\\PROBE.BAT  ", "CD C:\\", "C:", "MENU.BAT"});
     EXPECT_EQ(trace, expected) << dos.log;
     EXPECT_EQ(dos.drive.read("RUNIT.BAT"), "");   // Esc: the last hand-off leaves the menu system
 
@@ -141,7 +151,8 @@ TEST(DosBox, TheHandOffCycleRunsCommandsWhereTheyBelongAndComesBack) {
     Machine m;
     m.files.write("MENU.DAT", dos.drive.read("MENU.DAT"));
     m.files.write("SECOND.DAT", dos.drive.read("SECOND.DAT"));
-    const char* rounds[] = {"key Enter\n", "key Right Enter\n", "key Right Right Enter Enter\n", "key Left Left Enter Left Enter\n"};
+    const char* rounds[] = {"key Enter\n", "key Right Enter\n", "key Right Right Enter Enter\n",
+                            "key Left Left Enter Left Enter\n"};
     std::string virtualTrace;
     std::string directories[] = {"C:\\WORK", "C:\\WORK\\DEEP", "C:\\WORK", "C:\\WORK\\DEEP"};
     for (int i = 0; i < 4; i++) {
@@ -160,12 +171,15 @@ TEST(DosBox, TheBuilderWritesTheSameMenuAndTheShellRunsIt) {
     dos.drive.write("MENU.DAT", "PREVIOUS,,,\r\n");
     // T Enter n | A Enter B Enter Enter C Enter | Enter (page ends) | Enter (default submenu) y n
     const char* keys = "1454 1C0D 316E 1E61 1C0D 3062 1C0D 1C0D 2E63 1C0D 1C0D 1C0D 1579 316E";
-    ASSERT_TRUE(dos.runBatch(std::string("@echo off\nKEYSTUFF ") + keys + "\nKESTRIL\nSCRSAVE K.SCR\n"
-                             "KEYSTUFF 011B\nMENUSH -R\n")) << dos.log;
+    ASSERT_TRUE(dos.runBatch(std::string("@echo off\nKEYSTUFF ") + keys +
+                             "\nKESTRIL\nSCRSAVE K.SCR\n"
+                             "KEYSTUFF 011B\nMENUSH -R\n"))
+        << dos.log;
     Machine m;
     m.files.write("MENU.DAT", "PREVIOUS,,,\r\n");
-    m.run(kestrilMain, {"KESTRIL"}, "type T\nkey Enter\ntype na\nkey Enter\ntype b\nkey Enter Enter\ntype c\n"
-                                    "key Enter Enter Enter\ntype yn\n");
+    m.run(kestrilMain, {"KESTRIL"},
+          "type T\nkey Enter\ntype na\nkey Enter\ntype b\nkey Enter Enter\ntype c\n"
+          "key Enter Enter Enter\ntype yn\n");
     ASSERT_TRUE(m.files.exists("MENU.DAT"));
     EXPECT_EQ(dos.drive.read("MENU.DAT"), m.files.read("MENU.DAT"));
     EXPECT_EQ(dos.drive.read("MENU.OLD"), "PREVIOUS,,,\r\n");
@@ -177,7 +191,8 @@ TEST(DosBox, TheBuilderWritesTheSameMenuAndTheShellRunsIt) {
 // an item, and the menu written is the virtual PC's.
 TEST(DosBox, TheBuilderChangesAnExistingMenu) {
     REQUIRE_DOS();
-    const std::string menu = testing_support::crlfLines({"T,,,", "A,First,,ONE", "B,Second,,TWO", "EXIT,Leave Menu System,,DOS,"});
+    const std::string menu =
+        testing_support::crlfLines({"T,,,", "A,First,,ONE", "B,Second,,TWO", "EXIT,Leave Menu System,,DOS,"});
     DosMachine dos;
     dos.drive.write("MENU.DAT", menu);
     // Title, passwords (kept: no) | Del on A | B's four answers | end of the
@@ -205,9 +220,11 @@ TEST(DosBox, ADiskWithNoRoomKeepsTheMenuAndRunsNothing) {
     dos.drive.write("FULL/MENU.DAT", menu);
     // T Enter n | Enter (no items) | Enter (default submenu) | y n
     const std::string session = "C:\\KEYSTUFF 1454 1C0D 316E 1C0D 1C0D 1579 316E\n";
-    ASSERT_TRUE(dos.runBatch("@echo off\nD:\n" + session + "C:\\KESTRIL\nif errorlevel 1 echo one>C:\\K.ERR\n"
-                             "C:\\SCRSAVE C:\\K.SCR\ncls\nC:\\KEYSTUFF 1C0D\nC:\\MENUSH\nif errorlevel 1 echo one>C:\\M.ERR\n"
-                             "C:\\SCRSAVE C:\\M.SCR\nC:\n"))
+    ASSERT_TRUE(
+        dos.runBatch("@echo off\nD:\n" + session +
+                     "C:\\KESTRIL\nif errorlevel 1 echo one>C:\\K.ERR\n"
+                     "C:\\SCRSAVE C:\\K.SCR\ncls\nC:\\KEYSTUFF 1C0D\nC:\\MENUSH\nif errorlevel 1 echo one>C:\\M.ERR\n"
+                     "C:\\SCRSAVE C:\\M.SCR\nC:\n"))
         << dos.log;
     std::string builderScreen = savedScreenDump(dos.drive.read("K.SCR"));
     EXPECT_NE(builderScreen.find("Disk Full"), std::string::npos) << builderScreen;
@@ -241,18 +258,25 @@ TEST(DosBox, TheBuilderKeepsBackupsBesideTheMenuAndNeverTouchesOtherFiles) {
     dos.drive.write("F/MENU.OLD", older);
     // T Enter n | Enter (no items) | Enter (default submenu) | y n
     const std::string session = "C:\\KEYSTUFF 1454 1C0D 316E 1C0D 1C0D 1579 316E\n";
-    ASSERT_TRUE(dos.runBatch("@echo off\nCD \\A\n" + session + "C:\\KESTRIL\nCD \\B\ncls\nC:\\KESTRIL MENU.OLD\n"
-                             "C:\\SCRSAVE C:\\B.SCR\nCD \\\n" + session + "KESTRIL MY.DIR\\MENU.DAT\nCD \\C\n" + session +
-                             "C:\\KESTRIL KESTRIL.$$$\nCD \\D\ncls\nC:\\KESTRIL\nC:\\SCRSAVE C:\\D.SCR\nCD \\\ncls\n"
-                             "KESTRIL NODIR\\MENU.DAT\nSCRSAVE N.SCR\nCD \\E\n" + session + "C:\\KESTRIL NOTES.DAT\n"
-                             "CD \\F\ncls\nC:\\KESTRIL -E MENU.OLDER\nC:\\SCRSAVE C:\\F.SCR\nCD \\\ncls\nKESTRIL CON\nSCRSAVE DEV.SCR\n"))
+    ASSERT_TRUE(dos.runBatch(
+        "@echo off\nCD \\A\n" + session +
+        "C:\\KESTRIL\nCD \\B\ncls\nC:\\KESTRIL MENU.OLD\n"
+        "C:\\SCRSAVE C:\\B.SCR\nCD \\\n" +
+        session + "KESTRIL MY.DIR\\MENU.DAT\nCD \\C\n" + session +
+        "C:\\KESTRIL KESTRIL.$$$\nCD \\D\ncls\nC:\\KESTRIL\nC:\\SCRSAVE C:\\D.SCR\nCD \\\ncls\n"
+        "KESTRIL NODIR\\MENU.DAT\nSCRSAVE N.SCR\nCD \\E\n" +
+        session +
+        "C:\\KESTRIL NOTES.DAT\n"
+        "CD \\F\ncls\nC:\\KESTRIL -E MENU.OLDER\nC:\\SCRSAVE C:\\F.SCR\nCD \\\ncls\nKESTRIL CON\nSCRSAVE DEV.SCR\n"))
         << dos.log;
     auto isNew = [&](const std::string& name) { return dos.drive.read(name).rfind("T,,,\r\n", 0) == 0; };
     EXPECT_TRUE(isNew("A/MENU.DAT"));
     EXPECT_EQ(dos.drive.read("A/MENU.OLD"), oldMenu);
-    for (const char* other : {"A/KESTRIL.$$$", "A/KESTRIL.OL$", "A/KESTRIL.$00"}) EXPECT_EQ(dos.drive.read(other), mine) << other;
+    for (const char* other : {"A/KESTRIL.$$$", "A/KESTRIL.OL$", "A/KESTRIL.$00"})
+        EXPECT_EQ(dos.drive.read(other), mine) << other;
     EXPECT_EQ(dos.drive.read("B/MENU.OLD"), oldMenu);
-    EXPECT_NE(savedScreenDump(dos.drive.read("B.SCR")).find("Cannot Save MENU.OLD: It Would Be Its Own Backup"), std::string::npos);
+    EXPECT_NE(savedScreenDump(dos.drive.read("B.SCR")).find("Cannot Save MENU.OLD: It Would Be Its Own Backup"),
+              std::string::npos);
     EXPECT_TRUE(isNew("MY.DIR/MENU.DAT"));
     EXPECT_EQ(dos.drive.read("MY.DIR/MENU.OLD"), oldMenu);
     EXPECT_EQ(dos.drive.read("MY.OLD"), mine);
@@ -260,19 +284,23 @@ TEST(DosBox, TheBuilderKeepsBackupsBesideTheMenuAndNeverTouchesOtherFiles) {
     EXPECT_EQ(dos.drive.read("C/KESTRIL.OLD"), oldMenu);
     EXPECT_EQ(dos.drive.read("D/MENU.DAT"), oldMenu);
     EXPECT_EQ(dos.drive.read("D/MENU.OLD/X"), mine);
-    EXPECT_NE(savedScreenDump(dos.drive.read("D.SCR")).find("Cannot Save MENU.DAT: Its Backup Is A Directory: MENU.OLD"),
+    EXPECT_NE(
+        savedScreenDump(dos.drive.read("D.SCR")).find("Cannot Save MENU.DAT: Its Backup Is A Directory: MENU.OLD"),
+        std::string::npos);
+    EXPECT_NE(savedScreenDump(dos.drive.read("N.SCR")).find("Cannot Save NODIR\\MENU.DAT: Path Not Found"),
               std::string::npos);
-    EXPECT_NE(savedScreenDump(dos.drive.read("N.SCR")).find("Cannot Save NODIR\\MENU.DAT: Path Not Found"), std::string::npos);
     EXPECT_TRUE(isNew("E/NOTES.DAT"));
     EXPECT_EQ(dos.drive.read("E/NOTES.OLD"), older) << "the backup of another menu is kept";
     EXPECT_EQ(dos.drive.read("F/MENU.OLD"), older);
-    EXPECT_NE(savedScreenDump(dos.drive.read("F.SCR")).find("Cannot Save MENU.OLDER: It Would Be Its Own Backup"), std::string::npos);
-    EXPECT_NE(savedScreenDump(dos.drive.read("DEV.SCR")).find("Cannot Save CON: It Is A DOS Device"), std::string::npos);
+    EXPECT_NE(savedScreenDump(dos.drive.read("F.SCR")).find("Cannot Save MENU.OLDER: It Would Be Its Own Backup"),
+              std::string::npos);
+    EXPECT_NE(savedScreenDump(dos.drive.read("DEV.SCR")).find("Cannot Save CON: It Is A DOS Device"),
+              std::string::npos);
     // Nothing else was made anywhere.
     std::vector<std::string> builderFiles;
     for (auto& f : dos.drive.tree())
-        if (f.first.find("KESTRIL.$") != std::string::npos && f.first != "A/KESTRIL.$$$" && f.first != "A/KESTRIL.$00" &&
-            f.first != "C/KESTRIL.$$$")
+        if (f.first.find("KESTRIL.$") != std::string::npos && f.first != "A/KESTRIL.$$$" &&
+            f.first != "A/KESTRIL.$00" && f.first != "C/KESTRIL.$$$")
             builderFiles.push_back(f.first);
     EXPECT_TRUE(builderFiles.empty()) << builderFiles[0];
 }
@@ -281,7 +309,8 @@ TEST(DosBox, TheBuilderKeepsBackupsBesideTheMenuAndNeverTouchesOtherFiles) {
 void installDistribution(DosMachine& dos, const std::string& dir) {
     std::string zip = testing_support::dosBuildDirectory() + "/MENUDIST.ZIP";
     std::string target = dos.drive.path() + "/" + dir;
-    ASSERT_EQ(std::system(("mkdir -p '" + target + "' && cd '" + target + "' && cmake -E tar xf '" + zip + "'").c_str()), 0);
+    ASSERT_EQ(
+        std::system(("mkdir -p '" + target + "' && cd '" + target + "' && cmake -E tar xf '" + zip + "'").c_str()), 0);
 }
 
 // The distribution zip: 8.3 names, CR LF texts that fit a screen page, and
@@ -297,7 +326,8 @@ TEST(DosBox, TheDistributionUnpacksAndRuns) {
         if (f.first.rfind("MENU/", 0) != 0) continue;
         std::string name = f.first.substr(5);
         size_t dot = name.find('.');
-        EXPECT_TRUE(dot != std::string::npos && dot <= 8 && name.size() - dot - 1 <= 3) << name << " is not an 8.3 name";
+        EXPECT_TRUE(dot != std::string::npos && dot <= 8 && name.size() - dot - 1 <= 3)
+            << name << " is not an 8.3 name";
         if (name.size() > 4 && (name.substr(name.size() - 4) == ".TXT" || name.substr(name.size() - 4) == ".DAT" ||
                                 name.substr(name.size() - 4) == ".BAT")) {
             int lines = 0;
@@ -326,7 +356,9 @@ TEST(DosBox, TheDistributionUnpacksAndRuns) {
 // central directory, and each must agree with its central record. The
 // names of the entries, or the first fault.
 std::vector<std::string> walkLocalHeaders(const std::string& zip, std::string* fault) {
-    auto u16At = [&](size_t at) { return (unsigned)(unsigned char)zip[at] | (unsigned)(unsigned char)zip[at + 1] << 8; };
+    auto u16At = [&](size_t at) {
+        return (unsigned)(unsigned char)zip[at] | (unsigned)(unsigned char)zip[at + 1] << 8;
+    };
     auto u32At = [&](size_t at) { return u16At(at) | (unsigned long)u16At(at + 2) << 16; };
     std::vector<std::string> names;
     std::vector<std::array<unsigned long, 3>> sums;
@@ -336,8 +368,10 @@ std::vector<std::string> walkLocalHeaders(const std::string& zip, std::string* f
         unsigned long crc = u32At(at + 14), packed = u32At(at + 18), size = u32At(at + 22);
         unsigned nameLength = u16At(at + 26), extraLength = u16At(at + 28);
         std::string name = zip.substr(at + 30, nameLength);
-        if (flags & 8) *fault = name + ": a data descriptor, no CRC or sizes in the local header";
-        else if (method != 0 && method != 8) *fault = name + ": method " + std::to_string(method);
+        if (flags & 8)
+            *fault = name + ": a data descriptor, no CRC or sizes in the local header";
+        else if (method != 0 && method != 8)
+            *fault = name + ": method " + std::to_string(method);
         if (!fault->empty()) return names;
         names.push_back(name);
         sums.push_back({crc, packed, size});
@@ -361,7 +395,8 @@ TEST(DosBox, BothZipsPassAWalkOfTheirLocalHeaders) {
     REQUIRE_DOS();
     for (const char* zip : {"MENUDIST.ZIP", "MENUSHEL.ZIP"}) {
         std::string fault;
-        auto names = walkLocalHeaders(virtualpc::hostFileBytes(testing_support::dosBuildDirectory() + "/" + zip), &fault);
+        auto names =
+            walkLocalHeaders(virtualpc::hostFileBytes(testing_support::dosBuildDirectory() + "/" + zip), &fault);
         EXPECT_EQ(fault, "") << zip;
         EXPECT_GE(names.size(), 10u) << zip;
     }
@@ -383,9 +418,9 @@ TEST(DosBox, TheFreeDosPackageHasItsParts) {
     std::string zip = testing_support::dosBuildDirectory() + "/MENUSHEL.ZIP";
     ASSERT_EQ(std::system(("cd '" + dir.path() + "' && cmake -E tar xf '" + zip + "'").c_str()), 0);
     auto files = dir.tree();
-    for (const char* name : {"APPINFO/MENUSHEL.LSM", "BIN/MENUSH.COM", "BIN/KESTRIL.COM", "BIN/MENU.BAT", "BIN/MENU.DAT",
-                             "BIN/MORE.DAT", "BIN/APPS.DAT", "DOC/MENUSHEL/README.TXT", "DOC/MENUSHEL/INSTALL.TXT",
-                             "SOURCE/MENUSHEL/SOURCES.ZIP"})
+    for (const char* name :
+         {"APPINFO/MENUSHEL.LSM", "BIN/MENUSH.COM", "BIN/KESTRIL.COM", "BIN/MENU.BAT", "BIN/MENU.DAT", "BIN/MORE.DAT",
+          "BIN/APPS.DAT", "DOC/MENUSHEL/README.TXT", "DOC/MENUSHEL/INSTALL.TXT", "SOURCE/MENUSHEL/SOURCES.ZIP"})
         EXPECT_TRUE(files.count(name)) << name;
     for (auto& f : files) {
         std::string last = f.first.substr(f.first.rfind('/') + 1);
@@ -394,10 +429,11 @@ TEST(DosBox, TheFreeDosPackageHasItsParts) {
         EXPECT_TRUE(fits) << f.first << " is not an 8.3 name";
     }
     const std::string lsm = files["APPINFO/MENUSHEL.LSM"];
-    for (const char* field : {"Begin3\r\n", "Title:", "Version:", "Entered-date:", "Description:", "Keywords:", "Author:",
-                              "Maintained-by:", "Platforms:", "Copying-policy:", "End\r\n"})
+    for (const char* field : {"Begin3\r\n", "Title:", "Version:", "Entered-date:", "Description:", "Keywords:",
+                              "Author:", "Maintained-by:", "Platforms:", "Copying-policy:", "End\r\n"})
         EXPECT_NE(lsm.find(field), std::string::npos) << field;
-    std::string methods = testing_support::commandOutput("unzip -v '" + zip + "' | awk 'NR > 3 && $2 ~ /:/ { print $2 }' | sort -u");
+    std::string methods =
+        testing_support::commandOutput("unzip -v '" + zip + "' | awk 'NR > 3 && $2 ~ /:/ { print $2 }' | sort -u");
     EXPECT_TRUE(methods == "Defl:N\n" || methods == "Defl:N\nStored\n" || methods == "Stored\nDefl:N\n") << methods;
 }
 
@@ -406,7 +442,8 @@ TEST(DosBox, TheFreeDosPackageHasItsParts) {
 // are there afterwards.
 TEST(DosBox, UserStoriesOfTheInstalledMenu) {
     REQUIRE_DOS();
-    const std::string probes = "T,,,\r\nPROBE,,,ECHO RAN>> C:\\TRACE.TXT\r\nNEST,,,(NEST)MORE.DAT\r\nSTOP,,,(NEST)NOFILE.DAT\r\n";
+    const std::string probes =
+        "T,,,\r\nPROBE,,,ECHO RAN>> C:\\TRACE.TXT\r\nNEST,,,(NEST)MORE.DAT\r\nSTOP,,,(NEST)NOFILE.DAT\r\n";
     struct Story {
         const char* what;
         std::string batch;
@@ -438,11 +475,14 @@ TEST(DosBox, UserStoriesOfTheInstalledMenu) {
         {"MENU /? and KESTRIL /? print their usage and touch no file",
          // (DOSBox's CALL answers /? itself, so MENU.BAT gets -? and the shell /?.)
          "CD \\MENU\ncls\nCALL MENU -?\nC:\\SCRSAVE C:\\M.SCR\ncls\nMENUSH /?\nC:\\SCRSAVE C:\\S.SCR\ncls\n"
-         "KESTRIL /?\nC:\\SCRSAVE C:\\K.SCR\n", "",
+         "KESTRIL /?\nC:\\SCRSAVE C:\\K.SCR\n",
+         "",
          [](DosMachine& d) {
-             EXPECT_NE(savedScreenDump(d.drive.read("M.SCR")).find("MENU [options] [menu file]"), std::string::npos) << savedScreenDump(d.drive.read("M.SCR"));
+             EXPECT_NE(savedScreenDump(d.drive.read("M.SCR")).find("MENU [options] [menu file]"), std::string::npos)
+                 << savedScreenDump(d.drive.read("M.SCR"));
              EXPECT_NE(savedScreenDump(d.drive.read("S.SCR")).find("MENU [options] [menu file]"), std::string::npos);
-             EXPECT_NE(savedScreenDump(d.drive.read("K.SCR")).find("KESTRIL [-B|-C] [-E] [menu file]"), std::string::npos);
+             EXPECT_NE(savedScreenDump(d.drive.read("K.SCR")).find("KESTRIL [-B|-C] [-E] [menu file]"),
+                       std::string::npos);
              EXPECT_FALSE(d.drive.exists("MENU/RUNIT.BAT"));
              EXPECT_FALSE(d.drive.exists("MENU/?"));
          }},
@@ -466,4 +506,4 @@ TEST(DosBox, UserStoriesOfTheInstalledMenu) {
     }
 }
 
-}  // namespace
+}   // namespace

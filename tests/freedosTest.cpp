@@ -16,12 +16,12 @@ using testing_support::Machine;
 
 namespace {
 
-#define REQUIRE_FREEDOS()                                                                      \
-    do {                                                                                       \
-        if (!testing_support::freedosAvailable()) {                                            \
+#define REQUIRE_FREEDOS()                                                                              \
+    do {                                                                                               \
+        if (!testing_support::freedosAvailable()) {                                                    \
             if (std::getenv("MENU_REQUIRE_DOS")) FAIL() << "QEMU, mtools or the dos build is missing"; \
-            GTEST_SKIP() << "QEMU, mtools or the dos build is missing";                        \
-        }                                                                                      \
+            GTEST_SKIP() << "QEMU, mtools or the dos build is missing";                                \
+        }                                                                                              \
     } while (0)
 
 std::string sample(const char* name) {
@@ -31,9 +31,13 @@ std::string sample(const char* name) {
 const char* const Keyboards[] = {"default keyboard", "paced keyboard"};
 
 // The descriptions of the sample's main menu, to tell which item is lit.
-const char* const Descriptions[] = {"The files of the start directory", "Which DOS this is", "How much memory is free",
-                                    "The environment: PATH and the rest", "KESTRIL builds a new menu file",
-                                    "A second menu file", "Leave Menu System"};
+const char* const Descriptions[] = {"The files of the start directory",
+                                    "Which DOS this is",
+                                    "How much memory is free",
+                                    "The environment: PATH and the rest",
+                                    "KESTRIL builds a new menu file",
+                                    "A second menu file",
+                                    "Leave Menu System"};
 
 std::string litDescription(const std::string& screen) {
     for (const char* d : Descriptions)
@@ -55,14 +59,19 @@ std::string virtualDescriptionAfter(const std::string& script) {
 TEST(FreeDos, EveryArrowKeyMovesOneStep) {
     REQUIRE_FREEDOS();
     for (bool paced : {false, true}) {
-        FreeDosMachine dos({{"MENU.DAT", sample("MENU.DAT")}, {"MORE.DAT", sample("MORE.DAT")}}, "@echo off\nMENUSH\n", paced);
+        FreeDosMachine dos({{"MENU.DAT", sample("MENU.DAT")}, {"MORE.DAT", sample("MORE.DAT")}}, "@echo off\nMENUSH\n",
+                           paced);
         ASSERT_TRUE(dos.waitFor("MAIN MENU", 60)) << dos.screen() << dos.log();
-        struct Step { const char* keys; const char* script; };
-        for (Step step : {Step{"right", "key Right"}, Step{"down", "key Right Down"}, Step{"left", "key Right Down Left"},
-                          Step{"up", "key Right Down Left Up"}}) {
+        struct Step {
+            const char* keys;
+            const char* script;
+        };
+        for (Step step : {Step{"right", "key Right"}, Step{"down", "key Right Down"},
+                          Step{"left", "key Right Down Left"}, Step{"up", "key Right Down Left Up"}}) {
             std::string expected = virtualDescriptionAfter(std::string(step.script) + "\n");
             dos.press(step.keys);
-            EXPECT_TRUE(dos.waitFor(expected, 5)) << Keyboards[paced] << ", after " << step.script << "\n" << dos.screen();
+            EXPECT_TRUE(dos.waitFor(expected, 5)) << Keyboards[paced] << ", after " << step.script << "\n"
+                                                  << dos.screen();
         }
         dos.press("num_lock right down");
         std::string expected = virtualDescriptionAfter("key Right Down Left Up Right Down\n");
@@ -152,7 +161,8 @@ TEST(FreeDos, MenuBatNeverLoopsOnAStaleHandOff) {
     auto files = installed("MENU");
     files.erase(files.begin());   // no MENUSH.COM
     files.push_back({"WORK\\RUNIT.BAT", "@ECHO STALE>> A:\\TRACE.TXT\r\nMENU.BAT\r\n"});
-    FreeDosMachine dos(files, "@echo off\nPATH A:\\MENU;A:\\\ncd \\WORK\ncls\necho ready\n", false, {"WORK\\RUNIT.BAT"});
+    FreeDosMachine dos(files, "@echo off\nPATH A:\\MENU;A:\\\ncd \\WORK\ncls\necho ready\n", false,
+                       {"WORK\\RUNIT.BAT"});
     ASSERT_TRUE(dos.waitFor("ready", 60)) << dos.screen() << dos.log();
     dos.type("MENU\r");
     EXPECT_TRUE(dos.waitFor("cannot be deleted", 20)) << dos.screen();
@@ -204,9 +214,14 @@ TEST(FreeDos, TextsAtThePromptScrollFromTheBottomRow) {
     files.push_back({"MENU\\FILL.BAT", fill});
     FreeDosMachine dos(files, "@echo off\ncd \\MENU\nPROMPT $P$G\necho ready\n", false);
     ASSERT_TRUE(dos.waitFor("ready", 60)) << dos.screen() << dos.log();
-    struct Case { const char* command; const char* first; const char* last; };
-    for (Case c : {Case{"MENUSH -V", "Version 4.0F", "Version 4.0F"}, Case{"MENUSH /?", "MENU [options] [menu file]", "More:"},
-                   Case{"KESTRIL /?", "KESTRIL [-B|-C] [-E] [menu file]", "More:"}}) {
+    struct Case {
+        const char* command;
+        const char* first;
+        const char* last;
+    };
+    for (Case c :
+         {Case{"MENUSH -V", "Version 4.0F", "Version 4.0F"}, Case{"MENUSH /?", "MENU [options] [menu file]", "More:"},
+          Case{"KESTRIL /?", "KESTRIL [-B|-C] [-E] [menu file]", "More:"}}) {
         dos.type("FILL\r");
         ASSERT_TRUE(dos.waitFor("filler line 25", 30)) << dos.screen() << dos.log();
         dos.type(std::string(c.command) + "\r");
@@ -222,7 +237,8 @@ TEST(FreeDos, TenCyclesLeaveTheMemoryAsItWas) {
     REQUIRE_FREEDOS();
     auto files = installed("MENU");
     files.push_back({"MENU\\MENU.DAT", "CYCLES,,,\r\nVERSION,Which DOS this is,,VER(P)\r\n"});
-    FreeDosMachine dos(files, "@echo off\nPATH A:\\MENU;A:\\\ncd \\MENU\nBRKSTATE A:\\BEFORE.TXT\ncls\necho ready\n", true);
+    FreeDosMachine dos(files, "@echo off\nPATH A:\\MENU;A:\\\ncd \\MENU\nBRKSTATE A:\\BEFORE.TXT\ncls\necho ready\n",
+                       true);
     ASSERT_TRUE(dos.waitFor("ready", 60)) << dos.screen() << dos.log();
     dos.type("MENU\r");
     for (int i = 0; i < 10; i++) {
@@ -269,4 +285,4 @@ TEST(FreeDos, TheBuilderBuildsAndKeepsAMenu) {
     EXPECT_EQ(dos.file("WORK\\MENU.DAT"), built);
 }
 
-}  // namespace
+}   // namespace

@@ -15,8 +15,9 @@ using testing_support::trimRight;
 
 namespace {
 
-const char MainMenu[] = "SESSION,,,\r\nRUN,Runs a program,C:\\APP,RUN.EXE(P)\r\nNEST,Second menu,,(NEST)SECOND.DAT\r\n"
-                        "TOOLS,The submenu,,SWAP\r\nTOOLS,SUBMENU,,,\r\nDISK,,,CHKDSK\r\nBACK,,,SWAP\r\n";
+const char MainMenu[] =
+    "SESSION,,,\r\nRUN,Runs a program,C:\\APP,RUN.EXE(P)\r\nNEST,Second menu,,(NEST)SECOND.DAT\r\n"
+    "TOOLS,The submenu,,SWAP\r\nTOOLS,SUBMENU,,,\r\nDISK,,,CHKDSK\r\nBACK,,,SWAP\r\n";
 const char SecondMenu[] = "SECOND,,,\r\nHOME,Back,,(NEST)\r\n";
 const char OldHandOff[] = "CD C:\\OLD\r\nOLDCMD  \r\n";
 // SWAP there and back, NEST there and back, then run the first item.
@@ -29,7 +30,8 @@ void prepare(Machine& m) {
 }
 
 // The invariants of a shell session that a fault may have cut short.
-void checkShellSession(Machine& m, const testing_support::Run& run, const std::string& rightHandOff, const std::string& what) {
+void checkShellSession(Machine& m, const testing_support::Run& run, const std::string& rightHandOff,
+                       const std::string& what) {
     std::string top = trimRight(row(m.pc, 0));
     std::string screen = run.finalScreen;
     bool handOffStarted = m.pc.callCount(virtualpc::Call::Create) > 0;
@@ -54,8 +56,10 @@ void checkShellSession(Machine& m, const testing_support::Run& run, const std::s
     }
     // Nothing half-written or stale may be left to run: a hand-off that went
     // wrong leaves no file; a session stopped before it leaves the old one.
-    if (handOffStarted) EXPECT_FALSE(m.files.exists("runit.bat")) << what;
-    else EXPECT_EQ(m.files.read("runit.bat"), OldHandOff) << what;
+    if (handOffStarted)
+        EXPECT_FALSE(m.files.exists("runit.bat")) << what;
+    else
+        EXPECT_EQ(m.files.read("runit.bat"), OldHandOff) << what;
 }
 
 TEST(FaultSweep, EveryFileOperationAndAllocationOfAShellSession) {
@@ -74,8 +78,9 @@ TEST(FaultSweep, EveryFileOperationAndAllocationOfAShellSession) {
         prepare(m);
         m.pc.faults.failFileOperationNumber = k;
         auto run = m.run(menuMain, {"MENU"}, Session);
-        checkShellSession(m, run, right, "file operation " + std::to_string(k) + " (" +
-                                             virtualpc::fileOperationName(m.pc.injectedFault) + ")");
+        checkShellSession(
+            m, run, right,
+            "file operation " + std::to_string(k) + " (" + virtualpc::fileOperationName(m.pc.injectedFault) + ")");
     }
     for (int k = 1; k <= allocations; k++) {
         Machine m;
@@ -123,8 +128,9 @@ public:
             pc.advance(100);
             return;
         }
-        static const char* const keys[] = {"Up", "Down", "Left", "Right", "Home", "End", "Tab", "Space", "Enter",
-                                           "Esc", "a", "x", "t", "n", "F1", "PgDn", "Backspace", "Enter", "Enter"};
+        static const char* const keys[] = {"Up",    "Down",  "Left",      "Right", "Home", "End", "Tab",
+                                           "Space", "Enter", "Esc",       "a",     "x",    "t",   "n",
+                                           "F1",    "PgDn",  "Backspace", "Enter", "Enter"};
         virtualpc::KeyStroke k;
         virtualpc::keyStrokeOf(keys[random() % (sizeof keys / sizeof keys[0])], k);
         pc.pressKey(k.scan, k.character, k.shifts);
@@ -135,15 +141,19 @@ public:
 
     void check(const virtualpc::VirtualPc& pc) {
         checks++;
-        if (pc.liveAllocations() > (size_t)MaxMenuLines) failures.push_back("storage grew to " + std::to_string(pc.liveAllocations()));
+        if (pc.liveAllocations() > (size_t)MaxMenuLines)
+            failures.push_back("storage grew to " + std::to_string(pc.liveAllocations()));
         if (pc.droppedWrites != 0) failures.push_back("a write fell outside the screen");
         if (screenBlanked()) {
             blankSeen++;
             return;
         }
         if (askingPassword(pc)) return;
-        static const struct { int r, c; u8 ch; } frame[] = {
-            {4, 5, 0xC9}, {4, 75, 0xBB}, {21, 5, 0xC8}, {21, 75, 0xBC}, {12, 5, 0xBA}, {12, 75, 0xBA}, {22, 27, 0xBA}};
+        static const struct {
+            int r, c;
+            u8 ch;
+        } frame[] = {{4, 5, 0xC9},  {4, 75, 0xBB},  {21, 5, 0xC8}, {21, 75, 0xBC},
+                     {12, 5, 0xBA}, {12, 75, 0xBA}, {22, 27, 0xBA}};
         for (auto& f : frame)
             if (pc.cellChar(f.r, f.c) != f.ch) {
                 failures.push_back("frame broken at " + std::to_string(f.r) + "," + std::to_string(f.c) + "\n" +
@@ -153,7 +163,11 @@ public:
         int h, m, s, cs;
         pc.timeOf(h, m, s, cs);
         char expected[16];
-        std::snprintf(expected, sizeof expected, "%d:%02d:%02d%s", h == 0 ? 12 : h > 12 ? h - 12 : h, m, s, h < 12 ? "am" : "pm");
+        std::snprintf(expected, sizeof expected, "%d:%02d:%02d%s",
+                      h == 0   ? 12
+                      : h > 12 ? h - 12
+                               : h,
+                      m, s, h < 12 ? "am" : "pm");
         std::string shown;
         for (int c = 66; c < 80; c++) shown += (char)pc.cellChar(1, c);
         if (shown.compare(0, std::strlen(expected), expected) != 0)
@@ -177,12 +191,16 @@ private:
 };
 
 TEST(Soak, FortyEightVirtualHoursAcrossDaysMonthsLeapDaysAndAYear) {
-    struct { int y, m, d; unsigned seed; } legs[] = {{2023, 12, 31, 1}, {2024, 2, 28, 2}};
+    struct {
+        int y, m, d;
+        unsigned seed;
+    } legs[] = {{2023, 12, 31, 1}, {2024, 2, 28, 2}};
     for (auto& leg : legs) {
         Machine m;
-        m.files.write("MENU.DAT", "SOAK,,,,SECRETWORD\r\nSUB,The submenu,,SWAP\r\nNEST,Another menu,,(NEST)SOAK2.DAT\r\n"
-                                  "LOCKED,Needs a password,,RUN.EXE,SECRETWORD\r\nEXIT,Leave,,DOS\r\nTEXT,,,\r\n"
-                                  "SUB,SUBMENU,,,\r\nBACK,Back to the main menu,,SWAP\r\nALSO,,,(NEST)\r\n");
+        m.files.write("MENU.DAT",
+                      "SOAK,,,,SECRETWORD\r\nSUB,The submenu,,SWAP\r\nNEST,Another menu,,(NEST)SOAK2.DAT\r\n"
+                      "LOCKED,Needs a password,,RUN.EXE,SECRETWORD\r\nEXIT,Leave,,DOS\r\nTEXT,,,\r\n"
+                      "SUB,SUBMENU,,,\r\nBACK,Back to the main menu,,SWAP\r\nALSO,,,(NEST)\r\n");
         m.files.write("SOAK2.DAT", "OTHER,,,,SECRETWORD\r\nHOME,Back,,(NEST)MENU.DAT\r\nLOCKED,,,X,SECRETWORD\r\n");
         m.pc.setDate(leg.y, leg.m, leg.d);
         m.pc.setTime(0, 0, 0);
@@ -201,4 +219,4 @@ TEST(Soak, FortyEightVirtualHoursAcrossDaysMonthsLeapDaysAndAYear) {
     }
 }
 
-}  // namespace
+}   // namespace

@@ -16,7 +16,6 @@ using virtualpc::FileOperation;
 
 namespace {
 
-
 // Picks the only item of a menu (with Enter) from C:\MENU.
 struct Picked {
     bool ended;
@@ -33,10 +32,17 @@ Picked pick(const std::string& directory, const std::string& command, const char
 }
 
 TEST(HandOff, TheBatchFileOfEachKindOfItem) {
-    struct { const char* what; const char* directory; const char* command; std::string bytes; } cases[] = {
-        {"the worked example", "C:\\LOTUS", "123.EXE", crlfLines({"CD C:\\LOTUS", "C:", "123.EXE  ", "CD C:\\MENU", "C:", "MENU.BAT"})},
+    struct {
+        const char* what;
+        const char* directory;
+        const char* command;
+        std::string bytes;
+    } cases[] = {
+        {"the worked example", "C:\\LOTUS", "123.EXE",
+         crlfLines({"CD C:\\LOTUS", "C:", "123.EXE  ", "CD C:\\MENU", "C:", "MENU.BAT"})},
         {"(P) pauses", "", "DIR A:/W(P)", crlfLines({"DIR A:/W  ", "pause", "CD C:\\MENU", "C:", "MENU.BAT"})},
-        {"blanks between words become one", "", "FORMAT.COM  A:/S", crlfLines({"FORMAT.COM A:/S  ", "CD C:\\MENU", "C:", "MENU.BAT"})},
+        {"blanks between words become one", "", "FORMAT.COM  A:/S",
+         crlfLines({"FORMAT.COM A:/S  ", "CD C:\\MENU", "C:", "MENU.BAT"})},
         {"DOS leaves", "", "DOS", ""},
         {"DOS with a directory", "D:\\WORK", "DOS", crlfLines({"CD D:\\WORK", "D:"})},
         {"empty command", "\\UTIL", "", crlfLines({"CD \\UTIL"})},
@@ -49,7 +55,8 @@ TEST(HandOff, TheBatchFileOfEachKindOfItem) {
         {"leading blanks dropped", "", "   EDIT X", crlfLines({"EDIT X  ", "CD C:\\MENU", "C:", "MENU.BAT"})},
         {"a tab stays inside a word", "", "A\tB C", crlfLines({"A\tB C  ", "CD C:\\MENU", "C:", "MENU.BAT"})},
         {"a directory of one character", "X", "GO", crlfLines({"GO  ", "CD C:\\MENU", "C:", "MENU.BAT"})},
-        {"lower case is capitalised at load", "c:\\wp", "wp.exe", crlfLines({"CD C:\\WP", "C:", "WP.EXE  ", "CD C:\\MENU", "C:", "MENU.BAT"})},
+        {"lower case is capitalised at load", "c:\\wp", "wp.exe",
+         crlfLines({"CD C:\\WP", "C:", "WP.EXE  ", "CD C:\\MENU", "C:", "MENU.BAT"})},
         {"more than 14 words keep the rest", "", "1 2 3 4 5 6 7 8 9 10 11 12 13 14  15 16",
          crlfLines({"1 2 3 4 5 6 7 8 9 10 11 12 13 14  15 16  ", "CD C:\\MENU", "C:", "MENU.BAT"})},
     };
@@ -152,15 +159,25 @@ TEST(HandOff, AFailureLeavesNoBatchFileToRunAndEndsWithOne) {
         // unreadable: exit 1, or empty: still running) leaves the old one
         // untouched, and MENU.BAT runs nothing after an exit code of 1.
         bool handOffStarted = m.pc.callCount(virtualpc::Call::Delete) + m.pc.callCount(virtualpc::Call::Create) > 0;
-        if (run.ended && run.exitCode == 0) EXPECT_EQ(m.files.read("runit.bat"), right) << "operation " << n;
-        else if (handOffStarted) EXPECT_FALSE(m.files.exists("runit.bat")) << "operation " << n;
-        else EXPECT_EQ(m.files.read("runit.bat"), old) << "operation " << n;
+        if (run.ended && run.exitCode == 0)
+            EXPECT_EQ(m.files.read("runit.bat"), right) << "operation " << n;
+        else if (handOffStarted)
+            EXPECT_FALSE(m.files.exists("runit.bat")) << "operation " << n;
+        else
+            EXPECT_EQ(m.files.read("runit.bat"), old) << "operation " << n;
     }
 }
 
 TEST(Passwords, TheGateAsksTheRightPassword) {
-    struct { const char* what; const char* menuPassword; const char* itemPassword; const char* command;
-             const char* typed; bool prompted; bool handedOff; } cases[] = {
+    struct {
+        const char* what;
+        const char* menuPassword;
+        const char* itemPassword;
+        const char* command;
+        const char* typed;
+        bool prompted;
+        bool handedOff;
+    } cases[] = {
         {"own password, right", "", "pw", "RUN", "PW", true, true},
         {"own password, any case", "", "abc", "RUN", "aBc", true, true},
         {"own password, wrong", "", "abc", "RUN", "ab", true, false},
@@ -178,7 +195,8 @@ TEST(Passwords, TheGateAsksTheRightPassword) {
     };
     for (auto& c : cases) {
         Machine m;
-        m.files.write("MENU.DAT", std::string("T,,,,") + c.menuPassword + "\r\nITEM,,," + c.command + "," + c.itemPassword + "\r\n");
+        m.files.write("MENU.DAT", std::string("T,,,,") + c.menuPassword + "\r\nITEM,,," + c.command + "," +
+                                      c.itemPassword + "\r\n");
         std::string script = "key Enter\nscreen\n";
         if (c.typed) script += std::string("type ") + c.typed + "\nkey Enter\n";
         auto run = m.run(menuMain, {"MENU"}, script);
@@ -223,7 +241,11 @@ TEST(Passwords, TheInputLineEchoesFullStops) {
 }
 
 TEST(Passwords, AnExtendedKeyIsStoredAsItsCodeAndACodeZeroEndsTheText) {
-    struct { const char* keys; const char* password; bool accepted; } cases[] = {
+    struct {
+        const char* keys;
+        const char* password;
+        bool accepted;
+    } cases[] = {
         {"key F1\n", "\x80", true},
         {"key A\n", "\x80", false},
         {"key A 0x0300 B\n", "A", true},   // Ctrl+2 gives code 0: the B is not compared
@@ -240,20 +262,24 @@ TEST(Passwords, KeysAtThePromptCountAsActivityAndAPromptEndingBlankRedrawsTheMen
     Machine typing;
     typing.files.write("MENU.DAT", "T,,,\r\nA,,,CMD,pw\r\nB,,,CMD\r\n");
     // Keys every 50 seconds keep the screen awake through three minutes of prompt.
-    auto run = typing.run(menuMain, {"MENU", "-I1"}, "key Enter\nwait 50\nkey x\nwait 50\nkey Backspace\nwait 50\nkey y\nwait 50\nscreen\n");
+    auto run = typing.run(menuMain, {"MENU", "-I1"},
+                          "key Enter\nwait 50\nkey x\nwait 50\nkey Backspace\nwait 50\nkey y\nwait 50\nscreen\n");
     ASSERT_EQ(run.screens.size(), 1u);
     EXPECT_NE(run.screens[0].find("Password?."), std::string::npos);
 
     Machine idle;
     idle.files.write("MENU.DAT", "T,,,\r\nA,,,CMD,pw\r\nB,,,CMD\r\n");
-    auto blanked = idle.run(menuMain, {"MENU", "-I1"}, "key Enter\nwait 200\nscreen\nkey x\nscreen\ntype pw\nkey Enter\nwait 1\nscreen\n");
+    auto blanked = idle.run(menuMain, {"MENU", "-I1"},
+                            "key Enter\nwait 200\nscreen\nkey x\nscreen\ntype pw\nkey Enter\nwait 1\nscreen\n");
     ASSERT_EQ(blanked.screens.size(), 2u);   // the last screen line never comes: the shell has ended
     EXPECT_EQ(blanked.screens[0].find("Password?"), std::string::npos);   // blanked while waiting
     EXPECT_NE(blanked.screens[1].find("Password?"), std::string::npos);   // a key brings the menu and the prompt back
     EXPECT_TRUE(blanked.ended);
     Machine refusedBlank;
     refusedBlank.files.write("MENU.DAT", "T,,,\r\nA,,,CMD,pw\r\nB,,,CMD\r\n");
-    auto r = refusedBlank.run(menuMain, {"MENU", "-I3"}, "key Enter\nwait 100\nnumlock on\nwait 0.1\nnumlock off\nwait 130\ntype no\nkey Enter\nwait 1\nscreen\n");
+    auto r = refusedBlank.run(
+        menuMain, {"MENU", "-I3"},
+        "key Enter\nwait 100\nnumlock on\nwait 0.1\nnumlock off\nwait 130\ntype no\nkey Enter\nwait 1\nscreen\n");
     ASSERT_EQ(r.screens.size(), 1u);
     EXPECT_EQ(refusedBlank.pc.cellChar(4, 5), 0xC9);   // the frame is there after a refusal
     EXPECT_EQ(refusedBlank.pc.cellChar(21, 5), 0xC8);
@@ -272,7 +298,10 @@ TEST(Nest, LoadsAnotherMenuOrTheStartingOne) {
 }
 
 TEST(Nest, TheNoticeIsCentredAndAMissingFileEndsTheShell) {
-    struct { const char* name; int column; } cases[] = {{"UTILITIES", 28}, {"", 33}};
+    struct {
+        const char* name;
+        int column;
+    } cases[] = {{"UTILITIES", 28}, {"", 33}};
     for (auto& c : cases) {
         Machine m;
         // A line that starts with a comma loses its first field: an empty name needs one more.
@@ -299,4 +328,4 @@ TEST(FindText, Cases) {
     EXPECT_EQ(findText("ABAB(P", "(P)"), -1);
 }
 
-}  // namespace
+}   // namespace

@@ -41,9 +41,16 @@ Loaded load(const std::string& bytes, Machine* machine = nullptr) {
 typedef std::vector<std::string> Fields;
 
 TEST(MenuFile, CountsAndHeaderRules) {
-    struct { const char* what; std::string bytes; int lines, main, sub; } cases[] = {
+    struct {
+        const char* what;
+        std::string bytes;
+        int lines, main, sub;
+    } cases[] = {
         {"empty file", "", 0, -1, -1},
-        {"Ctrl+Z first", "\x1A" "T,,,\r\n", 0, -1, -1},
+        {"Ctrl+Z first",
+         "\x1A"
+         "T,,,\r\n",
+         0, -1, -1},
         {"title only", "T,,,", 1, 0, -1},
         {"no header", "T\r\nA\r\nB\r\n", 3, 2, -1},
         {"header last", "T\r\nA\r\nS,SUBMENU\r\n", 3, 1, 0},
@@ -52,7 +59,10 @@ TEST(MenuFile, CountsAndHeaderRules) {
         {"Submenu is no header", "T\r\nA\r\nS,Submenu\r\nB\r\n", 4, 3, -1},
         {"trailing blank is no header", "T\r\nA\r\nS,SUBMENU \r\nB\r\n", 4, 3, -1},
         {"title whose description is SUBMENU", "T,SUBMENU\r\nA\r\n", 2, -1, 1},
-        {"Ctrl+Z at the start of a later line ends it", "T\r\nA\r\n\x1A" "B\r\nC\r\n", 2, 1, -1},
+        {"Ctrl+Z at the start of a later line ends it",
+         "T\r\nA\r\n\x1A"
+         "B\r\nC\r\n",
+         2, 1, -1},
         {"blank lines count", "T\n\n\r\nA\n", 4, 3, -1},
     };
     for (auto& c : cases) {
@@ -64,14 +74,25 @@ TEST(MenuFile, CountsAndHeaderRules) {
 }
 
 TEST(MenuFile, FieldsAreSplitAndCapitalisedAfterTheDescription) {
-    struct { const char* what; std::string line; Fields fields; } cases[] = {
-        {"five fields", "Lotus,Spread sheet,c:\\lotus,123.exe,secret", {"Lotus", "Spread sheet", "C:\\LOTUS", "123.EXE", "SECRET"}},
+    struct {
+        const char* what;
+        std::string line;
+        Fields fields;
+    } cases[] = {
+        {"five fields",
+         "Lotus,Spread sheet,c:\\lotus,123.exe,secret",
+         {"Lotus", "Spread sheet", "C:\\LOTUS", "123.EXE", "SECRET"}},
         {"missing fields", "NOTES,Edit notes", {"NOTES", "Edit notes", "", "", ""}},
         {"leading comma", ",Desc,C:\\,CMD", {"Desc", "C:\\", "CMD", "", ""}},
         {"adjacent commas", "A,,,swap", {"A", "", "", "SWAP", ""}},
         {"sixth field ignored", "A,B,C,D,E,F", {"A", "B", "C", "D", "E"}},
         {"lower-case keywords", "N,d,,(nest)menu2.dat", {"N", "d", "", "(NEST)MENU2.DAT", ""}},
-        {"Ctrl+Z inside a line stays", "A\x1A" "B,x", {"A\x1A" "B", "x", "", "", ""}},
+        {"Ctrl+Z inside a line stays",
+         "A\x1A"
+         "B,x",
+         {"A\x1A"
+          "B",
+          "x", "", "", ""}},
         {"bytes above 7F stay", "\x82t\xE9,d,\x82z", {"\x82t\xE9", "d", "\x82Z", "", ""}},
     };
     for (auto& c : cases) {
@@ -84,7 +105,7 @@ TEST(MenuFile, FieldsAreSplitAndCapitalisedAfterTheDescription) {
 TEST(MenuFile, ALongLineIsReadAs120BytesAndTheRest) {
     std::string first(100, 'n');
     first += ",";
-    first += std::string(19, 'd');   // 120 bytes so far
+    first += std::string(19, 'd');                                            // 120 bytes so far
     std::string line = first + "abc,rest of it,x,y" + std::string(12, 'z');   // 150 bytes
     ASSERT_EQ(line.size(), 150u);
     Loaded l = load("T,,,\r\n" + line + "\r\nNEXT,,,\r\n");
@@ -173,4 +194,4 @@ TEST(MenuTable, ToggleViewSwitchesAndComesBack) {
     EXPECT_EQ(seen, (std::vector<int>{0, 2, 3, 1, 0, 2}));
 }
 
-}  // namespace
+}   // namespace

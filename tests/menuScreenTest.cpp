@@ -25,11 +25,11 @@ std::u32string shownRow(const Machine& m, int r) {
     return out;
 }
 
-
 std::string menuWith(int items, const std::string& title = "MAIN MENU", bool submenu = false) {
     std::string bytes = title + ",,,\r\n";
     for (int i = 1; i <= items; i++)
-        bytes += "Item" + std::to_string(i) + ",Description of item " + std::to_string(i) + ",,CMD" + std::to_string(i) + "\r\n";
+        bytes += "Item" + std::to_string(i) + ",Description of item " + std::to_string(i) + ",,CMD" +
+                 std::to_string(i) + "\r\n";
     if (submenu) bytes += "TOOLS,SUBMENU,,,\r\nDISK,Disk tools,,CHKDSK\r\nBACK,Back to the main menu,,SWAP\r\n";
     return bytes;
 }
@@ -51,8 +51,12 @@ TEST(MenuScreen, GoldenLayoutsForTheExampleCounts) {
 }
 
 TEST(MenuScreen, ItemsSitWhereTheGridFormulaPutsThem) {
-    struct { int items; int index; int row, column; } cases[] = {
-        {1, 1, 13, 15}, {2, 1, 12, 25}, {2, 2, 12, 45}, {7, 1, 11, 15}, {7, 3, 11, 55}, {7, 7, 15, 15},
+    struct {
+        int items;
+        int index;
+        int row, column;
+    } cases[] = {
+        {1, 1, 13, 15}, {2, 1, 12, 25},   {2, 2, 12, 45},   {7, 1, 11, 15},   {7, 3, 11, 55},   {7, 7, 15, 15},
         {8, 8, 15, 45}, {10, 10, 16, 45}, {11, 11, 16, 35}, {12, 12, 15, 55}, {21, 21, 18, 55}, {21, 1, 6, 15},
     };
     for (auto& c : cases) {
@@ -74,11 +78,15 @@ TEST(MenuScreen, TitleBoxAndDescriptionPositions) {
     EXPECT_EQ(shownRow(eleven, 3).substr(32), U"╔" + std::u32string(15, U'═') + U"╗");
     EXPECT_TRUE(matchesGolden(virtualpc::screenDump(eleven.pc), "title11.screen"));
 
-    struct { const char* description; int column; } cases[] = {{"123456789", 36}, {"1234567890", 35}};
+    struct {
+        const char* description;
+        int column;
+    } cases[] = {{"123456789", 36}, {"1234567890", 35}};
     for (auto& c : cases) {
         Machine m;
         shown(m, std::string("T,,,\r\nA,") + c.description + ",,X\r\n");
-        EXPECT_EQ(row(m.pc, 20).substr(c.column - 1, 10), " " + std::string(c.description).substr(0, 9)) << c.description;
+        EXPECT_EQ(row(m.pc, 20).substr(c.column - 1, 10), " " + std::string(c.description).substr(0, 9))
+            << c.description;
     }
 }
 
@@ -87,7 +95,7 @@ TEST(MenuScreen, FooterWidthFollowsTheNotice) {
     shown(even, menuWith(2));
     EXPECT_EQ(shownRow(even, 22).substr(27), U"║  Enter Runs  Esc Leaves ║");
     EXPECT_EQ(shownRow(even, 23).substr(27), U"╚═════════════════════════╝");
-    Machine odd;    // "Enter Runs The Item": 19 characters, box of 20
+    Machine odd;   // "Enter Runs The Item": 19 characters, box of 20
     shown(odd, menuWith(2), {"MENU", "-E"});
     EXPECT_EQ(shownRow(odd, 22).substr(28), U"║  Enter Runs The Item  ║");
     EXPECT_TRUE(matchesGolden(virtualpc::screenDump(odd.pc), "footerOdd.screen"));
@@ -103,7 +111,8 @@ TEST(MenuScreen, MonochromeAndColour) {
     EXPECT_TRUE(matchesGolden(shown(forced, menuWith(4, "FORCED"), {"MENU", "-B"}), "forcedMonochrome.screen"));
     Machine colour;
     shown(colour, menuWith(4), {"MENU", "-Bk0"});
-    EXPECT_EQ(colour.pc.callCount(virtualpc::Call::SetOverscan) + colour.pc.callCount(virtualpc::Call::SetPalette), 0);   // background 0: no border call
+    EXPECT_EQ(colour.pc.callCount(virtualpc::Call::SetOverscan) + colour.pc.callCount(virtualpc::Call::SetPalette),
+              0);   // background 0: no border call
     Machine blue;
     shown(blue, menuWith(4));
     EXPECT_EQ(blue.pc.border(), 1);
@@ -116,13 +125,14 @@ TEST(MenuScreen, MonochromeAndColour) {
 
 TEST(MenuScreen, SubmenuViewHighlightsItsLastItemAndRedrawsPartly) {
     Machine m;
-    m.files.write("MENU.DAT", "MAIN,,,\r\nItem1,One,,CMD\r\nTOOLS,To the tools,,SWAP\r\nTOOLS,SUBMENU,,,\r\n"
-                              "DISK,Disk tools,,CHKDSK\r\nBACK,Back to the main menu,,SWAP\r\n");
+    m.files.write("MENU.DAT",
+                  "MAIN,,,\r\nItem1,One,,CMD\r\nTOOLS,To the tools,,SWAP\r\nTOOLS,SUBMENU,,,\r\n"
+                  "DISK,Disk tools,,CHKDSK\r\nBACK,Back to the main menu,,SWAP\r\n");
     auto run = m.run(menuMain, {"MENU"}, "numlock on\nkey Right\nkey Enter\nscreen\nkey Enter\nscreen\n", 0);
     ASSERT_EQ(run.screens.size(), 2u);
     EXPECT_TRUE(matchesGolden(run.screens[0], "submenu.screen"));
     EXPECT_NE(run.screens[0].find("Back to the main menu"), std::string::npos);
-    EXPECT_EQ(m.pc.callCount(virtualpc::Call::SetMode), 1);   // only the first drawing set the mode
+    EXPECT_EQ(m.pc.callCount(virtualpc::Call::SetMode), 1);     // only the first drawing set the mode
     EXPECT_NE(run.screens[1].find("NUM"), std::string::npos);   // indicators kept through the partial redraw
     EXPECT_NE(run.screens[1].find("MAIN"), std::string::npos);
 }
@@ -157,7 +167,7 @@ TEST(MenuScreen, LongTextsAreCutToTheirPlaces) {
     std::string description(80, 'd');
     shown(m, title + ",,,\r\n" + name + "," + description + ",,X\r\nSECOND,,,Y\r\nTHIRD,,,Z\r\n");
     EXPECT_TRUE(matchesGolden(virtualpc::screenDump(m.pc), "longTexts.screen"));
-    EXPECT_EQ(shownRow(m, 4).substr(0, 6), U"     ╔");    // the frame stays
+    EXPECT_EQ(shownRow(m, 4).substr(0, 6), U"     ╔");   // the frame stays
     EXPECT_EQ(shownRow(m, 4).substr(75), U"╗");
     EXPECT_EQ(shownRow(m, 20).substr(0, 6), U"     ║");
     EXPECT_EQ(shownRow(m, 20).substr(75), U"║");
@@ -186,7 +196,11 @@ TEST(MenuScreen, ALargeViewShowsAWindowThatFollowsTheHighlight) {
 }
 
 TEST(MenuScreen, AViewWithoutItemsShowsTheFrameAndKeysDoNothing) {
-    struct { const char* what; std::string bytes; const char* script; } cases[] = {
+    struct {
+        const char* what;
+        std::string bytes;
+        const char* script;
+    } cases[] = {
         {"empty file", "", "key Down Enter Tab End x\nscreen\n"},
         {"title only", "ONLY TITLE,,,\r\n", "key Down Enter Tab End x\nscreen\n"},
         {"title that is a header", "T,SUBMENU,,,\r\nA,,,CMD\r\n", "key Enter\nscreen\n"},
@@ -208,7 +222,7 @@ TEST(MenuScreen, AViewWithoutItemsShowsTheFrameAndKeysDoNothing) {
     EXPECT_EQ(esc.files.read("runit.bat"), "");
 }
 
-}  // namespace
+}   // namespace
 
 namespace {
 
@@ -265,4 +279,4 @@ TEST(MenuScreen, LongNestNamesSwapWithoutASubmenuLongCmenuAndLockLinesInScripts)
     }
 }
 
-}  // namespace
+}   // namespace

@@ -23,21 +23,20 @@ bool have(const char* tool) {
     return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-
-#define REQUIRE_REAL_KEYBOARD()                                                                              \
-    do {                                                                                                     \
+#define REQUIRE_REAL_KEYBOARD()                                                                                     \
+    do {                                                                                                            \
         if (testing_support::dosBuildDirectory().empty() || !have("dosbox") || !have("Xvfb") || !have("xdotool")) { \
-            if (std::getenv("MENU_REQUIRE_DOS")) FAIL() << "the dos build, DOSBox, Xvfb or xdotool is missing";   \
-            GTEST_SKIP() << "the dos build, DOSBox, Xvfb or xdotool is missing";                             \
-        }                                                                                                    \
+            if (std::getenv("MENU_REQUIRE_DOS")) FAIL() << "the dos build, DOSBox, Xvfb or xdotool is missing";     \
+            GTEST_SKIP() << "the dos build, DOSBox, Xvfb or xdotool is missing";                                    \
+        }                                                                                                           \
     } while (0)
 
 // Types KEYS into DOSBox running RUN.BAT; every wait is for a marker file the
 // batch writes, and the run ends when the batch has written ENDED.TXT.
 bool typeInto(DosMachine& dos, const std::string& batch, const std::string& keys) {
     dos.drive.write("RUN.BAT", batch + "echo ended> ENDED.TXT\r\n");
-    std::string command = std::string("'") + MENU_SOURCE_DIR + "/tests/dos/realKeyboard.sh' '" + dos.drive.path() + "' '" +
-                          keys + " file:ENDED.TXT'";
+    std::string command = std::string("'") + MENU_SOURCE_DIR + "/tests/dos/realKeyboard.sh' '" + dos.drive.path() +
+                          "' '" + keys + " file:ENDED.TXT'";
     return std::system(command.c_str()) == 0 && dos.drive.exists("ENDED.TXT");
 }
 
@@ -53,13 +52,16 @@ TEST(RealKeyboard, DosBoxDeliversNoBreakToDosFromItsKeyboard) {
     REQUIRE_REAL_KEYBOARD();
     DosMachine dos;
     dos.drive.write("MENU.DAT", "NO GUARD,,,\r\nONE,First,,DOS\r\nSTOP,Ends the shell here,,(NEST)NOFILE.DAT\r\n");
-    ASSERT_TRUE(typeInto(dos, "@echo off\r\nBRKSTATE CLEAR\r\nBRKWAIT\r\necho up> MENUUP.TXT\r\nNOGUARD -R\r\n"
-                              "BRKSTATE STATE.TXT\r\nSCRSAVE K.SCR\r\n",
-                         "file:STARTED.TXT ctrl+c ctrl+Break n file:MENUUP.TXT pause:500 ctrl+c ctrl+Break Down Return"))
+    ASSERT_TRUE(
+        typeInto(dos,
+                 "@echo off\r\nBRKSTATE CLEAR\r\nBRKWAIT\r\necho up> MENUUP.TXT\r\nNOGUARD -R\r\n"
+                 "BRKSTATE STATE.TXT\r\nSCRSAVE K.SCR\r\n",
+                 "file:STARTED.TXT ctrl+c ctrl+Break n file:MENUUP.TXT pause:500 ctrl+c ctrl+Break Down Return"))
         << dos.drive.read("dosbox.log");
     EXPECT_TRUE(dos.drive.exists("SURVIVED.TXT")) << "a break typed at BRKWAIT reached DOS";
     std::string screen = savedScreenDump(dos.drive.read("K.SCR"));
-    EXPECT_NE(screen.find("Could Not Open  NOFILE.DAT"), std::string::npos) << "NOGUARD lived to take Down and Enter\n" << screen;
+    EXPECT_NE(screen.find("Could Not Open  NOFILE.DAT"), std::string::npos) << "NOGUARD lived to take Down and Enter\n"
+                                                                            << screen;
     EXPECT_EQ(dos.drive.read("STATE.TXT").substr(0, 7), "break=0");
 }
 
@@ -71,8 +73,9 @@ TEST(RealKeyboard, TheMenuStaysThroughCtrlCAndCtrlBreakAndPutsTheVectorsBack) {
     DosMachine dos;
     dos.drive.write("MENU.DAT", "REAL KEYBOARD,,,\r\nONE,First,,DOS\r\nSTOP,Ends the shell here,,(NEST)NOFILE.DAT\r\n");
     // Alt with Break is DOSBox's own pause key and never reaches DOS.
-    ASSERT_TRUE(typeInto(dos, "@echo off\r\nBRKSTATE BEFORE.TXT\r\necho up> MENUUP.TXT\r\nMENUSH -R\r\n"
-                              "BRKSTATE AFTER.TXT\r\nSCRSAVE K.SCR\r\n",
+    ASSERT_TRUE(typeInto(dos,
+                         "@echo off\r\nBRKSTATE BEFORE.TXT\r\necho up> MENUUP.TXT\r\nMENUSH -R\r\n"
+                         "BRKSTATE AFTER.TXT\r\nSCRSAVE K.SCR\r\n",
                          "file:MENUUP.TXT pause:500 ctrl+c ctrl+Break shift+ctrl+c alt+ctrl+c shift+ctrl+Break Down "
                          "Num_Lock Caps_Lock pause:500 ctrl+F5 pause:500 Return"))
         << dos.drive.read("dosbox.log");
@@ -90,7 +93,8 @@ TEST(RealKeyboard, TheMenuStaysThroughCtrlCAndCtrlBreakAndPutsTheVectorsBack) {
     while (!capture.empty() && capture.back() == '\n') capture.pop_back();
     ASSERT_FALSE(capture.empty()) << "no screenshot";
     std::string keep = std::string(MENU_ARTEFACT_DIR) + "/realKeyboardMenu.png";
-    testing_support::commandOutput("mkdir -p '" MENU_ARTEFACT_DIR "' && cp '" + dos.drive.path() + "/CAPTURE/" + capture + "' '" + keep + "'");
+    testing_support::commandOutput("mkdir -p '" MENU_ARTEFACT_DIR "' && cp '" + dos.drive.path() + "/CAPTURE/" +
+                                   capture + "' '" + keep + "'");
     std::ifstream png(keep, std::ios::binary);
     char magic[4] = {};
     png.read(magic, 4);
@@ -99,7 +103,7 @@ TEST(RealKeyboard, TheMenuStaysThroughCtrlCAndCtrlBreakAndPutsTheVectorsBack) {
     std::remove((dos.drive.path() + "/dosbox.log").c_str());
 }
 
-}  // namespace
+}   // namespace
 
 namespace {
 
@@ -111,14 +115,16 @@ TEST(RealMouse, AClickRunsAnItemThroughTheMenuBatCycle) {
     REQUIRE_REAL_KEYBOARD();
     DosMachine dos;
     dos.drive.write("MENU.BAT", virtualpc::hostFileBytes(std::string(MENU_SOURCE_DIR) + "/examples/MENU.BAT"));
-    dos.drive.write("MENU.DAT", "MOUSE,,,\r\nPROBE,,,ECHO PROBE>> C:\\TRACE.TXT\r\nSECOND,,,ECHO SECOND>> C:\\TRACE.TXT\r\n");
+    dos.drive.write("MENU.DAT",
+                    "MOUSE,,,\r\nPROBE,,,ECHO PROBE>> C:\\TRACE.TXT\r\nSECOND,,,ECHO SECOND>> C:\\TRACE.TXT\r\n");
     // The pointer starts mid-screen, on row 12, column 40; SECOND is at
     // columns 45 to 50 of row 12.
-    ASSERT_TRUE(typeInto(dos, "@echo off\r\necho up> MENUUP.TXT\r\nCALL MENU\r\n",
-                         "file:MENUUP.TXT pause:800 cell:12,40 click:1 by:48,0 click:1 click:1 file:TRACE.TXT pause:800 Escape"))
+    ASSERT_TRUE(typeInto(
+        dos, "@echo off\r\necho up> MENUUP.TXT\r\nCALL MENU\r\n",
+        "file:MENUUP.TXT pause:800 cell:12,40 click:1 by:48,0 click:1 click:1 file:TRACE.TXT pause:800 Escape"))
         << dos.drive.read("dosbox.log");
     EXPECT_EQ(dos.drive.read("TRACE.TXT"), "SECOND\r\n");
     EXPECT_EQ(dos.drive.read("RUNIT.BAT"), "") << "the menu came back, and Esc left it";
 }
 
-}  // namespace
+}   // namespace

@@ -64,7 +64,10 @@ TEST(WriteChar, WritesOnlyOrdinaryCharacters) {
 }
 
 TEST(WriteChar, ComposesTheAttribute) {
-    struct { u16 fg, bg, blink; u8 attribute; } cases[] = {
+    struct {
+        u16 fg, bg, blink;
+        u8 attribute;
+    } cases[] = {
         {14, 1, 0, 0x1E}, {14, 9, 0, 0x1E}, {14, 1, 1, 0x9E}, {17, 1, 0, 0x11}, {0, 7, 0, 0x70},
     };
     for (auto& c : cases) {
@@ -77,7 +80,9 @@ TEST(WriteChar, ComposesTheAttribute) {
 TEST(ScrollWindowUp, ClearsOrScrollsOnlyItsWindow) {
     Machine m;
     m.runCode([] {
-        for (int r = 0; r < 25; r++) putTextAt("0123456789012345678901234567890123456789012345678901234567890123456789012345678", (u16)r, 0, 7, 0);
+        for (int r = 0; r < 25; r++)
+            putTextAt("0123456789012345678901234567890123456789012345678901234567890123456789012345678", (u16)r, 0, 7,
+                      0);
         scrollWindowUp(0, 6, 20, 6, 74, 0x17);
     });
     for (int r = 0; r < 25; r++)
@@ -95,12 +100,18 @@ TEST(ScrollWindowUp, ClearsOrScrollsOnlyItsWindow) {
     EXPECT_EQ(s.pc.cellAttribute(12, 0), 14);
     EXPECT_EQ(s.pc.cellAttribute(13, 0), 0x4E);
     EXPECT_EQ(s.pc.cellAttribute(14, 0), 0x4E);
-    EXPECT_EQ(s.pc.cellAttribute(10, 3), 0x07);  // outside the window
+    EXPECT_EQ(s.pc.cellAttribute(10, 3), 0x07);   // outside the window
 }
 
 TEST(CursorShape, SetsTheScanLinesAndTheOffBit) {
-    struct { u16 type, start, end; u8 ch, cl; bool shown; } cases[] = {
-        {32, 6, 7, 0x26, 0x07, false}, {1, 11, 12, 0x0B, 0x0C, true}, {7, 6, 7, 0x06, 0x07, true},
+    struct {
+        u16 type, start, end;
+        u8 ch, cl;
+        bool shown;
+    } cases[] = {
+        {32, 6, 7, 0x26, 0x07, false},
+        {1, 11, 12, 0x0B, 0x0C, true},
+        {7, 6, 7, 0x06, 0x07, true},
     };
     for (auto& c : cases) {
         Machine m;
@@ -112,7 +123,10 @@ TEST(CursorShape, SetsTheScanLinesAndTheOffBit) {
 }
 
 TEST(VideoMode, ReportsTheLowFourBits) {
-    struct { u8 mode; u16 reported; } cases[] = {{3, 3}, {7, 7}, {0x13, 3}};
+    struct {
+        u8 mode;
+        u16 reported;
+    } cases[] = {{3, 3}, {7, 7}, {0x13, 3}};
     for (auto& c : cases) {
         Machine m;
         u16 got = 0;
@@ -133,24 +147,29 @@ TEST(CursorPosition, IsRowTimes256PlusColumn) {
 }
 
 TEST(ExtendedKeyTable, GivesTheCodesOfTheTable) {
-    struct { const char* key; u16 code; } cases[] = {
-        {"F1", 0x80}, {"F10", 0x89}, {"Shift+F10", 0x99}, {"Ctrl+F1", 0xA0}, {"Alt+F10", 0xE9},
-        {"Up", 0x8D}, {"Down", 0x8E}, {"Left", 0x8B}, {"Right", 0x9B}, {"Home", 0x8A}, {"End", 0x8C},
-        {"PgUp", 0x9A}, {"PgDn", 0x9C}, {"Ins", 0x9D}, {"Del", 0x9E}, {"Alt+A", 0xC1}, {"Alt+Q", 0xD1},
-        {"Alt+W", 0xD7}, {"Alt+X", 0xD8}, {"Alt+Z", 0xDA}, {"Alt+1", 0xB1}, {"Alt+0", 0xB0},
-        {"Alt+-", 0xBD}, {"Alt+=", 0xBE}, {"a", 0x61}, {"A", 0x41}, {"Enter", 13}, {"Esc", 27},
-        {"Backspace", 8}, {"Tab", 9}, {"Shift+Tab", 0x8F}, {"Ctrl+2", 0}, {"Ctrl+Left", 0xAB},
-        {"Ctrl+Right", 0xBB}, {"Ctrl+Home", 0xAA}, {"Ctrl+End", 0xAC}, {"Ctrl+PgUp", 0xBA},
-        {"Ctrl+PgDn", 0xBC}, {"Ctrl+A", 1}, {"0x8200", 0xBD}, {"0x0082", 0x82}, {"0x0000", 0},
-        {"0x8500", 0},
+    struct {
+        const char* key;
+        u16 code;
+    } cases[] = {
+        {"F1", 0x80},        {"F10", 0x89},       {"Shift+F10", 0x99}, {"Ctrl+F1", 0xA0},    {"Alt+F10", 0xE9},
+        {"Up", 0x8D},        {"Down", 0x8E},      {"Left", 0x8B},      {"Right", 0x9B},      {"Home", 0x8A},
+        {"End", 0x8C},       {"PgUp", 0x9A},      {"PgDn", 0x9C},      {"Ins", 0x9D},        {"Del", 0x9E},
+        {"Alt+A", 0xC1},     {"Alt+Q", 0xD1},     {"Alt+W", 0xD7},     {"Alt+X", 0xD8},      {"Alt+Z", 0xDA},
+        {"Alt+1", 0xB1},     {"Alt+0", 0xB0},     {"Alt+-", 0xBD},     {"Alt+=", 0xBE},      {"a", 0x61},
+        {"A", 0x41},         {"Enter", 13},       {"Esc", 27},         {"Backspace", 8},     {"Tab", 9},
+        {"Shift+Tab", 0x8F}, {"Ctrl+2", 0},       {"Ctrl+Left", 0xAB}, {"Ctrl+Right", 0xBB}, {"Ctrl+Home", 0xAA},
+        {"Ctrl+End", 0xAC},  {"Ctrl+PgUp", 0xBA}, {"Ctrl+PgDn", 0xBC}, {"Ctrl+A", 1},        {"0x8200", 0xBD},
+        {"0x0082", 0x82},    {"0x0000", 0},       {"0x8500", 0},
     };
     std::string script;
     for (auto& c : cases) script += std::string("key ") + c.key + "\n";
     std::vector<u16> codes;
     Machine m;
-    m.runCode([&] {
-        for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) codes.push_back(readKey());
-    }, script);
+    m.runCode(
+        [&] {
+            for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) codes.push_back(readKey());
+        },
+        script);
     ASSERT_EQ(codes.size(), sizeof cases / sizeof cases[0]);
     for (size_t i = 0; i < codes.size(); i++) EXPECT_EQ(codes[i], cases[i].code) << cases[i].key;
 }
@@ -160,13 +179,15 @@ TEST(KeyboardServices, ShiftFlagsDriveAndDirectory) {
     m.pc.setCurrentDirectory("D:\\UTIL\\MENUS");
     u16 flags = 0, drive = 0, result = 1, rootResult = 1;
     char directory[64] = "x", root[64] = "x";
-    m.runCode([&] {
-        keyWaiting();
-        flags = getShiftFlags();
-        drive = getCurrentDrive();
-        result = getCurrentDirectory(drive + 1, directory);
-        rootResult = getCurrentDirectory(3, root);
-    }, "numlock on\nkey a\n");
+    m.runCode(
+        [&] {
+            keyWaiting();
+            flags = getShiftFlags();
+            drive = getCurrentDrive();
+            result = getCurrentDirectory(drive + 1, directory);
+            rootResult = getCurrentDirectory(3, root);
+        },
+        "numlock on\nkey a\n");
     EXPECT_EQ(flags & 0x60, 0x20);
     EXPECT_EQ(drive, 3);
     EXPECT_EQ(result, 0);
@@ -178,15 +199,17 @@ TEST(KeyboardServices, ShiftFlagsDriveAndDirectory) {
 TEST(KeyboardServices, KeyWaitingDoesNotTakeTheKey) {
     Machine m;
     u16 before = 9, after = 0, code = 0;
-    m.runCode([&] {
-        while (!keyWaiting()) {}
-        before = keyWaiting();
-        code = readKey();
-        after = (u16)m.pc.keysBuffered();
-    }, "key x\n");
+    m.runCode(
+        [&] {
+            while (!keyWaiting()) {}
+            before = keyWaiting();
+            code = readKey();
+            after = (u16)m.pc.keysBuffered();
+        },
+        "key x\n");
     EXPECT_NE(before, 0);
     EXPECT_EQ(code, 'x');
     EXPECT_EQ(after, 0);
 }
 
-}  // namespace
+}   // namespace

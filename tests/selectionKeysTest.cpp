@@ -17,7 +17,10 @@ std::vector<int> walk(u16 key, int from, int n, int c, int steps) {
 }
 
 TEST(SelectionKeys, DownWalksTheGridAndUpUndoesIt) {
-    struct { int n, c; std::vector<int> down; } cases[] = {
+    struct {
+        int n, c;
+        std::vector<int> down;
+    } cases[] = {
         {9, 3, {1, 4, 7, 2, 5, 8, 3, 6, 9, 1}},
         {8, 2, {1, 3, 5, 7, 2, 4, 6, 8, 1}},
         {5, 3, {1, 4, 3, 2, 5, 1}},
@@ -27,24 +30,45 @@ TEST(SelectionKeys, DownWalksTheGridAndUpUndoesIt) {
         EXPECT_EQ(walk(KeyDown, 1, c.n, c.c, (int)c.down.size() - 1), c.down) << c.n << " items";
         for (int from = 1; from <= c.n; from++) {
             int down = movedItem(KeyDown, (i16)from, (i16)c.n, (i16)c.c);
-            EXPECT_EQ(movedItem(KeyUp, (i16)down, (i16)c.n, (i16)c.c), from) << c.n << " items, Up after Down from " << from;
+            EXPECT_EQ(movedItem(KeyUp, (i16)down, (i16)c.n, (i16)c.c), from)
+                << c.n << " items, Up after Down from " << from;
         }
     }
-    struct { int from, to; } seven[] = {{2, 5}, {5, 2}, {3, 6}, {6, 3}};
+    struct {
+        int from, to;
+    } seven[] = {{2, 5}, {5, 2}, {3, 6}, {6, 3}};
     for (auto& s : seven) EXPECT_EQ(movedItem(KeyDown, (i16)s.from, 7, 3), s.to) << "7 items from " << s.from;
 }
 
 TEST(SelectionKeys, TheOtherMovementKeys) {
-    struct { u16 key; int cur, n; int expected; const char* what; } cases[] = {
-        {KeyTab, 5, 5, 1, "Tab on the last"}, {KeySpace, 5, 5, 1, "Space on the last"},
-        {KeyRight, 5, 5, 1, "Right on the last"}, {KeyTab, 2, 5, 3, "Tab"}, {KeyLeft, 1, 5, 5, "Left on the first"},
-        {KeyLeft, 3, 5, 2, "Left"}, {KeyHome, 4, 5, 1, "Home"}, {KeyEnd, 2, 5, 5, "End"},
-        {KeyUp, 1, 5, 5, "Up on the first"}, {KeyDown, 5, 5, 1, "Down on the last"}, {'x', 2, 5, -1, "a letter"},
-        {KeyPgDn, 2, 5, -1, "PgDn"}, {KeyPgUp, 20, 21, -1, "PgUp with 21 items, which fit"},
+    struct {
+        u16 key;
+        int cur, n;
+        int expected;
+        const char* what;
+    } cases[] = {
+        {KeyTab, 5, 5, 1, "Tab on the last"},
+        {KeySpace, 5, 5, 1, "Space on the last"},
+        {KeyRight, 5, 5, 1, "Right on the last"},
+        {KeyTab, 2, 5, 3, "Tab"},
+        {KeyLeft, 1, 5, 5, "Left on the first"},
+        {KeyLeft, 3, 5, 2, "Left"},
+        {KeyHome, 4, 5, 1, "Home"},
+        {KeyEnd, 2, 5, 5, "End"},
+        {KeyUp, 1, 5, 5, "Up on the first"},
+        {KeyDown, 5, 5, 1, "Down on the last"},
+        {'x', 2, 5, -1, "a letter"},
+        {KeyPgDn, 2, 5, -1, "PgDn"},
+        {KeyPgUp, 20, 21, -1, "PgUp with 21 items, which fit"},
         // More than 21 items: seven rows in the same column, held at the ends.
-        {KeyPgDn, 2, 49, 23, "PgDn"}, {KeyPgDn, 23, 49, 44, "PgDn again"}, {KeyPgDn, 44, 49, 47, "PgDn held at the last row"},
-        {KeyPgDn, 48, 49, 48, "PgDn on the last row"}, {KeyPgDn, 45, 49, 48, "PgDn held where the last row has no such column"},
-        {KeyPgUp, 47, 49, 26, "PgUp"}, {KeyPgUp, 14, 49, 2, "PgUp held at the first row"}, {KeyPgUp, 1, 22, 1, "PgUp on the first"},
+        {KeyPgDn, 2, 49, 23, "PgDn"},
+        {KeyPgDn, 23, 49, 44, "PgDn again"},
+        {KeyPgDn, 44, 49, 47, "PgDn held at the last row"},
+        {KeyPgDn, 48, 49, 48, "PgDn on the last row"},
+        {KeyPgDn, 45, 49, 48, "PgDn held where the last row has no such column"},
+        {KeyPgUp, 47, 49, 26, "PgUp"},
+        {KeyPgUp, 14, 49, 2, "PgUp held at the first row"},
+        {KeyPgUp, 1, 22, 1, "PgUp on the first"},
         {KeyPgDn, 1, 22, 22, "PgDn in 22 items"},
     };
     for (auto& c : cases) EXPECT_EQ(movedItem(c.key, (i16)c.cur, (i16)c.n, 3), c.expected) << c.what;
@@ -52,13 +76,18 @@ TEST(SelectionKeys, TheOtherMovementKeys) {
 
 TEST(SelectionKeys, FirstLetterCyclesFromTheNextItem) {
     Machine m;
-    m.files.write("MENU.DAT", "T,,,\r\nBackup,,,\r\nEditor,,,\r\nExit,,,\r\nBasic,,,\r\n\x80" "F1 item,,,\r\n");
+    m.files.write("MENU.DAT",
+                  "T,,,\r\nBackup,,,\r\nEditor,,,\r\nExit,,,\r\nBasic,,,\r\n\x80"
+                  "F1 item,,,\r\n");
     std::vector<int> got;
     m.runCode([&] {
         menuTable = MenuTable{};
         menuTable.firstLoad = true;
         loadMenuFile("MENU.DAT");
-        struct { int from; u16 key; } cases[] = {{2, 'e'}, {3, 'e'}, {2, 'b'}, {4, 'B'}, {2, 'x'}, {2, KeyF1}, {1, KeyPgDn}};
+        struct {
+            int from;
+            u16 key;
+        } cases[] = {{2, 'e'}, {3, 'e'}, {2, 'b'}, {4, 'B'}, {2, 'x'}, {2, KeyF1}, {1, KeyPgDn}};
         for (auto& c : cases) {
             screenState.currentItem = (i16)c.from;
             got.push_back(findByFirstLetter(c.key));
@@ -100,13 +129,15 @@ TEST(SelectionKeys, EscLeavesUnlessDisabled) {
     EXPECT_EQ(disabled.pc.cellAttribute(12, 25), 0x60);   // A still highlighted
 }
 
-}  // namespace
+}   // namespace
 
 namespace {
 
 std::string menuOfItems(int n, const std::string& title = "T") {
     std::string s = title + ",,,\r\n";
-    for (int i = 1; i <= n; i++) s += "Item" + std::to_string(i) + ",Description " + std::to_string(i) + ",C:\\D" + std::to_string(i) + ",RUN" + std::to_string(i) + ".EXE\r\n";
+    for (int i = 1; i <= n; i++)
+        s += "Item" + std::to_string(i) + ",Description " + std::to_string(i) + ",C:\\D" + std::to_string(i) + ",RUN" +
+             std::to_string(i) + ".EXE\r\n";
     return s;
 }
 
@@ -119,15 +150,28 @@ TEST(Mouse, ClicksDoWhatTheirKeysDo) {
         std::string clicks;   // mouse lines
         std::string keys;     // the same by keys; "" when nothing is written
     } cases[] = {
-        {"a click makes an item current, a second runs it (two columns)", menuOfItems(4), {"MENU"},
-         "click 11 45\nclick 11 46\n", "key Right Enter\n"},
+        {"a click makes an item current, a second runs it (two columns)",
+         menuOfItems(4),
+         {"MENU"},
+         "click 11 45\nclick 11 46\n",
+         "key Right Enter\n"},
         {"a double click runs any item", menuOfItems(4), {"MENU"}, "doubleclick 13 25\n", "key Down Enter\n"},
         {"three columns", menuOfItems(9), {"MENU"}, "doubleclick 10 55\n", "key Right Right Enter\n"},
-        {"a click beside a name does nothing", menuOfItems(4), {"MENU"}, "click 11 40\nclick 12 25\nkey Enter\n", "key Enter\n"},
-        {"the scroll marks move the window, taking the highlight", menuOfItems(40), {"MENU"},
-         "click 18 7\nclick 18 7\nkey Enter\n", "key Down Down Enter\n"},
-        {"the wheel too; the highlight moves only when it would leave the window", menuOfItems(40), {"MENU"},
-         "wheel 10 40 down\nwheel 10 40 down\nwheel 10 40 up\nkey Enter\n", "key Down Down Enter\n"},
+        {"a click beside a name does nothing",
+         menuOfItems(4),
+         {"MENU"},
+         "click 11 40\nclick 12 25\nkey Enter\n",
+         "key Enter\n"},
+        {"the scroll marks move the window, taking the highlight",
+         menuOfItems(40),
+         {"MENU"},
+         "click 18 7\nclick 18 7\nkey Enter\n",
+         "key Down Down Enter\n"},
+        {"the wheel too; the highlight moves only when it would leave the window",
+         menuOfItems(40),
+         {"MENU"},
+         "wheel 10 40 down\nwheel 10 40 down\nwheel 10 40 up\nkey Enter\n",
+         "key Down Down Enter\n"},
         {"a right click is Esc", menuOfItems(4), {"MENU"}, "click 3 3 right\n", "key Esc\n"},
         {"... and with -E does nothing", menuOfItems(4), {"MENU", "-E"}, "click 3 3 right\nkey Enter\n", "key Enter\n"},
         {"-N: no mouse", menuOfItems(4), {"MENU", "-N"}, "doubleclick 11 45\nkey Enter\n", "key Enter\n"},
@@ -138,7 +182,9 @@ TEST(Mouse, ClicksDoWhatTheirKeysDo) {
         byKeys.files.write("MENU.DAT", c.menu);
         auto mouseRun = byMouse.run(menuMain, c.args, c.clicks);
         auto keyRun = byKeys.run(menuMain, c.args, c.keys);
-        EXPECT_EQ(mouseRun.ended, keyRun.ended) << c.what << "\n" << (mouseRun.screens.empty() ? mouseRun.finalScreen : mouseRun.screens.back()).substr(0, 2200);
+        EXPECT_EQ(mouseRun.ended, keyRun.ended)
+            << c.what << "\n"
+            << (mouseRun.screens.empty() ? mouseRun.finalScreen : mouseRun.screens.back()).substr(0, 2200);
         EXPECT_EQ(byMouse.files.read("runit.bat"), byKeys.files.read("runit.bat")) << c.what;
         EXPECT_TRUE(byMouse.files.exists("runit.bat")) << c.what;
     }
@@ -149,7 +195,8 @@ TEST(Mouse, PasswordsBlankingNoDriverAndThePointer) {
     // empty answer, refused, and the menu stays.
     Machine guarded;
     guarded.files.write("MENU.DAT", "T,,,,BOSS\r\nA,,,X,PW\r\nB,,,Y\r\n");
-    auto prompt = guarded.run(menuMain, {"MENU"}, "click 12 25\nscreen\nclick 12 60 right\nscreen\nclick 3 3 right\nscreen\n");
+    auto prompt =
+        guarded.run(menuMain, {"MENU"}, "click 12 25\nscreen\nclick 12 60 right\nscreen\nclick 3 3 right\nscreen\n");
     ASSERT_EQ(prompt.screens.size(), 3u);
     EXPECT_NE(prompt.screens[0].find("Password?"), std::string::npos);
     EXPECT_EQ(prompt.screens[1].find("Password?"), std::string::npos);
@@ -165,7 +212,8 @@ TEST(Mouse, PasswordsBlankingNoDriverAndThePointer) {
     ASSERT_EQ(woken.screens.size(), 2u);
     EXPECT_EQ(woken.screens[0].find("Item1"), std::string::npos) << "blanked";
     EXPECT_EQ(woken.screens[0].find_first_not_of("0\n", woken.screens[0].find("attributes\n") + 11),
-              woken.screens[0].find("\ncursor") + 1) << "all black, no pointer";
+              woken.screens[0].find("\ncursor") + 1)
+        << "all black, no pointer";
     EXPECT_NE(woken.screens[1].find("Item1"), std::string::npos) << "woken";
     EXPECT_NE(woken.screens[1].find("Description 1"), std::string::npos) << "the click itself did nothing";
 
@@ -191,4 +239,4 @@ TEST(Mouse, PasswordsBlankingNoDriverAndThePointer) {
     EXPECT_EQ(pointer.pc.cellAttribute(2, 40), (u8)(((keysOnly.pc.cellAttribute(2, 40) & 0x77) ^ 0x77)));
 }
 
-}  // namespace
+}   // namespace

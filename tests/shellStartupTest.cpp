@@ -23,9 +23,17 @@ void startWith(std::vector<const char*> words, const char* cmenu = nullptr) {
 }
 
 TEST(Options, EachWordDoesWhatTheTableSays) {
-    struct Case { std::vector<const char*> words; const char* cmenu; std::function<bool()> holds; const char* what; };
+    struct Case {
+        std::vector<const char*> words;
+        const char* cmenu;
+        std::function<bool()> holds;
+        const char* what;
+    };
     const Case cases[] = {
-        {{"-B"}, "-C", [] { return colours.displayMode == 7 && colours.title == 15; }, "command line -B after CMENU -C"},
+        {{"-B"},
+         "-C",
+         [] { return colours.displayMode == 7 && colours.title == 15; },
+         "command line -B after CMENU -C"},
         {{"-Mt4", "-C"}, nullptr, [] { return colours.title == 2; }, "-C resets the title colour"},
         {{"-C", "-Mt4"}, nullptr, [] { return colours.title == 4; }, "a colour after -C holds"},
         {{"-Bk9"}, nullptr, [] { return colours.background == 0; }, "-Bk9 becomes 0"},
@@ -39,12 +47,20 @@ TEST(Options, EachWordDoesWhatTheTableSays) {
         {{"-Rx"}, nullptr, [] { return !startup.quietNest && colours.highlight == 14; }, "-Rx does nothing"},
         {{"-bk3"}, nullptr, [] { return colours.background == 3; }, "-bk3"},
         {{"/BK3"}, nullptr, [] { return colours.background == 3; }, "/BK3"},
-        {{"ONE.DAT", "TWO.DAT"}, nullptr, [] { return std::string(startup.menuFileName) == "TWO.DAT"; }, "last name wins"},
-        {{"/MENUS/A.DAT"}, nullptr, [] { return std::string(startup.menuFileName) == "MENU.DAT"; }, "a /name is an option"},
+        {{"ONE.DAT", "TWO.DAT"},
+         nullptr,
+         [] { return std::string(startup.menuFileName) == "TWO.DAT"; },
+         "last name wins"},
+        {{"/MENUS/A.DAT"},
+         nullptr,
+         [] { return std::string(startup.menuFileName) == "MENU.DAT"; },
+         "a /name is an option"},
         {{}, "-C\t-S", [] { return startup.secondsShown && colours.displayMode == 3; }, "a tab stays in the word"},
         {{"-S", "-E"}, nullptr, [] { return !startup.secondsShown && startup.escapeDisabled; }, "-S and -E"},
-        {{"-De9", "-La10", "-Lo11", "-Ti13"}, nullptr,
-         [] { return colours.description == 9 && colours.item == 10 && colours.notice == 11 && colours.clock == 13; }, "colour roles"},
+        {{"-De9", "-La10", "-Lo11", "-Ti13"},
+         nullptr,
+         [] { return colours.description == 9 && colours.item == 10 && colours.notice == 11 && colours.clock == 13; },
+         "colour roles"},
         {{"-Mt 12"}, nullptr, [] { return colours.title == 12; }, "blanks before the number"},
         {{"-Mt+65537"}, nullptr, [] { return colours.title == 1; }, "16-bit wrap"},
         {{"-Mtx"}, nullptr, [] { return colours.title == 0; }, "no digits gives 0"},
@@ -99,7 +115,10 @@ TEST(Startup, AMissingMenuFileIsReportedWithExitCodeOne) {
 }
 
 TEST(Startup, RecordsTheStartDirectory) {
-    struct { const char* dir; const char* expected; } cases[] = {{"C:\\", "C:\\"}, {"D:\\UTIL\\MENUS", "D:\\UTIL\\MENUS"}};
+    struct {
+        const char* dir;
+        const char* expected;
+    } cases[] = {{"C:\\", "C:\\"}, {"D:\\UTIL\\MENUS", "D:\\UTIL\\MENUS"}};
     for (auto& c : cases) {
         Machine m;
         m.pc.setCurrentDirectory(c.dir);
@@ -115,8 +134,9 @@ TEST(Startup, TheGuardIsInPlaceWhileTheMenuRunsAndGoneAfter) {
     bool duringRun = false;
     // Ctrl+C as a key word of its own (Alt with keypad 3), which DOS would
     // act on, also leaves the menu running, with nothing drawn over it.
-    auto run = m.run(menuMain, {"MENU"}, "screen\nkey Ctrl+C\nkey Ctrl+Break\nkey Shift+Ctrl+C\nkey Down\nkey 0x0003\n"
-                                         "key 0x0003 0x0003\nwait 1\nscreen\n");
+    auto run = m.run(menuMain, {"MENU"},
+                     "screen\nkey Ctrl+C\nkey Ctrl+Break\nkey Shift+Ctrl+C\nkey Down\nkey 0x0003\n"
+                     "key 0x0003 0x0003\nwait 1\nscreen\n");
     duringRun = run.screens.size() == 2 && !run.ended;
     EXPECT_TRUE(duringRun);
     EXPECT_FALSE(m.pc.endedByBreak);
@@ -132,7 +152,7 @@ TEST(Startup, TheGuardIsInPlaceWhileTheMenuRunsAndGoneAfter) {
     EXPECT_EQ(fresh.pc.dosGetVector(DosBreakVector), virtualpc::DosBreakHandler);
 }
 
-}  // namespace
+}   // namespace
 
 namespace {
 
@@ -148,15 +168,31 @@ TEST(MenuFiles, ABareNameIsFoundBesideTheMenuAndBesideTheProgram) {
         const char* shown;
     } cases[] = {
         {"beside the program", {{"MENU/MENU.DAT", "INSTALLED,,,\r\nA,,,X\r\n"}}, {program}, "", "INSTALLED"},
-        {"the current directory first", {{"MENU/MENU.DAT", "INSTALLED,,,\r\n"}, {"MENU.DAT", "HERE,,,\r\n"}}, {program}, "", "HERE"},
-        {"a named file beside the program", {{"MENU/WORK.DAT", "WORK MENU,,,\r\n"}}, {program, "WORK.DAT"}, "", "WORK MENU"},
+        {"the current directory first",
+         {{"MENU/MENU.DAT", "INSTALLED,,,\r\n"}, {"MENU.DAT", "HERE,,,\r\n"}},
+         {program},
+         "",
+         "HERE"},
+        {"a named file beside the program",
+         {{"MENU/WORK.DAT", "WORK MENU,,,\r\n"}},
+         {program, "WORK.DAT"},
+         "",
+         "WORK MENU"},
         {"a nested file beside the menu that names it",
-         {{"MENU/MENU.DAT", "INSTALLED,,,\r\nMORE,,,(NEST)MORE.DAT\r\n"}, {"MENU/MORE.DAT", "NESTED MENU,,,\r\nB,,,BACK\r\n"}},
-         {program}, "key Enter\n", "NESTED MENU"},
+         {{"MENU/MENU.DAT", "INSTALLED,,,\r\nMORE,,,(NEST)MORE.DAT\r\n"},
+          {"MENU/MORE.DAT", "NESTED MENU,,,\r\nB,,,BACK\r\n"}},
+         {program},
+         "key Enter\n",
+         "NESTED MENU"},
         {"a nested file with a directory is not looked for elsewhere",
          {{"MENU/MENU.DAT", "INSTALLED,,,\r\nMORE,,,(NEST)SUB\\MORE.DAT\r\n"}, {"MENU/MORE.DAT", "NESTED MENU,,,\r\n"}},
-         {program}, "key Enter\n", "Could Not Open  SUB\\MORE.DAT"},
-        {"a program named without a directory looks nowhere else", {{"MENU/MENU.DAT", "INSTALLED,,,\r\n"}}, {"MENU"}, "",
+         {program},
+         "key Enter\n",
+         "Could Not Open  SUB\\MORE.DAT"},
+        {"a program named without a directory looks nowhere else",
+         {{"MENU/MENU.DAT", "INSTALLED,,,\r\n"}},
+         {"MENU"},
+         "",
          "Could Not Open  MENU.DAT"},
     };
     for (auto& c : cases) {
@@ -195,7 +231,12 @@ TEST(Help, BothProgramsPrintTheirUsageAndTouchNoFile) {
 // the screen like DOS's own output, so every line shows and the prompt that
 // follows starts on a line of its own.
 TEST(Help, TextsAtThePromptScrollFromTheBottomRow) {
-    struct Case { std::vector<std::string> args; bool shell; const char* first; const char* last; };
+    struct Case {
+        std::vector<std::string> args;
+        bool shell;
+        const char* first;
+        const char* last;
+    };
     for (const Case& c : {Case{{"MENU", "-V"}, true, "Version 4.0F  06-01-88", "Version 4.0F  06-01-88"},
                           Case{{"MENU", "/?"}, true, "MENU [options] [menu file]", "More:"},
                           Case{{"KESTRIL", "/?"}, false, "KESTRIL [-B|-C] [-E] [menu file]", "More:"}}) {
@@ -218,7 +259,7 @@ TEST(Help, TextsAtThePromptScrollFromTheBottomRow) {
     }
 }
 
-}  // namespace
+}   // namespace
 
 namespace {
 
@@ -234,4 +275,4 @@ TEST(MenuFiles, ControlCharactersInAMissingNameStayOnTheLine) {
     EXPECT_EQ(m.pc.cursorRow(), 1);
 }
 
-}  // namespace
+}   // namespace

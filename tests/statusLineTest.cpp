@@ -30,18 +30,25 @@ std::string dateText(int y, int m, int d) {
 }
 
 TEST(StatusLine, TimeTexts) {
-    struct { int h, m, s; bool seconds; const char* text; } cases[] = {
+    struct {
+        int h, m, s;
+        bool seconds;
+        const char* text;
+    } cases[] = {
         {0, 0, 0, true, "12:00:00am  "}, {11, 59, 59, true, "11:59:59am  "}, {12, 0, 0, true, "12:00:00pm  "},
-        {13, 5, 9, true, "1:05:09pm  "}, {9, 41, 0, false, "9:41am  "}, {23, 59, 59, false, "11:59pm  "},
+        {13, 5, 9, true, "1:05:09pm  "}, {9, 41, 0, false, "9:41am  "},      {23, 59, 59, false, "11:59pm  "},
     };
     for (auto& c : cases) EXPECT_EQ(timeText(c.h, c.m, c.s, c.seconds), c.text) << c.h << ":" << c.m << ":" << c.s;
 }
 
 TEST(StatusLine, DateTexts) {
-    struct { int y, m, d; const char* text; } cases[] = {
-        {1980, 1, 1, "Tue Jan-1-1980"}, {1987, 9, 30, "Wed Sept-30-1987"}, {1987, 10, 1, "Thur Oct-1-1987"},
-        {2000, 2, 29, "Tue Feb-29-2000"}, {2100, 3, 1, "Mon Mar-1-2100"}, {2026, 4, 3, "Fri April-3-2026"},
-        {2026, 6, 30, "Tue June-30-2026"}, {2026, 7, 4, "Sat July-4-2026"}, {2107, 12, 31, "Sat Dec-31-2107"},
+    struct {
+        int y, m, d;
+        const char* text;
+    } cases[] = {
+        {1980, 1, 1, "Tue Jan-1-1980"},    {1987, 9, 30, "Wed Sept-30-1987"}, {1987, 10, 1, "Thur Oct-1-1987"},
+        {2000, 2, 29, "Tue Feb-29-2000"},  {2100, 3, 1, "Mon Mar-1-2100"},    {2026, 4, 3, "Fri April-3-2026"},
+        {2026, 6, 30, "Tue June-30-2026"}, {2026, 7, 4, "Sat July-4-2026"},   {2107, 12, 31, "Sat Dec-31-2107"},
     };
     for (auto& c : cases) EXPECT_EQ(dateText(c.y, c.m, c.d), c.text);
 }
@@ -104,11 +111,15 @@ TEST(StatusLine, NumAndCapsFollowTheLockKeys) {
 }
 
 TEST(Blanking, FollowsTheMinuteRule) {
-    struct { const char* option; const char* start; double waitSeconds; bool blanked; } cases[] = {
-        {"-I1", "10:00:30", 88, false},    // 10:01:58
-        {"-I1", "10:00:30", 91, true},     // 10:02:01: the minute changed twice since the key
-        {"-I0", "10:00:30", 400, false},
-        {nullptr, "10:00:30", 400, false},
+    struct {
+        const char* option;
+        const char* start;
+        double waitSeconds;
+        bool blanked;
+    } cases[] = {
+        {"-I1", "10:00:30", 88, false},   // 10:01:58
+        {"-I1", "10:00:30", 91, true},    // 10:02:01: the minute changed twice since the key
+        {"-I0", "10:00:30", 400, false}, {nullptr, "10:00:30", 400, false},
         {"-F2", "10:00:30", 140, false},   // 10:02:50
         {"-F2", "10:00:30", 152, true},    // 10:03:02
     };
@@ -161,4 +172,4 @@ TEST(Blanking, NumLockWakesTheScreenWithNumShown) {
     EXPECT_EQ(m.pc.cellChar(4, 5), 0xC9);
 }
 
-}  // namespace
+}   // namespace

@@ -18,16 +18,26 @@ namespace {
 
 std::string itemsMenu(int n) {
     std::string s = "T,,,\r\n";
-    for (int i = 1; i <= n; i++) s += "ITEM" + std::to_string(i) + ",Description number " + std::to_string(i) + ",,X\r\n";
+    for (int i = 1; i <= n; i++)
+        s += "ITEM" + std::to_string(i) + ",Description number " + std::to_string(i) + ",,X\r\n";
     return s;
 }
 
 TEST(TerminalReplay, EveryStepShowsThePcScreenOnEveryTerminal) {
-    const std::string sample = "MAIN,,,,BOSS\r\nWP,Write letters,C:\\WP,WP.EXE\r\nCALC,Sums,,CALC.EXE,PW\r\nDB,Data,,DB.EXE\r\n"
-                               "NEST,Another menu,,(NEST)OTHER.DAT\r\nTOOLS,The submenu,,SWAP\r\nTOOLS,SUBMENU,,\r\n"
-                               "CHK,Check,,CHKDSK\r\nBACK,Back,,SWAP\r\n";
-    struct Session { const char* what; std::string menu; std::vector<std::string> args; std::string script; } sessions[] = {
-        {"every movement key", sample, {"MENU"}, "key Down Up Right Left Tab Space Home End Shift+Tab\nkey c d w\nwait 2\n"},
+    const std::string sample =
+        "MAIN,,,,BOSS\r\nWP,Write letters,C:\\WP,WP.EXE\r\nCALC,Sums,,CALC.EXE,PW\r\nDB,Data,,DB.EXE\r\n"
+        "NEST,Another menu,,(NEST)OTHER.DAT\r\nTOOLS,The submenu,,SWAP\r\nTOOLS,SUBMENU,,\r\n"
+        "CHK,Check,,CHKDSK\r\nBACK,Back,,SWAP\r\n";
+    struct Session {
+        const char* what;
+        std::string menu;
+        std::vector<std::string> args;
+        std::string script;
+    } sessions[] = {
+        {"every movement key",
+         sample,
+         {"MENU"},
+         "key Down Up Right Left Tab Space Home End Shift+Tab\nkey c d w\nwait 2\n"},
         {"SWAP and back", sample, {"MENU"}, "key End Up Enter\nkey Enter\nkey Home\n"},
         {"NEST", sample, {"MENU"}, "key Down Down Down Down Enter\nkey Enter\n"},
         {"the password prompt", sample, {"MENU"}, "key Right Enter\ntype pw\nkey Backspace Enter\n"},
@@ -110,11 +120,12 @@ TEST(TerminalReplay, TheSmallWindowNoticeIsTheTerminalsOwnColours) {
             VTermScreenCell cell;
             vterm_screen_get_cell(replay.screen, VTermPos{y, x}, &cell);
             text += cell.chars[0] ? (char)cell.chars[0] : ' ';
-            EXPECT_TRUE(VTERM_COLOR_IS_DEFAULT_FG(&cell.fg) || cell.chars[0] == 0 || cell.chars[0] == ' ') << y << "," << x;
+            EXPECT_TRUE(VTERM_COLOR_IS_DEFAULT_FG(&cell.fg) || cell.chars[0] == 0 || cell.chars[0] == ' ')
+                << y << "," << x;
             EXPECT_TRUE(VTERM_COLOR_IS_DEFAULT_BG(&cell.bg)) << y << "," << x;
         }
     EXPECT_NE(text.find("This screen needs a terminal of at"), std::string::npos) << text;
     EXPECT_NE(text.find("press q to leave"), std::string::npos) << text;
 }
 
-}  // namespace
+}   // namespace

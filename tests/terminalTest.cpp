@@ -38,7 +38,11 @@ std::vector<KeyStroke> decode(const std::string& bytes, bool thenTimeout = true)
 }
 
 TEST(KeyDecoder, TerminalSequencesBecomePcKeys) {
-    struct { const char* what; std::string bytes; std::vector<const char*> keys; } cases[] = {
+    struct {
+        const char* what;
+        std::string bytes;
+        std::vector<const char*> keys;
+    } cases[] = {
         {"letters", "aZ7/", {"a", "Z", "7", "/"}},
         {"Enter, Tab, Backspace", "\r\t\x7f\x08", {"Enter", "Tab", "Backspace", "Backspace"}},
         {"a lone Esc", "\x1b", {"Esc"}},
@@ -51,14 +55,21 @@ TEST(KeyDecoder, TerminalSequencesBecomePcKeys) {
         {"F5 to F10", "\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~", {"F5", "F6", "F7", "F8", "F9", "F10"}},
         {"Linux console F1", "\x1b[[A\x1b[[E", {"F1", "F5"}},
         {"Shift+F1 Ctrl+F5 Alt+F10", "\x1b[1;2P\x1b[15;5~\x1b[21;3~", {"Shift+F1", "Ctrl+F5", "Alt+F10"}},
-        {"Ctrl+arrows", "\x1b[1;5D\x1b[1;5C\x1b[1;5H\x1b[1;5F\x1b[5;5~\x1b[6;5~",
+        {"Ctrl+arrows",
+         "\x1b[1;5D\x1b[1;5C\x1b[1;5H\x1b[1;5F\x1b[5;5~\x1b[6;5~",
          {"Ctrl+Left", "Ctrl+Right", "Ctrl+Home", "Ctrl+End", "Ctrl+PgUp", "Ctrl+PgDn"}},
         {"Shift+Tab", "\x1b[Z", {"Shift+Tab"}},
-        {"Alt+letters and digits", "\x1bx\x1bQ\x1b" "1\x1b-\x1b=", {"Alt+X", "Alt+Q", "Alt+1", "Alt+-", "Alt+="}},
+        {"Alt+letters and digits",
+         "\x1bx\x1bQ\x1b"
+         "1\x1b-\x1b=",
+         {"Alt+X", "Alt+Q", "Alt+1", "Alt+-", "Alt+="}},
         {"Ctrl+letters", "\x01\x03\x1a", {"Ctrl+A", "Ctrl+C", "Ctrl+Z"}},
         {"Ctrl+2 is NUL", std::string(1, '\0'), {"Ctrl+2"}},
         {"UTF-8 with a code page 437 glyph", "\xc3\xa9\xe2\x95\x90", {"0x0082", "0x00CD"}},
-        {"UTF-8 without one is dropped", "\xe2\x82\xac" "a", {"a"}},
+        {"UTF-8 without one is dropped",
+         "\xe2\x82\xac"
+         "a",
+         {"a"}},
         {"an unknown sequence is dropped", "\x1b[99~b", {"b"}},
         {"mouse reports are never keys", "\x1b[<0;10;5M\x1b[<0;10;5mx\x1b[<64;1;1M\x1b[<35;80;25M", {"x"}},
     };
@@ -89,7 +100,6 @@ TEST(KeyDecoder, AnEscWaitsForWhatMayFollow) {
 
 // ---- the real terminal ----
 
-
 bool haveTmux() {
     return std::system("command -v tmux >/dev/null 2>&1") == 0;
 }
@@ -102,8 +112,9 @@ TEST(RealTerminal, TheSampleMenuLooksRightAndAnswersTheKeys) {
     }
     std::string socket = "menutest" + std::to_string(getpid());
     std::string tmux = "tmux -L " + socket + " ";
-    testing_support::commandOutput(tmux + "new-session -d -x 80 -y 25 -s m \"cd '" + dir.path() + "' && TERM=xterm-256color " +
-        MENU_TERMINAL_PATH + " --hand-off; echo EXITCODE=\\$?; sleep 5\"");
+    testing_support::commandOutput(tmux + "new-session -d -x 80 -y 25 -s m \"cd '" + dir.path() +
+                                   "' && TERM=xterm-256color " + MENU_TERMINAL_PATH +
+                                   " --hand-off; echo EXITCODE=\\$?; sleep 5\"");
     auto screen = [&] { return testing_support::commandOutput(tmux + "capture-pane -p -t m"); };
     auto waitFor = [&](const std::string& text) {
         for (int i = 0; i < 100; i++) {
@@ -233,20 +244,25 @@ struct PtyChild {
 const char SmallMenu[] = "T,,,\r\nONE,First,,A\r\nBAD,Missing,,(NEST)NOFILE.DAT\r\n";
 
 TEST(TerminalRestored, OnEveryWayOut) {
-    struct { const char* what; int signalToSend; std::string keys; int exitCode; int killedBy; } cases[] = {
-        {"normal exit", 0, "\r", 0, 0},
-        {"exit code 1", 0, "\t\r", 1, 0},
-        {"SIGTERM", SIGTERM, "", -1, SIGTERM},
-        {"SIGHUP", SIGHUP, "", -1, SIGHUP},
-        {"SIGQUIT", SIGQUIT, "", -1, SIGQUIT},
-        {"a crash", SIGSEGV, "", -1, SIGSEGV},
+    struct {
+        const char* what;
+        int signalToSend;
+        std::string keys;
+        int exitCode;
+        int killedBy;
+    } cases[] = {
+        {"normal exit", 0, "\r", 0, 0},        {"exit code 1", 0, "\t\r", 1, 0},
+        {"SIGTERM", SIGTERM, "", -1, SIGTERM}, {"SIGHUP", SIGHUP, "", -1, SIGHUP},
+        {"SIGQUIT", SIGQUIT, "", -1, SIGQUIT}, {"a crash", SIGSEGV, "", -1, SIGSEGV},
     };
     for (auto& c : cases) {
         PtyChild child(SmallMenu);
         ASSERT_TRUE(child.readUntil("ONE")) << c.what << ": " << child.output;
         EXPECT_FALSE(child.cooked()) << c.what << ": raw while the menu runs";
-        if (c.signalToSend) kill(child.pid, c.signalToSend);
-        else child.send(c.keys);
+        if (c.signalToSend)
+            kill(child.pid, c.signalToSend);
+        else
+            child.send(c.keys);
         int killedBy = 0;
         int code = child.waitExit(&killedBy);
 #ifdef MENU_SANITIZED
@@ -262,7 +278,8 @@ TEST(TerminalRestored, OnEveryWayOut) {
         }
         EXPECT_TRUE(child.cooked()) << c.what << ": the terminal modes came back";
         EXPECT_NE(child.output.rfind("\x1b[?1049l"), std::string::npos) << c.what << ": left the alternate screen";
-        EXPECT_GT(child.output.rfind("\x1b[?1002l"), child.output.rfind("\x1b[?1002h")) << c.what << ": mouse reports off";
+        EXPECT_GT(child.output.rfind("\x1b[?1002l"), child.output.rfind("\x1b[?1002h"))
+            << c.what << ": mouse reports off";
     }
 }
 
@@ -364,7 +381,7 @@ TEST(TerminalRestored, StopAndContinueLeaveItUsableAndRedrawn) {
     EXPECT_TRUE(child.cooked());
 }
 
-}  // namespace
+}   // namespace
 
 namespace {
 
@@ -382,9 +399,9 @@ struct TmuxWindow {
             dir.write(name, virtualpc::hostFileBytes(std::string(MENU_SOURCE_DIR) + "/examples/" + name));
         }
         for (auto& f : files) dir.write(f.first, f.second);
-        testing_support::commandOutput(tmux + "new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
-                                       " -s m \"cd '" + dir.path() + "' && " + environment + " TERM=xterm-256color " + program +
-                                       "; echo EXITCODE=\\$?; sleep 5\"");
+        testing_support::commandOutput(tmux + "new-session -d -x " + std::to_string(columns) + " -y " +
+                                       std::to_string(rows) + " -s m \"cd '" + dir.path() + "' && " + environment +
+                                       " TERM=xterm-256color " + program + "; echo EXITCODE=\\$?; sleep 5\"");
     }
     ~TmuxWindow() { testing_support::commandOutput(tmux + "kill-server"); }
     std::string screen() { return testing_support::commandOutput(tmux + "capture-pane -p -t m"); }
@@ -439,7 +456,11 @@ TEST(RealTerminal, EightyByTwentyFourShowsAllOfBothPrograms) {
 TEST(RealTerminal, TheBuilderLeavesWithEscOrCtrlCAndSavesNothing) {
     if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
     const std::string sample = virtualpc::hostFileBytes(std::string(MENU_SOURCE_DIR) + "/examples/MENU.DAT");
-    struct { const char* keys; const char* status; const char* shown; } cases[] = {
+    struct {
+        const char* keys;
+        const char* status;
+        const char* shown;
+    } cases[] = {
         // Esc and a letter at once would be Alt with the letter: y follows
         // once the question shows.
         {"Escape", "EXITCODE=0", "Not Saved: MENU.DAT Is As It Was"},
@@ -478,7 +499,7 @@ TEST(RealTerminal, AnyLocaleDrawsAVisibleFrame) {
     }
 }
 
-}  // namespace
+}   // namespace
 
 namespace {
 
@@ -525,7 +546,7 @@ TEST(RealTerminal, AClickWithTheMouseRunsAnItem) {
     EXPECT_EQ(menu.dir.read("runit.bat"), "VER  \r\npause\r\nCD C:\\\r\nC:\r\nMENU.BAT\r\n");
 }
 
-}  // namespace
+}   // namespace
 
 namespace {
 
@@ -536,9 +557,12 @@ TEST(LinuxMenu, RunsTheChosenItemAndComesBack) {
     if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
     testing_support::ScratchDirectory place;
     place.write("NEXT.DAT", "NEXT,,,\r\nBACK,Back by a relative path,,(NEST)sub/../MENU.DAT\r\n");
-    std::string menu = "LINUX,,,\r\nSHOW,Shows where it runs," + place.path() + ",echo shown in; pwd(P)\r\n"
+    std::string menu = "LINUX,,,\r\nSHOW,Shows where it runs," + place.path() +
+                       ",echo shown in; pwd(P)\r\n"
                        "QUIET,Runs without a pause,,echo quiet > quiet.txt\r\n"
-                       "ABSOLUTE,Nests by a full path,,(NEST)" + place.path() + "/NEXT.DAT\r\n"
+                       "ABSOLUTE,Nests by a full path,,(NEST)" +
+                       place.path() +
+                       "/NEXT.DAT\r\n"
                        "EXIT,Leave,,DOS,\r\n";
     TmuxWindow window(80, 25, "", MENU_TERMINAL_PATH, {{"MENU.DAT", menu}, {"sub/x", ""}});
     window.waitFor("Shows where it runs");
@@ -550,7 +574,8 @@ TEST(LinuxMenu, RunsTheChosenItemAndComesBack) {
     window.keys("q");   // QUIET: its first letter, then Enter
     window.waitFor("Runs without a pause");
     window.keys("Enter");
-    for (int i = 0; i < 100 && !window.dir.exists("quiet.txt"); i++) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (int i = 0; i < 100 && !window.dir.exists("quiet.txt"); i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(window.dir.read("quiet.txt"), "quiet\n");
     window.waitFor("Shows where it runs");
     window.keys("a");
@@ -569,10 +594,15 @@ TEST(LinuxMenu, RunsTheChosenItemAndComesBack) {
 // by ../ from another directory.
 TEST(LinuxMenu, PrintModeGivesTheChoiceToAScript) {
     if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
-    struct { const char* key; const char* result; } cases[] = {{"Enter", "CODE=0 CHOICE=[DIR /W]"}, {"Escape", "CODE=1 CHOICE=[]"}};
+    struct {
+        const char* key;
+        const char* result;
+    } cases[] = {{"Enter", "CODE=0 CHOICE=[DIR /W]"}, {"Escape", "CODE=1 CHOICE=[]"}};
     for (auto& c : cases) {
-        TmuxWindow window(80, 25, "cd sub &&", std::string("c=\\$(") + MENU_TERMINAL_PATH + " --print ../MENU.DAT); echo CODE=\\$? CHOICE=[\\$c]; true",
-                          {{"sub/x", ""}});
+        TmuxWindow window(
+            80, 25, "cd sub &&",
+            std::string("c=\\$(") + MENU_TERMINAL_PATH + " --print ../MENU.DAT); echo CODE=\\$? CHOICE=[\\$c]; true",
+            {{"sub/x", ""}});
         window.waitFor("The files of the start directory");
         window.keys(c.key);
         std::string after = window.waitFor("CODE=");
@@ -581,7 +611,8 @@ TEST(LinuxMenu, PrintModeGivesTheChoiceToAScript) {
     TmuxWindow absolute(80, 25, "cd / &&", std::string("true; ") + MENU_TERMINAL_PATH + " --print");
     std::string path = absolute.dir.path() + "/MENU.DAT";
     TmuxWindow byPath(80, 25, "cd / &&", std::string(MENU_TERMINAL_PATH) + " --print " + path);
-    EXPECT_NE(byPath.waitFor("The files of the start directory").find("MAIN MENU"), std::string::npos) << byPath.screen();
+    EXPECT_NE(byPath.waitFor("The files of the start directory").find("MAIN MENU"), std::string::npos)
+        << byPath.screen();
 }
 
 // The notice of a small window in the terminal's own colours, wrapped to it;
@@ -613,12 +644,17 @@ TEST(LinuxMenu, WithoutAnAlternateScreenTheScreenIsLeftClean) {
 
 // Help and the version need no terminal; -N sends no mouse sequence.
 TEST(LinuxMenu, HelpWithoutATerminalAndNoMouseWithN) {
-    std::string help = testing_support::commandOutput(std::string(MENU_TERMINAL_PATH) + " --help | cat; echo status=$?");
+    std::string help =
+        testing_support::commandOutput(std::string(MENU_TERMINAL_PATH) + " --help | cat; echo status=$?");
     EXPECT_NE(help.find("usage: menu"), std::string::npos) << help;
     EXPECT_NE(help.find("man menu"), std::string::npos) << help;
-    EXPECT_NE(testing_support::commandOutput(std::string(MENU_TERMINAL_PATH) + " -h < /dev/null").find("usage: menu"), std::string::npos);
-    EXPECT_NE(testing_support::commandOutput(std::string(MENU_TERMINAL_PATH) + " -V | cat").find("Version"), std::string::npos);
-    EXPECT_NE(testing_support::commandOutput(std::string(KESTRIL_TERMINAL_PATH) + " --help | cat").find("usage: KESTRIL"), std::string::npos);
+    EXPECT_NE(testing_support::commandOutput(std::string(MENU_TERMINAL_PATH) + " -h < /dev/null").find("usage: menu"),
+              std::string::npos);
+    EXPECT_NE(testing_support::commandOutput(std::string(MENU_TERMINAL_PATH) + " -V | cat").find("Version"),
+              std::string::npos);
+    EXPECT_NE(
+        testing_support::commandOutput(std::string(KESTRIL_TERMINAL_PATH) + " --help | cat").find("usage: KESTRIL"),
+        std::string::npos);
     PtyChild child(SmallMenu, 25, 80, nullptr, "-N");
     ASSERT_TRUE(child.readUntil("ONE")) << child.output;
     child.send("\x1b");
@@ -647,4 +683,4 @@ TEST(TerminalRestored, EveryTerminatingSignal) {
     EXPECT_TRUE(limited.cooked());
 }
 
-}  // namespace
+}   // namespace

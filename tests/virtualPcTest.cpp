@@ -19,19 +19,23 @@ namespace {
 TEST(VirtualKeyboard, CtrlCEndsAProgramThroughDosUnlessTheGuardSwallowsIt) {
     for (const char* key : {"Ctrl+C", "Ctrl+Break", "Shift+Ctrl+C", "Alt+Ctrl+Break"}) {
         Machine bare;
-        auto run = bare.runCode([] {
-            for (;;) dosInputStatus();
-        }, std::string("key ") + key + "\n");
+        auto run = bare.runCode(
+            [] {
+                for (;;) dosInputStatus();
+            },
+            std::string("key ") + key + "\n");
         EXPECT_TRUE(run.ended) << key;
         EXPECT_TRUE(bare.pc.endedByBreak) << key;
 
         // With a handler of the program's own on vector 23h, DOS echoes ^C
         // and goes on.
         Machine ignoring;
-        auto goesOn = ignoring.runCode([] {
-            setInterruptVector(DosBreakVector, breakIgnoreEntry());
-            for (;;) dosInputStatus();
-        }, std::string("key ") + key + "\n");
+        auto goesOn = ignoring.runCode(
+            [] {
+                setInterruptVector(DosBreakVector, breakIgnoreEntry());
+                for (;;) dosInputStatus();
+            },
+            std::string("key ") + key + "\n");
         EXPECT_FALSE(goesOn.ended) << key;
         EXPECT_EQ(trimRight(row(ignoring.pc, 0)), "^C") << key;
 
@@ -43,13 +47,15 @@ TEST(VirtualKeyboard, CtrlCEndsAProgramThroughDosUnlessTheGuardSwallowsIt) {
             guarded.pc.setKeyIntercept(intercept);
             std::vector<u16> codes;
             u8 vector = 0;
-            auto second = guarded.runCode([&] {
-                vector = breakGuardVector();
-                setInterruptVector(vector, breakGuardHandler(vector, getInterruptVector(vector)));
-                setInterruptVector(BiosBreakVector, breakIgnoringHandler());
-                for (;;)
-                    if (keyWaiting()) codes.push_back(readKey());
-            }, std::string("key ") + key + "\nkey x\n");
+            auto second = guarded.runCode(
+                [&] {
+                    vector = breakGuardVector();
+                    setInterruptVector(vector, breakGuardHandler(vector, getInterruptVector(vector)));
+                    setInterruptVector(BiosBreakVector, breakIgnoringHandler());
+                    for (;;)
+                        if (keyWaiting()) codes.push_back(readKey());
+                },
+                std::string("key ") + key + "\nkey x\n");
             std::string what = std::string(key) + (intercept ? " at the intercept" : " after the BIOS");
             EXPECT_EQ(vector, intercept ? BiosSystemVector : KeyboardVector) << what;
             EXPECT_FALSE(second.ended) << what;
@@ -78,11 +84,13 @@ TEST(VirtualKeyboard, LockKeysToggleTheShiftState) {
 TEST(VirtualKeyboard, DosGivesExtendedKeysAsZeroThenScanCode) {
     Machine m;
     u8 first = 1, second = 0, third = 0;
-    m.runCode([&] {
-        first = readConsoleKey();
-        second = readConsoleKey();
-        third = readConsoleKey();
-    }, "key F1 q\n");
+    m.runCode(
+        [&] {
+            first = readConsoleKey();
+            second = readConsoleKey();
+            third = readConsoleKey();
+        },
+        "key F1 q\n");
     EXPECT_EQ(first, 0);
     EXPECT_EQ(second, 0x3B);
     EXPECT_EQ(third, 'q');
@@ -144,11 +152,13 @@ TEST(VirtualFiles, AnInjectedFaultFailsExactlyThatOperation) {
 }
 
 TEST(VirtualClock, CrossesMidnightMonthsAndYears) {
-    struct { int y, m, d, h, mi, s; long advanceSeconds; int ey, em, ed, eh, emi, es, weekday; } cases[] = {
-        {2026, 1, 1, 23, 59, 59, 1, 2026, 1, 2, 0, 0, 0, 5},
-        {2024, 2, 28, 23, 59, 0, 60, 2024, 2, 29, 0, 0, 0, 4},
-        {2100, 2, 28, 12, 0, 0, 86400, 2100, 3, 1, 12, 0, 0, 1},
-        {1999, 12, 31, 23, 0, 0, 7200, 2000, 1, 1, 1, 0, 0, 6},
+    struct {
+        int y, m, d, h, mi, s;
+        long advanceSeconds;
+        int ey, em, ed, eh, emi, es, weekday;
+    } cases[] = {
+        {2026, 1, 1, 23, 59, 59, 1, 2026, 1, 2, 0, 0, 0, 5},     {2024, 2, 28, 23, 59, 0, 60, 2024, 2, 29, 0, 0, 0, 4},
+        {2100, 2, 28, 12, 0, 0, 86400, 2100, 3, 1, 12, 0, 0, 1}, {1999, 12, 31, 23, 0, 0, 7200, 2000, 1, 1, 1, 0, 0, 6},
         {1980, 1, 1, 0, 0, 0, 0, 1980, 1, 1, 0, 0, 0, 2},
     };
     for (auto& c : cases) {
@@ -166,10 +176,13 @@ TEST(VirtualClock, CrossesMidnightMonthsAndYears) {
 }
 
 TEST(KeyNames, ScriptNamesGiveBiosWords) {
-    struct { const char* name; u8 scan, character; } cases[] = {
-        {"Enter", 0x1C, 13}, {"Esc", 0x01, 27}, {"Space", 0x39, ' '}, {"Ctrl+C", 0x2E, 3},
-        {"Shift+Tab", 0x0F, 0}, {"Shift+F3", 0x56, 0}, {"Alt+X", 0x2D, 0}, {"Alt+1", 0x78, 0},
-        {"Ctrl+2", 0x03, 0}, {"A", 0x1E, 'A'}, {"/", 0x35, '/'}, {"0x1C0D", 0x1C, 13},
+    struct {
+        const char* name;
+        u8 scan, character;
+    } cases[] = {
+        {"Enter", 0x1C, 13},    {"Esc", 0x01, 27},     {"Space", 0x39, ' '}, {"Ctrl+C", 0x2E, 3},
+        {"Shift+Tab", 0x0F, 0}, {"Shift+F3", 0x56, 0}, {"Alt+X", 0x2D, 0},   {"Alt+1", 0x78, 0},
+        {"Ctrl+2", 0x03, 0},    {"A", 0x1E, 'A'},      {"/", 0x35, '/'},     {"0x1C0D", 0x1C, 13},
     };
     for (auto& c : cases) {
         virtualpc::KeyStroke k;
@@ -178,10 +191,11 @@ TEST(KeyNames, ScriptNamesGiveBiosWords) {
         EXPECT_EQ(k.character, c.character) << c.name;
     }
     virtualpc::KeyStroke k;
-    for (const char* bad : {"", "Hyper+A", "F11", "0x12", "Nothing"}) EXPECT_FALSE(virtualpc::keyStrokeOf(bad, k)) << bad;
+    for (const char* bad : {"", "Hyper+A", "F11", "0x12", "Nothing"})
+        EXPECT_FALSE(virtualpc::keyStrokeOf(bad, k)) << bad;
 }
 
-}  // namespace
+}   // namespace
 
 namespace {
 
@@ -190,12 +204,20 @@ TEST(VirtualFiles, TheDriveIsTheDirectoryAndNothingOutsideIt) {
     Machine m;
     m.files.write("IN.TXT", "in");
     m.files.write("SUB/DEEP.TXT", "deep");
-    struct { const char* name; int opens; const char* what; } cases[] = {
-        {"IN.TXT", 1, "a plain name"}, {"in.txt", 1, "any case"}, {"C:\\SUB\\DEEP.TXT", 1, "a path"},
-        {"SUB\\..\\IN.TXT", 1, "up again"}, {"..\\..\\..\\IN.TXT", 1, "up from the root stays at the root"},
+    struct {
+        const char* name;
+        int opens;
+        const char* what;
+    } cases[] = {
+        {"IN.TXT", 1, "a plain name"},
+        {"in.txt", 1, "any case"},
+        {"C:\\SUB\\DEEP.TXT", 1, "a path"},
+        {"SUB\\..\\IN.TXT", 1, "up again"},
+        {"..\\..\\..\\IN.TXT", 1, "up from the root stays at the root"},
         {".\\SUB\\.\\DEEP.TXT", 1, "dots"},
         {"..\\..\\..\\..\\..\\etc\\passwd", 0, "the host's files are not on the drive"},
-        {"/etc/passwd", 0, "nor from the root"}, {"SUB", 0, "a directory does not open"},
+        {"/etc/passwd", 0, "nor from the root"},
+        {"SUB", 0, "a directory does not open"},
     };
     for (auto& c : cases) {
         int opened = -1;
@@ -287,4 +309,4 @@ TEST(VirtualFiles, OnlyPlainFilesOpen) {
     EXPECT_NE(run.finalScreen.find("Could Not Open  MENU.DAT"), std::string::npos);
 }
 
-}  // namespace
+}   // namespace

@@ -28,11 +28,16 @@ Output vpc(const std::string& dir, const std::string& arguments, const std::stri
 
 TEST(Vpc, RejectsBadOptionsAndScriptLinesWithExitTwo) {
     testing_support::ScratchDirectory dir;
-    struct { const char* arguments; const char* script; const char* message; } cases[] = {
+    struct {
+        const char* arguments;
+        const char* script;
+        const char* message;
+    } cases[] = {
         {"--mode x menu", "", "bad --mode"},
         {"--clock 2026-13-01 menu", "", "bad --clock"},
         {"--dir nowhere menu", "", "bad --dir"},
-        {"--dir 'C:\\AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA' menu", "", "longer than DOS allows"},
+        {"--dir 'C:\\AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA' menu", "",
+         "longer than DOS allows"},
         {"--env NOEQUALS menu", "", "bad --env"},
         {"--bogus menu", "", "unknown option"},
         {"", "", "no program"},
@@ -79,4 +84,4 @@ TEST(Vpc, TextRowsShowWhatAPersonSees) {
     EXPECT_NE(row.find("Short"), std::string::npos) << row;
 }
 
-}  // namespace
+}   // namespace

@@ -38,7 +38,10 @@ void biosScrollUp(u8 lines, u8 fill, u8 top, u8 left, u8 bottom, u8 right) {
     u16 ax = (u16)(0x0600 | lines), bx = (u16)(fill << 8);
     u16 cx = (u16)((top << 8) | left), dx = (u16)((bottom << 8) | right);
     // Some BIOSes lose BP in the scroll function.
-    asm volatile("pushw %%bp; int $0x10; popw %%bp" : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx) : : "si", "di", "cc", "memory");
+    asm volatile("pushw %%bp; int $0x10; popw %%bp"
+                 : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx)
+                 :
+                 : "si", "di", "cc", "memory");
 }
 
 void biosWriteCharAttr(u8 ch, u8 attribute, u8 page, u16 count) {
@@ -117,7 +120,10 @@ u8 dosCurrentDrive() {
 
 void dosSetVector(u8 number, FarAddress handler) {
     u16 ax = (u16)(0x2500 | number), dx = (u16)handler, segment = (u16)(handler >> 16);
-    asm volatile("pushw %%ds; movw %2, %%ds; int $0x21; popw %%ds" : "+a"(ax), "+d"(dx) : "r"(segment) : "cc", "memory");
+    asm volatile("pushw %%ds; movw %2, %%ds; int $0x21; popw %%ds"
+                 : "+a"(ax), "+d"(dx)
+                 : "r"(segment)
+                 : "cc", "memory");
 }
 
 FarAddress dosGetVector(u8 number) {
@@ -145,8 +151,7 @@ void dosGetTime(DosTime* time) {
 }
 
 // The carry flag reports a failure; AX then holds the DOS error code.
-#define DOS_CALL(ax, carry, ...) \
-    asm volatile("int $0x21; setc %1" : "+a"(ax), "=qm"(carry) __VA_ARGS__)
+#define DOS_CALL(ax, carry, ...) asm volatile("int $0x21; setc %1" : "+a"(ax), "=qm"(carry)__VA_ARGS__)
 
 u16 dosGetCurrentDirectory(u8 drive, char* buffer64) {
     u16 ax = 0x4700, dx = drive;
@@ -191,28 +196,28 @@ i16 dosOpen(const char* name, u8 access) {
     u16 ax = (u16)(0x3D00 | access);
     u8 carry;
     DOS_CALL(ax, carry, : "d"(name) : "cc", "memory");
-    return carry ? (i16)-(i16)ax : (i16)ax;
+    return carry ? (i16) - (i16)ax : (i16)ax;
 }
 
 i16 dosCreate(const char* name) {
     u16 ax = 0x3C00;
     u8 carry;
     DOS_CALL(ax, carry, : "d"(name), "c"(0) : "cc", "memory");
-    return carry ? (i16)-(i16)ax : (i16)ax;
+    return carry ? (i16) - (i16)ax : (i16)ax;
 }
 
 i16 dosRead(i16 handle, void* buffer, u16 count) {
     u16 ax = 0x3F00;
     u8 carry;
     DOS_CALL(ax, carry, : "b"(handle), "c"(count), "d"(buffer) : "cc", "memory");
-    return carry ? (i16)-(i16)ax : (i16)ax;
+    return carry ? (i16) - (i16)ax : (i16)ax;
 }
 
 i16 dosWrite(i16 handle, const void* buffer, u16 count) {
     u16 ax = 0x4000;
     u8 carry;
     DOS_CALL(ax, carry, : "b"(handle), "c"(count), "d"(buffer) : "cc", "memory");
-    return carry ? (i16)-(i16)ax : (i16)ax;
+    return carry ? (i16) - (i16)ax : (i16)ax;
 }
 
 i32 dosSeek(i16 handle, i32 offset, u8 whence) {
@@ -226,7 +231,7 @@ i16 dosClose(i16 handle) {
     u16 ax = 0x3E00;
     u8 carry;
     DOS_CALL(ax, carry, : "b"(handle) : "cc", "memory");
-    return carry ? (i16)-(i16)ax : 0;
+    return carry ? (i16) - (i16)ax : 0;
 }
 
 void dosExit(u8 code) {
@@ -248,7 +253,8 @@ u16 mouseResetDriver() {
     if (vector == 0) return 0;
     u8 first;
     asm volatile("pushw %%fs; movw %1, %%fs; movb %%fs:(%2), %0; popw %%fs"
-                 : "=q"(first) : "r"((u16)(vector >> 16)), "r"((u32)(u16)vector));
+                 : "=q"(first)
+                 : "r"((u16)(vector >> 16)), "r"((u32)(u16)vector));
     if (first == 0xCF) return 0;
     u16 ax = 0x0000, bx = 0;
     asm volatile("int $0x33" : "+a"(ax), "+b"(bx) : : "cx", "dx", "cc", "memory");
@@ -281,11 +287,14 @@ bool biosCallsKeyIntercept() {
     u16 ax = 0xC000, bx, segment;
     bool carry;
     asm volatile("pushw %%es; int $0x15; movw %%es, %2; popw %%es"
-                 : "+a"(ax), "=b"(bx), "=r"(segment), "=@ccc"(carry) : : "memory");
+                 : "+a"(ax), "=b"(bx), "=r"(segment), "=@ccc"(carry)
+                 :
+                 : "memory");
     if (carry || (ax >> 8) != 0) return false;
     u8 features;
     asm volatile("pushw %%es; movw %1, %%es; movb %%es:(%2), %0; popw %%es"
-                 : "=q"(features) : "r"(segment), "r"((u32)(u16)(bx + ConfigurationFeatures1)));
+                 : "=q"(features)
+                 : "r"(segment), "r"((u32)(u16)(bx + ConfigurationFeatures1)));
     return (features & KeyInterceptCalled) != 0;
 }
 
@@ -302,7 +311,9 @@ FarAddress keyboardGuardEntry(u8 vector, FarAddress chainTo) {
     return ((FarAddress)codeSegment << 16) | (u16)(u32)handler;
 }
 
-bool machineNamesKeepCase() { return false; }
+bool machineNamesKeepCase() {
+    return false;
+}
 
 void machineClockInterest(u16) {}
 

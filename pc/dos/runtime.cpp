@@ -76,7 +76,8 @@ BlockHeader* nextBlock(BlockHeader* b) {
 u8 farByte(u16 segment, u16 offset) {
     u8 value;
     asm volatile("pushw %%fs; movw %1, %%fs; movb %%fs:(%2), %0; popw %%fs"
-                 : "=q"(value) : "r"(segment), "r"((u32)offset));
+                 : "=q"(value)
+                 : "r"(segment), "r"((u32)offset));
     return value;
 }
 
@@ -140,7 +141,7 @@ void say(const char* text) {
     for (; *text; text++) dosDirectOutput((u8)*text);
 }
 
-}  // namespace
+}   // namespace
 
 void* heapAllocate(u16 bytes) {
     u16 need = (u16)((bytes + sizeof(BlockHeader) + 3) & ~3u);

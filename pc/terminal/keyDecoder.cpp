@@ -43,10 +43,12 @@ const char* letterKey(char c) {
 // Numbers of "CSI n ~" sequences.
 const char* tildeKey(int n) {
     switch (n) {
-    case 1: case 7: return "Home";
+    case 1:
+    case 7: return "Home";
     case 2: return "Ins";
     case 3: return "Del";
-    case 4: case 8: return "End";
+    case 4:
+    case 8: return "End";
     case 5: return "PgUp";
     case 6: return "PgDn";
     case 11: return "F1";
@@ -63,8 +65,7 @@ const char* tildeKey(int n) {
     }
 }
 
-}  // namespace
-
+}   // namespace
 
 void KeyDecoder::emitName(const std::string& name) {
     KeyStroke k;
@@ -73,8 +74,10 @@ void KeyDecoder::emitName(const std::string& name) {
 
 void KeyDecoder::emitCharacter(unsigned char c) {
     KeyStroke k;
-    if (virtualpc::keyStrokeOfCharacter(c, k)) ready.push_back(k);
-    else ready.push_back(KeyStroke{0, c, 0});   // typed with Alt and the keypad on a PC
+    if (virtualpc::keyStrokeOfCharacter(c, k))
+        ready.push_back(k);
+    else
+        ready.push_back(KeyStroke{0, c, 0});   // typed with Alt and the keypad on a PC
 }
 
 void KeyDecoder::feed(unsigned char byte) {
@@ -165,9 +168,12 @@ bool KeyDecoder::decodeEscape(const std::string& s, size_t& used, bool final) {
     }
     // Alt with a key: Esc, then the key's byte.
     used = 2;
-    if (second >= 'a' && second <= 'z') emitName(std::string("Alt+") + (char)(second - 32));
-    else if (second >= 'A' && second <= 'Z') emitName(std::string("Alt+") + (char)second);
-    else if ((second >= '0' && second <= '9') || second == '-' || second == '=') emitName(std::string("Alt+") + (char)second);
+    if (second >= 'a' && second <= 'z')
+        emitName(std::string("Alt+") + (char)(second - 32));
+    else if (second >= 'A' && second <= 'Z')
+        emitName(std::string("Alt+") + (char)second);
+    else if ((second >= '0' && second <= '9') || second == '-' || second == '=')
+        emitName(std::string("Alt+") + (char)second);
     else {
         emitName("Esc");
         used = 1;
@@ -190,8 +196,10 @@ void KeyDecoder::decodePending(bool final) {
         } else if (c == 0) {
             emitName("Ctrl+2");
         } else if (c < 0x20) {
-            if (c <= 26) emitName(std::string("Ctrl+") + (char)('A' + c - 1));
-            else ready.push_back(KeyStroke{0, c, 0});
+            if (c <= 26)
+                emitName(std::string("Ctrl+") + (char)('A' + c - 1));
+            else
+                ready.push_back(KeyStroke{0, c, 0});
         } else if (c < 0x80) {
             emitCharacter(c);
         } else {
@@ -225,4 +233,4 @@ void KeyDecoder::decodePending(bool final) {
     }
 }
 
-}  // namespace terminalpc
+}   // namespace terminalpc

@@ -23,7 +23,10 @@ public:
     // The next report of the mouse (xterm's SGR mode), if any: button code
     // (0 left, 2 right, +32 motion, 64 and 65 the wheel), the 0-based cell,
     // and whether the button went down (or moved) rather than up.
-    struct MouseEvent { int button, column, row; bool down; };
+    struct MouseEvent {
+        int button, column, row;
+        bool down;
+    };
     bool nextMouse(MouseEvent& event) {
         if (mouseReports.empty()) return false;
         event = mouseReports.front();
@@ -41,4 +44,4 @@ private:
     std::deque<MouseEvent> mouseReports;
 };
 
-}  // namespace terminalpc
+}   // namespace terminalpc

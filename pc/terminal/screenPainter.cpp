@@ -28,15 +28,17 @@ std::vector<std::string> wrapped(const std::string& text, int width) {
         word.clear();
     };
     for (char c : text) {
-        if (c == ' ') flushWord();
-        else word += c;
+        if (c == ' ')
+            flushWord();
+        else
+            word += c;
     }
     flushWord();
     if (!line.empty()) lines.push_back(line);
     return lines;
 }
 
-}  // namespace
+}   // namespace
 
 ScreenPainting::ScreenPainting() {
     std::memset(shownChar, 0xFF, sizeof shownChar);
@@ -58,9 +60,11 @@ std::string paintScreen(const virtualpc::VirtualPc& pc, TerminalWriter& writer, 
     if (lines < ScreenRows - 1 || cols < ScreenColumns) {
         if (!state.tooSmall || state.forceRedraw) {
             char size[96];
-            std::snprintf(size, sizeof size, "This screen needs a terminal of at least 80 x 24; this one is %d x %d.", cols, lines);
-            std::vector<std::string> notice = wrapped(std::string(size) +
-                " Make the window larger, or press q to leave. Other keys do nothing until then.", cols);
+            std::snprintf(size, sizeof size, "This screen needs a terminal of at least 80 x 24; this one is %d x %d.",
+                          cols, lines);
+            std::vector<std::string> notice = wrapped(
+                std::string(size) + " Make the window larger, or press q to leave. Other keys do nothing until then.",
+                cols);
             // In the terminal's own colours, whatever the menu uses.
             CellStyle plain;
             plain.foreground = plain.background = CellStyle::TerminalDefault;
@@ -101,7 +105,9 @@ std::string paintScreen(const virtualpc::VirtualPc& pc, TerminalWriter& writer, 
                 a = (unsigned char)(monochrome ? 0 : a & 0x70);
             }
             int i = r * ScreenColumns + c;
-            if (!state.forceRedraw && state.shownChar[i] == ch && state.shownAttribute[i] == a && state.shownMono == monochrome) continue;
+            if (!state.forceRedraw && state.shownChar[i] == ch && state.shownAttribute[i] == a &&
+                state.shownMono == monochrome)
+                continue;
             state.shownChar[i] = ch;
             state.shownAttribute[i] = a;
             put(top + r, left + c, ch, a, monochrome);
@@ -114,4 +120,4 @@ std::string paintScreen(const virtualpc::VirtualPc& pc, TerminalWriter& writer, 
     return writer.update();
 }
 
-}  // namespace terminalpc
+}   // namespace terminalpc

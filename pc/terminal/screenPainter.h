@@ -25,4 +25,4 @@ struct ScreenPainting {
 std::string paintScreen(const virtualpc::VirtualPc& pc, TerminalWriter& writer, ScreenPainting& state, bool useColour,
                         bool brightColours);
 
-}  // namespace terminalpc
+}   // namespace terminalpc

@@ -28,17 +28,22 @@ std::string stringOf(const char* name) {
     return out;
 }
 
-}  // namespace
+}   // namespace
 
 bool loadTerminalCapabilities(const char* term, TerminalCapabilities& out) {
     int error = 0;
     if (setupterm(term, STDOUT_FILENO, &error) != 0) return false;
     out = TerminalCapabilities{};
-    struct { std::string* field; const char* name; } strings[] = {
-        {&out.cup, "cup"}, {&out.cuf, "cuf"}, {&out.cub, "cub"}, {&out.cuu, "cuu"}, {&out.cud, "cud"},
-        {&out.cuf1, "cuf1"}, {&out.cub1, "cub1"}, {&out.cud1, "cud1"}, {&out.cr, "cr"}, {&out.hpa, "hpa"}, {&out.vpa, "vpa"}, {&out.el, "el"}, {&out.clear, "clear"}, {&out.sgr0, "sgr0"},
-        {&out.bold, "bold"}, {&out.blink, "blink"}, {&out.rev, "rev"}, {&out.smul, "smul"}, {&out.setaf, "setaf"},
-        {&out.setab, "setab"}, {&out.rep, "rep"}, {&out.civis, "civis"}, {&out.cnorm, "cnorm"}, {&out.smcup, "smcup"},
+    struct {
+        std::string* field;
+        const char* name;
+    } strings[] = {
+        {&out.cup, "cup"},     {&out.cuf, "cuf"},     {&out.cub, "cub"},     {&out.cuu, "cuu"},
+        {&out.cud, "cud"},     {&out.cuf1, "cuf1"},   {&out.cub1, "cub1"},   {&out.cud1, "cud1"},
+        {&out.cr, "cr"},       {&out.hpa, "hpa"},     {&out.vpa, "vpa"},     {&out.el, "el"},
+        {&out.clear, "clear"}, {&out.sgr0, "sgr0"},   {&out.bold, "bold"},   {&out.blink, "blink"},
+        {&out.rev, "rev"},     {&out.smul, "smul"},   {&out.setaf, "setaf"}, {&out.setab, "setab"},
+        {&out.rep, "rep"},     {&out.civis, "civis"}, {&out.cnorm, "cnorm"}, {&out.smcup, "smcup"},
         {&out.rmcup, "rmcup"}, {&out.smacs, "smacs"}, {&out.rmacs, "rmacs"}, {&out.acsc, "acsc"},
     };
     for (auto& s : strings) *s.field = stringOf(s.name);
@@ -56,4 +61,4 @@ std::string withParameters(const std::string& capability, int a, int b) {
     return result ? std::string(result) : std::string();
 }
 
-}  // namespace terminalpc
+}   // namespace terminalpc

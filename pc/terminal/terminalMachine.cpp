@@ -68,25 +68,25 @@ void restoreFromSignal() {
 // The handlers that were there before ours, put back on every way out.
 // Every signal whose default ends the process, so that none leaves the
 // terminal raw; and those the machine acts on.
-const int TerminatingSignals[] = {SIGTERM, SIGHUP,    SIGQUIT, SIGSEGV, SIGBUS,    SIGFPE,  SIGILL, SIGABRT,
-                                  SIGPIPE, SIGUSR1,   SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGSYS,
-                                  SIGTRAP, SIGIO,
+const int TerminatingSignals[] = {
+    SIGTERM,   SIGHUP,  SIGQUIT, SIGSEGV,   SIGBUS,  SIGFPE,  SIGILL, SIGABRT, SIGPIPE,
+    SIGUSR1,   SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGSYS, SIGTRAP, SIGIO,
 #ifdef SIGPWR
-                                  SIGPWR,
+    SIGPWR,
 #endif
 #ifdef SIGSTKFLT
-                                  SIGSTKFLT,
+    SIGSTKFLT,
 #endif
 };
-const int HandledSignals[] = {SIGTERM, SIGHUP,    SIGQUIT, SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,  SIGABRT,  SIGPIPE,
-                              SIGUSR1, SIGUSR2,   SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGSYS, SIGTRAP, SIGIO,
+const int HandledSignals[] = {SIGTERM,   SIGHUP,   SIGQUIT, SIGSEGV,   SIGBUS,  SIGFPE,  SIGILL, SIGABRT, SIGPIPE,
+                              SIGUSR1,   SIGUSR2,  SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGSYS, SIGTRAP, SIGIO,
 #ifdef SIGPWR
                               SIGPWR,
 #endif
 #ifdef SIGSTKFLT
                               SIGSTKFLT,
 #endif
-                              SIGXFSZ, SIGWINCH, SIGCONT, SIGTSTP, SIGINT};
+                              SIGXFSZ,   SIGWINCH, SIGCONT, SIGTSTP,   SIGINT};
 enum { HandledCount = sizeof HandledSignals / sizeof HandledSignals[0] };
 struct sigaction previousActions[HandledCount];
 bool handlersInstalled = false;
@@ -187,7 +187,6 @@ void prepareReset(bool mouse) {
     resetBytes[resetLength++] = '\n';
 }
 
-
 void setClockFromHost(VirtualPc& pc) {
     timespec ts;
     clock_gettime(CLOCK_REALTIME, &ts);
@@ -266,14 +265,15 @@ public:
     bool leftWhileTooSmall = false;
 
 private:
-
     void readKeys(VirtualPc& pc) {
         // Wait a little for a key instead of spinning; an Esc waits for what
         // may follow it only briefly.
         pollfd p{terminalIn, POLLIN, 0};
         // Mouse events waiting for the program wake it as keys do.
         bool pending = (decoder.hasKeys() && !painting.tooSmall) || pc.mouseEventsLeft() > 0;
-        int wait = pending ? 0 : decoder.waitingForMore() ? 25 : millisecondsToWait(locksReadable, pc.clockInterestSeconds());
+        int wait = pending                    ? 0
+                   : decoder.waitingForMore() ? 25
+                                              : millisecondsToWait(locksReadable, pc.clockInterestSeconds());
         int got = poll(&p, 1, wait);
         if (got > 0) {
             unsigned char bytes[64];
@@ -296,7 +296,8 @@ private:
                 }
             return;
         }
-        while (pc.keysBuffered() < virtualpc::KeyBufferSlots - 1 && decoder.next(k)) pc.pressKey(k.scan, k.character, k.shifts);
+        while (pc.keysBuffered() < virtualpc::KeyBufferSlots - 1 && decoder.next(k))
+            pc.pressKey(k.scan, k.character, k.shifts);
     }
 
     // The terminal's mouse reports as the mouse driver's states, in the
@@ -333,15 +334,19 @@ private:
             rows = ws.ws_row;
             columns = ws.ws_col;
         }
-        if (rows != writer.rows() || columns != writer.columns()) writer.resize(rows, columns);
-        else writer.forget();
+        if (rows != writer.rows() || columns != writer.columns())
+            writer.resize(rows, columns);
+        else
+            writer.forget();
     }
 
     static void sendBytes(const std::string& bytes) {
         for (size_t done = 0; done < bytes.size();) {
             ssize_t n = write(terminalOut, bytes.data() + done, bytes.size() - done);
-            if (n > 0) done += (size_t)n;
-            else if (!(n < 0 && errno == EINTR)) break;
+            if (n > 0)
+                done += (size_t)n;
+            else if (!(n < 0 && errno == EINTR))
+                break;
         }
     }
 
@@ -360,14 +365,13 @@ private:
     ScreenPainting painting;
 };
 
-
 // Raw: every key as it comes, nothing echoed, no signal from the keys,
 // output as written.
 void enterRawMode() {
     if (!savedModesValid) return;
     programModes = savedModes;
     programModes.c_iflag &= (tcflag_t) ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
-    programModes.c_oflag &= (tcflag_t) ~OPOST;
+    programModes.c_oflag &= (tcflag_t)~OPOST;
     programModes.c_lflag &= (tcflag_t) ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
     programModes.c_cflag |= CS8;
     programModes.c_cc[VMIN] = 1;
@@ -393,15 +397,17 @@ void printScreenLeft(const VirtualPc& pc, bool utf8) {
     for (int r = 0; r < ScreenRows; r++) {
         std::string line;
         for (int c = 0; c < ScreenColumns; c++) {
-            if (utf8) line += virtualpc::glyphOf(pc.cellChar(r, c));
-            else line += asciiGlyphOf(pc.cellChar(r, c));
+            if (utf8)
+                line += virtualpc::glyphOf(pc.cellChar(r, c));
+            else
+                line += asciiGlyphOf(pc.cellChar(r, c));
         }
         size_t end = line.find_last_not_of(' ');
         if (end != std::string::npos) dprintf(terminalOut, "%s\n", line.substr(0, end + 1).c_str());
     }
 }
 
-}  // namespace
+}   // namespace
 
 int runOnTerminal(VirtualPc::ProgramEntry entry, const std::vector<std::string>& args, const TerminalSession& session,
                   TerminalOutcome* outcome) {
@@ -485,4 +491,4 @@ int runOnTerminal(VirtualPc::ProgramEntry entry, const std::vector<std::string>&
     return result.ended ? result.exitCode : 0;
 }
 
-}  // namespace terminalpc
+}   // namespace terminalpc

@@ -35,4 +35,4 @@ struct TerminalOutcome {
 int runOnTerminal(virtualpc::VirtualPc::ProgramEntry entry, const std::vector<std::string>& args,
                   const TerminalSession& session, TerminalOutcome* outcome = nullptr);
 
-}  // namespace terminalpc
+}   // namespace terminalpc

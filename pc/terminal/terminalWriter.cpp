@@ -7,30 +7,73 @@ namespace terminalpc {
 
 namespace {
 
-bool isBlank(unsigned char glyph) { return glyph == ' ' || glyph == 0 || glyph == 0xFF; }
+bool isBlank(unsigned char glyph) {
+    return glyph == ' ' || glyph == 0 || glyph == 0xFF;
+}
 
 // The line-drawing set as vt100 names it (terminfo's acsc maps these to
 // the terminal's own): double lines become single.
 char lineDrawingLetter(unsigned char ch) {
     switch (ch) {
-    case 0xB3: case 0xBA: return 'x';
-    case 0xC4: case 0xCD: return 'q';
-    case 0xDA: case 0xC9: case 0xD5: case 0xD6: return 'l';
-    case 0xBF: case 0xBB: case 0xB7: case 0xB8: return 'k';
-    case 0xC0: case 0xC8: case 0xD3: case 0xD4: return 'm';
-    case 0xD9: case 0xBC: case 0xBD: case 0xBE: return 'j';
-    case 0xC3: case 0xCC: case 0xC6: case 0xC7: return 't';
-    case 0xB4: case 0xB9: case 0xB5: case 0xB6: return 'u';
-    case 0xC2: case 0xCB: case 0xD1: case 0xD2: return 'w';
-    case 0xC1: case 0xCA: case 0xCF: case 0xD0: return 'v';
-    case 0xC5: case 0xCE: case 0xD7: case 0xD8: return 'n';
-    case 0xB0: case 0xB1: case 0xB2: return 'a';
-    case 0xDB: case 0xDC: case 0xDD: case 0xDE: case 0xDF: return '0';
-    case 0x1E: case 0x18: return '-';
-    case 0x1F: case 0x19: return '.';
-    case 0x10: case 0x1A: return '+';
-    case 0x11: case 0x1B: return ',';
-    case 0x07: case 0xF9: case 0xFA: return '~';
+    case 0xB3:
+    case 0xBA: return 'x';
+    case 0xC4:
+    case 0xCD: return 'q';
+    case 0xDA:
+    case 0xC9:
+    case 0xD5:
+    case 0xD6: return 'l';
+    case 0xBF:
+    case 0xBB:
+    case 0xB7:
+    case 0xB8: return 'k';
+    case 0xC0:
+    case 0xC8:
+    case 0xD3:
+    case 0xD4: return 'm';
+    case 0xD9:
+    case 0xBC:
+    case 0xBD:
+    case 0xBE: return 'j';
+    case 0xC3:
+    case 0xCC:
+    case 0xC6:
+    case 0xC7: return 't';
+    case 0xB4:
+    case 0xB9:
+    case 0xB5:
+    case 0xB6: return 'u';
+    case 0xC2:
+    case 0xCB:
+    case 0xD1:
+    case 0xD2: return 'w';
+    case 0xC1:
+    case 0xCA:
+    case 0xCF:
+    case 0xD0: return 'v';
+    case 0xC5:
+    case 0xCE:
+    case 0xD7:
+    case 0xD8: return 'n';
+    case 0xB0:
+    case 0xB1:
+    case 0xB2: return 'a';
+    case 0xDB:
+    case 0xDC:
+    case 0xDD:
+    case 0xDE:
+    case 0xDF: return '0';
+    case 0x1E:
+    case 0x18: return '-';
+    case 0x1F:
+    case 0x19: return '.';
+    case 0x10:
+    case 0x1A: return '+';
+    case 0x11:
+    case 0x1B: return ',';
+    case 0x07:
+    case 0xF9:
+    case 0xFA: return '~';
     case 0xF8: return 'f';
     case 0xF1: return 'g';
     default: return 0;
@@ -42,12 +85,14 @@ char asciiOfLetter(char letter) {
     switch (letter) {
     case 'x': return '|';
     case 'q': return '-';
-    case 'a': case '0': return '#';
+    case 'a':
+    case '0': return '#';
     case '-': return '^';
     case '.': return 'v';
     case '+': return '>';
     case ',': return '<';
-    case '~': case 'f': return 'o';
+    case '~':
+    case 'f': return 'o';
     case 'g': return '?';
     default: return '+';
     }
@@ -61,7 +106,7 @@ std::string merged(const std::string& a, const std::string& b) {
     return a.substr(0, a.size() - 1) + ";" + b.substr(2);
 }
 
-}  // namespace
+}   // namespace
 
 CellStyle styleOfAttribute(unsigned char a, bool monochrome, bool sixteenColours) {
     // BIOS colour number to the terminal's (ANSI) colour number.
@@ -79,8 +124,10 @@ CellStyle styleOfAttribute(unsigned char a, bool monochrome, bool sixteenColours
     int fg = a & 0x0F;
     style.foreground = TerminalColour[fg & 7];
     if (fg >= 8) {
-        if (sixteenColours) style.foreground = (uint8_t)(style.foreground + 8);
-        else style.bold = true;
+        if (sixteenColours)
+            style.foreground = (uint8_t)(style.foreground + 8);
+        else
+            style.bold = true;
     }
     style.background = TerminalColour[(a >> 4) & 0x07];
     return style;
@@ -126,8 +173,9 @@ void TerminalWriter::cursor(bool shownNow, int row, int column) {
 
 void TerminalWriter::setStyle(const CellStyle& want, std::string& out) {
     // The terminal's own colours come back only with sgr0.
-    bool toOwnColours = (want.foreground == CellStyle::TerminalDefault && current.foreground != CellStyle::TerminalDefault) ||
-                        (want.background == CellStyle::TerminalDefault && current.background != CellStyle::TerminalDefault);
+    bool toOwnColours =
+        (want.foreground == CellStyle::TerminalDefault && current.foreground != CellStyle::TerminalDefault) ||
+        (want.background == CellStyle::TerminalDefault && current.background != CellStyle::TerminalDefault);
     bool attributesOff = !styleKnown || (current.bold && !want.bold) || (current.blink && !want.blink) ||
                          (current.reverse && !want.reverse) || (current.underline && !want.underline) || toOwnColours;
     if (attributesOff) {
@@ -188,7 +236,8 @@ void TerminalWriter::glyphBytes(unsigned char glyph, std::string& out) {
     out += plain ? plain : letter ? asciiOfLetter(letter) : '?';
 }
 
-const std::string& TerminalWriter::parameterised(const std::string& capability, std::vector<std::string>& cache, int value) {
+const std::string& TerminalWriter::parameterised(const std::string& capability, std::vector<std::string>& cache,
+                                                 int value) {
     static const std::string none;
     if (capability.empty() || value < 0) return none;
     if ((size_t)value >= cache.size()) cache.resize((size_t)value + 1, std::string(1, '\0'));
@@ -225,27 +274,32 @@ std::string TerminalWriter::movement(int row, int column) {
     if (dr != 0) verticals[verticalCount++] = parameterised(caps.vpa, vpaCache, row);
     if (dc == 0) horizontals[horizontalCount++] = "";
     if (dc > 0) {
-        horizontals[horizontalCount++] = dc == 1 && !caps.cuf1.empty() ? caps.cuf1 : parameterised(caps.cuf, cufCache, dc);
+        horizontals[horizontalCount++] =
+            dc == 1 && !caps.cuf1.empty() ? caps.cuf1 : parameterised(caps.cuf, cufCache, dc);
         if (dr == 0 && dc <= 4) {
             std::string again;
             bool ok = true;
             for (int c = cursorColumn; c < column && ok; c++) {
                 const Cell& s = shown[(size_t)(row * width + c)];
                 ok = s.known && s.glyph < 0x80 && !acsOn &&
-                     (s.style == current || (s.glyph == ' ' && s.style.background == current.background && !s.style.reverse &&
-                                             !s.style.underline && !current.reverse && !current.underline));
+                     (s.style == current ||
+                      (s.glyph == ' ' && s.style.background == current.background && !s.style.reverse &&
+                       !s.style.underline && !current.reverse && !current.underline));
                 if (ok) again += (char)s.glyph;
             }
             if (ok) horizontals[horizontalCount++] = again;
         }
     }
     if (dc < 0) {
-        horizontals[horizontalCount++] = dc == -1 && !caps.cub1.empty() ? caps.cub1 : parameterised(caps.cub, cubCache, -dc);
+        horizontals[horizontalCount++] =
+            dc == -1 && !caps.cub1.empty() ? caps.cub1 : parameterised(caps.cub, cubCache, -dc);
         if (caps.cub1 == "\b" && dc >= -4) horizontals[horizontalCount++] = std::string((size_t)-dc, '\b');
     }
     if (dc != 0 && !caps.cr.empty())
         horizontals[horizontalCount++] =
-            caps.cr + (column == 0 ? std::string() : column == 1 && !caps.cuf1.empty() ? caps.cuf1 : parameterised(caps.cuf, cufCache, column));
+            caps.cr + (column == 0                         ? std::string()
+                       : column == 1 && !caps.cuf1.empty() ? caps.cuf1
+                                                           : parameterised(caps.cuf, cufCache, column));
     if (dc != 0) horizontals[horizontalCount++] = parameterised(caps.hpa, hpaCache, column);
     for (int v = 0; v < verticalCount; v++) {
         if (dr != 0 && verticals[v].empty()) continue;
@@ -454,4 +508,4 @@ std::string TerminalWriter::leave() const {
     return caps.sgr0 + caps.cnorm + caps.rmcup;
 }
 
-}  // namespace terminalpc
+}   // namespace terminalpc

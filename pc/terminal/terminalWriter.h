@@ -11,7 +11,8 @@ namespace terminalpc {
 // The terminfo strings and numbers the writer uses ("" when the terminal
 // has none).
 struct TerminalCapabilities {
-    std::string cup, cuf, cub, cuu, cud, cuf1, cub1, cud1, cr, hpa, vpa, el, clear, sgr0, bold, blink, rev, smul, setaf, setab, rep;
+    std::string cup, cuf, cub, cuu, cud, cuf1, cub1, cud1, cr, hpa, vpa, el, clear, sgr0, bold, blink, rev, smul, setaf,
+        setab, rep;
     std::string civis, cnorm, smcup, rmcup, smacs, rmacs, acsc;
     bool bce = false;
     int colors = 0;
@@ -98,4 +99,4 @@ private:
     int wantRow = 0, wantColumn = 0;
 };
 
-}  // namespace terminalpc
+}   // namespace terminalpc

@@ -77,4 +77,4 @@ int codePage437ByteOf(char32_t c) {
     return it != reverse.end() && it->first == c ? it->second : -1;
 }
 
-}  // namespace virtualpc
+}   // namespace virtualpc

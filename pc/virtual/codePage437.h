@@ -14,4 +14,4 @@ int codePage437ByteOf(char32_t c);
 inline bool looksBlank(unsigned char attribute, bool monochrome) {
     return monochrome ? (attribute & 0x77) == 0 : (attribute & 0x8F) == ((attribute >> 4) & 0x07);
 }
-}  // namespace virtualpc
+}   // namespace virtualpc

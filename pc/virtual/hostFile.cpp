@@ -34,4 +34,4 @@ std::string hostFileBytes(const std::string& path) {
     return bytes;
 }
 
-}  // namespace virtualpc
+}   // namespace virtualpc

@@ -9,4 +9,4 @@ bool readHostFile(const std::string& path, std::string& bytes);
 // The same, empty when the file cannot be read.
 std::string hostFileBytes(const std::string& path);
 
-}  // namespace virtualpc
+}   // namespace virtualpc

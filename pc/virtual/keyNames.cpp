@@ -8,9 +8,12 @@ namespace virtualpc {
 
 namespace {
 
-
 // Scan codes of the US layout, unshifted and shifted characters.
-struct Layout { u8 scan; char plain; char shifted; };
+struct Layout {
+    u8 scan;
+    char plain;
+    char shifted;
+};
 // clang-format off
 const Layout Keys[] = {
     {0x02, '1', '!'}, {0x03, '2', '@'}, {0x04, '3', '#'}, {0x05, '4', '$'}, {0x06, '5', '%'},
@@ -28,13 +31,23 @@ const Layout Keys[] = {
 
 const Layout* layoutOf(char c, bool& shifted) {
     for (const Layout& k : Keys) {
-        if (k.plain == c) { shifted = false; return &k; }
-        if (k.shifted == c) { shifted = true; return &k; }
+        if (k.plain == c) {
+            shifted = false;
+            return &k;
+        }
+        if (k.shifted == c) {
+            shifted = true;
+            return &k;
+        }
     }
     return nullptr;
 }
 
-struct Named { const char* name; u8 scan; u8 character; };
+struct Named {
+    const char* name;
+    u8 scan;
+    u8 character;
+};
 // clang-format off
 const Named Plain[] = {
     {"Enter", ScanEnter, 13}, {"Esc", ScanEsc, 27}, {"Tab", ScanTab, 9}, {"Backspace", ScanBackspace, 8},
@@ -67,7 +80,7 @@ bool equalNoCase(const std::string& a, const char* b) {
     return strcasecmp(a.c_str(), b) == 0;
 }
 
-}  // namespace
+}   // namespace
 
 bool keyStrokeOfCharacter(unsigned char c, KeyStroke& stroke) {
     bool shifted;
@@ -94,10 +107,14 @@ bool keyStrokeOf(const std::string& name, KeyStroke& stroke) {
         size_t plus = key.find('+');
         if (plus == std::string::npos || plus + 1 >= key.size()) break;
         std::string mod = key.substr(0, plus);
-        if (equalNoCase(mod, "Shift")) held |= ShiftLeft;
-        else if (equalNoCase(mod, "Ctrl")) held |= ShiftCtrl;
-        else if (equalNoCase(mod, "Alt")) held |= ShiftAlt;
-        else return false;
+        if (equalNoCase(mod, "Shift"))
+            held |= ShiftLeft;
+        else if (equalNoCase(mod, "Ctrl"))
+            held |= ShiftCtrl;
+        else if (equalNoCase(mod, "Alt"))
+            held |= ShiftAlt;
+        else
+            return false;
         key = key.substr(plus + 1);
     }
 
@@ -133,14 +150,22 @@ bool keyStrokeOf(const std::string& name, KeyStroke& stroke) {
             return true;
         }
         if (held & ShiftCtrl) {
-            if (std::isalpha(c)) stroke = {k->scan, (u8)(std::toupper(c) - '@'), held};
-            else if (c == '2') stroke = {0x03, 0, held};
-            else if (c == '6') stroke = {0x07, 0x1E, held};
-            else if (c == '-') stroke = {0x0C, 0x1F, held};
-            else if (c == '[') stroke = {0x1A, 0x1B, held};
-            else if (c == ']') stroke = {0x1B, 0x1D, held};
-            else if (c == '\\') stroke = {0x2B, 0x1C, held};
-            else return false;
+            if (std::isalpha(c))
+                stroke = {k->scan, (u8)(std::toupper(c) - '@'), held};
+            else if (c == '2')
+                stroke = {0x03, 0, held};
+            else if (c == '6')
+                stroke = {0x07, 0x1E, held};
+            else if (c == '-')
+                stroke = {0x0C, 0x1F, held};
+            else if (c == '[')
+                stroke = {0x1A, 0x1B, held};
+            else if (c == ']')
+                stroke = {0x1B, 0x1D, held};
+            else if (c == '\\')
+                stroke = {0x2B, 0x1C, held};
+            else
+                return false;
             return true;
         }
         if (held & ShiftLeft) {
@@ -154,4 +179,4 @@ bool keyStrokeOf(const std::string& name, KeyStroke& stroke) {
     return false;
 }
 
-}  // namespace virtualpc
+}   // namespace virtualpc

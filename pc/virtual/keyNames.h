@@ -16,4 +16,4 @@ bool keyStrokeOf(const std::string& name, KeyStroke& stroke);
 // A printable character as typed on a US keyboard; false for other bytes.
 bool keyStrokeOfCharacter(unsigned char c, KeyStroke& stroke);
 
-}  // namespace virtualpc
+}   // namespace virtualpc

@@ -10,7 +10,8 @@ std::string screenRow(const VirtualPc& pc, int row) {
     // What a person sees: a character in its background colour is a blank.
     bool monochrome = pc.mode() == VideoModeMonochrome;
     for (int column = 0; column < ScreenColumns; column++)
-        line += looksBlank(pc.cellAttribute(row, column), monochrome) ? std::string(" ") : glyphOf(pc.cellChar(row, column));
+        line += looksBlank(pc.cellAttribute(row, column), monochrome) ? std::string(" ")
+                                                                      : glyphOf(pc.cellChar(row, column));
     return line;
 }
 
@@ -44,4 +45,4 @@ std::string screenDump(const VirtualPc& pc) {
     return screenText(pc) + attributeText(pc) + cursorLine(pc);
 }
 
-}  // namespace virtualpc
+}   // namespace virtualpc

@@ -5,9 +5,9 @@
 #include <string>
 
 namespace virtualpc {
-std::string screenText(const VirtualPc& pc);         // "screen" and 25 rows
-std::string attributeText(const VirtualPc& pc);      // "attributes" and 25 rows
-std::string cursorLine(const VirtualPc& pc);         // "cursor ROW COL shown|hidden mode N border N"
-std::string screenDump(const VirtualPc& pc);         // all three
-std::string screenRow(const VirtualPc& pc, int row); // one row of glyphs
-}  // namespace virtualpc
+std::string screenText(const VirtualPc& pc);           // "screen" and 25 rows
+std::string attributeText(const VirtualPc& pc);        // "attributes" and 25 rows
+std::string cursorLine(const VirtualPc& pc);           // "cursor ROW COL shown|hidden mode N border N"
+std::string screenDump(const VirtualPc& pc);           // all three
+std::string screenRow(const VirtualPc& pc, int row);   // one row of glyphs
+}   // namespace virtualpc

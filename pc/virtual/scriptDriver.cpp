@@ -62,10 +62,13 @@ bool parseScript(const std::string& text, std::vector<ScriptStep>& steps, std::s
             steps.push_back(s);
         } else if (verb == "move" || verb == "click" || verb == "doubleclick" || verb == "wheel") {
             ScriptStep s{ScriptStep::Mouse};
-            s.mouseAction = verb == "move" ? ScriptStep::Move : verb == "click" ? ScriptStep::Click
-                          : verb == "doubleclick" ? ScriptStep::DoubleClick : ScriptStep::Wheel;
+            s.mouseAction = verb == "move"          ? ScriptStep::Move
+                            : verb == "click"       ? ScriptStep::Click
+                            : verb == "doubleclick" ? ScriptStep::DoubleClick
+                                                    : ScriptStep::Wheel;
             std::string rest, extra;
-            if (!(words >> s.row >> s.column) || s.row < 0 || s.row >= ScreenRows || s.column < 0 || s.column >= ScreenColumns)
+            if (!(words >> s.row >> s.column) || s.row < 0 || s.row >= ScreenRows || s.column < 0 ||
+                s.column >= ScreenColumns)
                 return fail(verb + " needs a row (0-24) and a column (0-79)");
             words >> rest;
             if (s.mouseAction == ScriptStep::Click && !rest.empty()) {
@@ -117,9 +120,7 @@ void ScriptDriver::idle(VirtualPc& pc) {
         }
         const ScriptStep& s = steps[next++];
         switch (s.kind) {
-        case ScriptStep::Key:
-            pc.pressKey(s.stroke.scan, s.stroke.character, s.stroke.shifts);
-            return;
+        case ScriptStep::Key: pc.pressKey(s.stroke.scan, s.stroke.character, s.stroke.shifts); return;
         case ScriptStep::Wait: waitLeft = s.centiseconds; break;
         case ScriptStep::Lock:
             // Like a key: the program runs on before the next line is read.
@@ -143,4 +144,4 @@ void ScriptDriver::idle(VirtualPc& pc) {
     }
 }
 
-}  // namespace virtualpc
+}   // namespace virtualpc

@@ -50,4 +50,4 @@ private:
     size_t mouseLeft = 0;
 };
 
-}  // namespace virtualpc
+}   // namespace virtualpc

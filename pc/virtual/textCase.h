@@ -8,4 +8,4 @@ inline std::string upper(std::string s) {
     for (char& c : s) c = (char)std::toupper((unsigned char)c);
     return s;
 }
-}  // namespace virtualpc
+}   // namespace virtualpc

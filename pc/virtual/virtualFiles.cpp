@@ -199,14 +199,16 @@ u16 dosAttributesOf(const std::string& path, u8* attributes) {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) return DosErrorFileNotFound;
     u8 a = 0;
-    if (S_ISDIR(st.st_mode)) a |= DosAttributeDirectory;
-    else if (!S_ISREG(st.st_mode)) a |= DosAttributeSystem;   // a device, a pipe: nothing a program may open
+    if (S_ISDIR(st.st_mode))
+        a |= DosAttributeDirectory;
+    else if (!S_ISREG(st.st_mode))
+        a |= DosAttributeSystem;   // a device, a pipe: nothing a program may open
     if (!(st.st_mode & S_IWUSR)) a |= DosAttributeReadOnly;
     *attributes = a;
     return 0;
 }
 
-}  // namespace
+}   // namespace
 
 u16 VirtualPc::dosGetAttributes(const char* name, u8* attributes) {
     if (fileFault(FileOperation::Attributes)) return DosErrorAccessDenied;
@@ -286,7 +288,8 @@ i16 VirtualPc::dosCreate(const char* name) {
     std::string path = hostPathOf(name, true, &error);
     if (path.empty()) return (i16)-error;
     u8 attributes = 0;
-    if (dosAttributesOf(path, &attributes) == 0 && (attributes & (DosAttributeDirectory | DosAttributeSystem | DosAttributeReadOnly)))
+    if (dosAttributesOf(path, &attributes) == 0 &&
+        (attributes & (DosAttributeDirectory | DosAttributeSystem | DosAttributeReadOnly)))
         return -DosErrorAccessDenied;
     // Never created through a symbolic link that leads nowhere.
     struct stat link;
@@ -359,5 +362,4 @@ u16 VirtualPc::dosRename(const char* from, const char* to) {
     return ::rename(source.c_str(), target.c_str()) == 0 ? 0 : DosErrorAccessDenied;
 }
 
-
-}  // namespace virtualpc
+}   // namespace virtualpc

@@ -66,8 +66,10 @@ void VirtualPc::pressKey(u8 scan, u8 character, u8 heldShifts) {
 }
 
 void VirtualPc::setLock(u8 bit, bool on) {
-    if (on) shiftFlags |= bit;
-    else shiftFlags &= (u8)~bit;
+    if (on)
+        shiftFlags |= bit;
+    else
+        shiftFlags &= (u8)~bit;
 }
 
 void VirtualPc::callIdle() {
@@ -145,5 +147,4 @@ u8 VirtualPc::dosReadNoEcho() {
     return character;
 }
 
-
-}  // namespace virtualpc
+}   // namespace virtualpc

@@ -90,5 +90,4 @@ void VirtualPc::mouseWheel(int row, int column, int notches) {
     mouseStates.push_back({column * MousePixelsPerCell, row * MousePixelsPerCell, 0, (signed char)notches});
 }
 
-
-}  // namespace virtualpc
+}   // namespace virtualpc

@@ -44,7 +44,7 @@ void civilFromDays(int64_t z, int& y, int& m, int& d) {
 
 const int64_t Epoch1980 = daysFromCivil(1980, 1, 1);
 
-}  // namespace
+}   // namespace
 
 const char* fileOperationName(FileOperation op) {
     static const char* names[] = {"open", "create", "read", "write", "seek", "close", "delete", "rename", "attributes"};
@@ -58,7 +58,7 @@ VirtualPc& activeMachine() {
 }
 
 VirtualPc::VirtualPc() {
-    for (auto& v : vectors) v = 0xF000FF53u;  // a bare IRET
+    for (auto& v : vectors) v = 0xF000FF53u;   // a bare IRET
     vectors[KeyboardVector] = BiosKeyboardHandler;
     vectors[BiosSystemVector] = BiosSystemHandler;
     vectors[BiosBreakVector] = BiosBreakHandler;
@@ -123,7 +123,7 @@ VirtualPc::RunResult VirtualPc::run(ProgramEntry entry, const std::vector<std::s
     }
     for (auto& f : openFiles) ::close(f.second);   // DOS closes a program's files
     openFiles.clear();
-    for (auto& a : allocations) std::free(a.first);  // and takes back its memory
+    for (auto& a : allocations) std::free(a.first);   // and takes back its memory
     allocations.clear();
     heapInUse = 0;
     active = previous;
@@ -131,13 +131,53 @@ VirtualPc::RunResult VirtualPc::run(ProgramEntry entry, const std::vector<std::s
 }
 
 const char* callName(Call call) {
-    static const char* names[] = {
-        "int10/00", "int10/01", "int10/02", "int10/03", "int10/06", "int10/09", "int10/0B", "int10/1001", "int10/12",
-        "int10/0F", "int16/00", "int16/01", "int16/02", "int21/06", "int21/08", "int21/0B", "int21/19", "int21/25",
-        "int21/35", "int21/2A", "int21/2C", "int21/47", "int21/41", "int21/56", "int21/4300", "int21/3D", "int21/3C",
-        "int21/3F", "int21/40", "int21/42", "int21/3E", "environment", "int21/4C", "int2F/1680", "heap/allocate",
-        "heap/release", "keyboard guard entry", "break handler entry", "int33/00", "int33/01", "int33/02", "int33/03",
-        "int21/60", "int15/C0", "int21/3300", "int21/3301", "clock interest"};
+    static const char* names[] = {"int10/00",
+                                  "int10/01",
+                                  "int10/02",
+                                  "int10/03",
+                                  "int10/06",
+                                  "int10/09",
+                                  "int10/0B",
+                                  "int10/1001",
+                                  "int10/12",
+                                  "int10/0F",
+                                  "int16/00",
+                                  "int16/01",
+                                  "int16/02",
+                                  "int21/06",
+                                  "int21/08",
+                                  "int21/0B",
+                                  "int21/19",
+                                  "int21/25",
+                                  "int21/35",
+                                  "int21/2A",
+                                  "int21/2C",
+                                  "int21/47",
+                                  "int21/41",
+                                  "int21/56",
+                                  "int21/4300",
+                                  "int21/3D",
+                                  "int21/3C",
+                                  "int21/3F",
+                                  "int21/40",
+                                  "int21/42",
+                                  "int21/3E",
+                                  "environment",
+                                  "int21/4C",
+                                  "int2F/1680",
+                                  "heap/allocate",
+                                  "heap/release",
+                                  "keyboard guard entry",
+                                  "break handler entry",
+                                  "int33/00",
+                                  "int33/01",
+                                  "int33/02",
+                                  "int33/03",
+                                  "int21/60",
+                                  "int15/C0",
+                                  "int21/3300",
+                                  "int21/3301",
+                                  "clock interest"};
     static_assert(sizeof names / sizeof names[0] == (size_t)Call::Count, "one name per call");
     return call < Call::Count ? names[(int)call] : "none";
 }
@@ -187,4 +227,4 @@ void VirtualPc::heapRelease(void* block) {
     std::free(block);
 }
 
-}  // namespace virtualpc
+}   // namespace virtualpc

@@ -54,11 +54,53 @@ struct FaultPlan {
 
 // Every seam function the programs call, one counter each.
 enum class Call {
-    SetMode, SetCursorType, SetCursorPos, GetCursorPos, ScrollUp, WriteCharAttr, SetPalette, SetOverscan, EgaInfo,
-    GetVideoState, ReadKey, PeekKey, ShiftFlags, DirectOutput, ReadNoEcho, InputStatus, CurrentDrive, SetVector,
-    GetVector, GetDate, GetTime, GetCurrentDirectory, Delete, Rename, GetAttributes, Open, Create, Read, Write, Seek,
-    Close, GetEnvironment, Exit, ReleaseTimeSlice, HeapAllocate, HeapRelease, KeyboardGuardEntry, BreakIgnoreEntry,
-    MouseReset, MouseShow, MouseHide, MouseState, TrueName, KeyIntercept, BreakChecking, SetBreakChecking, ClockInterest,
+    SetMode,
+    SetCursorType,
+    SetCursorPos,
+    GetCursorPos,
+    ScrollUp,
+    WriteCharAttr,
+    SetPalette,
+    SetOverscan,
+    EgaInfo,
+    GetVideoState,
+    ReadKey,
+    PeekKey,
+    ShiftFlags,
+    DirectOutput,
+    ReadNoEcho,
+    InputStatus,
+    CurrentDrive,
+    SetVector,
+    GetVector,
+    GetDate,
+    GetTime,
+    GetCurrentDirectory,
+    Delete,
+    Rename,
+    GetAttributes,
+    Open,
+    Create,
+    Read,
+    Write,
+    Seek,
+    Close,
+    GetEnvironment,
+    Exit,
+    ReleaseTimeSlice,
+    HeapAllocate,
+    HeapRelease,
+    KeyboardGuardEntry,
+    BreakIgnoreEntry,
+    MouseReset,
+    MouseShow,
+    MouseHide,
+    MouseState,
+    TrueName,
+    KeyIntercept,
+    BreakChecking,
+    SetBreakChecking,
+    ClockInterest,
     Count
 };
 const char* callName(Call call);
@@ -74,12 +116,14 @@ public:
 
 // Thrown through the program to end it: by dosExit, by DOS acting on Ctrl+C,
 // or by a driver that stops the run.
-struct ProgramExit { int code; };
+struct ProgramExit {
+    int code;
+};
 struct ProgramStopped {};
 
 struct Clock {
-    int32_t days = 0;            // since 1 January 1980
-    int32_t centiseconds = 0;    // of the day
+    int32_t days = 0;           // since 1 January 1980
+    int32_t centiseconds = 0;   // of the day
 };
 
 class VirtualPc {
@@ -94,13 +138,16 @@ public:
     void setKeyIntercept(bool present) { keyIntercept = present; }
     void setDate(int year, int month, int day);
     void setTime(int hour, int minute, int second, int hundredths = 0);
-    void setCurrentDirectory(const std::string& dosPath);  // "C:\\UTIL"
+    void setCurrentDirectory(const std::string& dosPath);   // "C:\\UTIL"
     void setHostDirectory(const std::string& path) { hostDirectory = path; }
     void setEnvironment(const std::string& name, const std::string& value);
     void setDriver(MachineDriver* d) { driver = d; }
 
     // ---- running a program ----
-    struct RunResult { bool ended; int exitCode; };
+    struct RunResult {
+        bool ended;
+        int exitCode;
+    };
     typedef int (*ProgramEntry)(int argc, const char* const* argv);
     RunResult run(ProgramEntry entry, const std::vector<std::string>& args);
 
@@ -126,7 +173,9 @@ public:
     size_t mouseEventsLeft() const { return mouseStates.size(); }
     bool pointerShown() const { return pointerLevel == 0; }
     // The cell the shown pointer covers: row * 80 + column, or -1.
-    int pointerCell() const { return pointerShown() && pointerRow >= 0 ? pointerRow * ScreenColumns + pointerColumn : -1; }
+    int pointerCell() const {
+        return pointerShown() && pointerRow >= 0 ? pointerRow * ScreenColumns + pointerColumn : -1;
+    }
 
     // ---- time ----
     void advance(int32_t centiseconds);
@@ -136,7 +185,10 @@ public:
 
     // ---- what the program sees, for the seam ----
     void biosSetMode(u8 mode);
-    void biosSetCursorType(u8 start, u8 end) { cursorStart = start; cursorEnd = end; }
+    void biosSetCursorType(u8 start, u8 end) {
+        cursorStart = start;
+        cursorEnd = end;
+    }
     void biosSetCursorPos(u8 page, u8 row, u8 column);
     u16 biosGetCursorPos(u8 page) const;
     void biosScrollUp(u8 lines, u8 fill, u8 top, u8 left, u8 bottom, u8 right);
@@ -184,7 +236,9 @@ public:
 
     // ---- inspection ----
     u8 cellChar(int row, int column, int page = 0) const { return video[page][(row * ScreenColumns + column) * 2]; }
-    u8 cellAttribute(int row, int column, int page = 0) const { return video[page][(row * ScreenColumns + column) * 2 + 1]; }
+    u8 cellAttribute(int row, int column, int page = 0) const {
+        return video[page][(row * ScreenColumns + column) * 2 + 1];
+    }
     int cursorRow(int page = 0) const { return cursor[page] >> 8; }
     int cursorColumn(int page = 0) const { return cursor[page] & 0xFF; }
     bool cursorShown() const { return (cursorStart & 0x60) != 0x20; }
@@ -215,7 +269,9 @@ public:
     bool namesKeepCase() const { return hostPaths; }
     // A DOS name (as the program gives it, any case) that means this host
     // file, wherever the drive is.
-    void mapFile(const std::string& dosName, const std::string& hostPath) { mappedFiles.push_back({dosName, hostPath}); }
+    void mapFile(const std::string& dosName, const std::string& hostPath) {
+        mappedFiles.push_back({dosName, hostPath});
+    }
     size_t liveAllocations() const { return allocations.size(); }
     // A change counter for the screen, cursor, mode and border: drivers redraw
     // only when it moved.
@@ -289,18 +345,22 @@ private:
 
     MachineDriver* driver = nullptr;
 
-    struct MouseSample { int x, y; u8 buttons; signed char wheel; };
+    struct MouseSample {
+        int x, y;
+        u8 buttons;
+        signed char wheel;
+    };
     void drawPointer(bool on);
     bool mouseDriver = true;
     int mouseX = 320, mouseY = 96;   // pixels; a reset puts the pointer mid-screen
     u8 mouseButtons = 0;
-    int pointerLevel = -1;           // the driver's show count: shown at 0
+    int pointerLevel = -1;   // the driver's show count: shown at 0
     int pointerRow = -1, pointerColumn = -1;
-    u8 pointerSaved = 0;             // the attribute under the pointer
+    u8 pointerSaved = 0;   // the attribute under the pointer
     std::vector<MouseSample> mouseStates;
 };
 
 // The machine the seam functions act on while a program runs.
 VirtualPc& activeMachine();
 
-}  // namespace virtualpc
+}   // namespace virtualpc

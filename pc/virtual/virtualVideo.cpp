@@ -140,5 +140,4 @@ void VirtualPc::dosDirectOutput(u8 ch) {
     teletype(ch);
 }
 
-
-}  // namespace virtualpc
+}   // namespace virtualpc

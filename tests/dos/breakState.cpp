@@ -7,12 +7,18 @@
 
 static u8 biosBreakFlag() {
     u8 value;
-    asm volatile("pushw %%fs; movw $0x40, %%ax; movw %%ax, %%fs; movb %%fs:(0x71), %0; popw %%fs" : "=q"(value) : : "ax");
+    asm volatile("pushw %%fs; movw $0x40, %%ax; movw %%ax, %%fs; movb %%fs:(0x71), %0; popw %%fs"
+                 : "=q"(value)
+                 :
+                 : "ax");
     return value;
 }
 
 static void clearBiosBreakFlag() {
-    asm volatile("pushw %%fs; movw $0x40, %%ax; movw %%ax, %%fs; andb $0x7F, %%fs:(0x71); popw %%fs" : : : "ax", "memory");
+    asm volatile("pushw %%fs; movw $0x40, %%ax; movw %%ax, %%fs; andb $0x7F, %%fs:(0x71); popw %%fs"
+                 :
+                 :
+                 : "ax", "memory");
 }
 
 // The largest block of conventional memory DOS could give, in paragraphs

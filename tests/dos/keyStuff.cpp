@@ -6,8 +6,10 @@ static u16 hexWord(const char* text) {
     u16 value = 0;
     for (; *text; text++) {
         char c = *text;
-        u16 digit = c >= '0' && c <= '9' ? (u16)(c - '0') : c >= 'a' && c <= 'f' ? (u16)(c - 'a' + 10)
-                  : c >= 'A' && c <= 'F' ? (u16)(c - 'A' + 10) : 0;
+        u16 digit = c >= '0' && c <= '9'   ? (u16)(c - '0')
+                    : c >= 'a' && c <= 'f' ? (u16)(c - 'a' + 10)
+                    : c >= 'A' && c <= 'F' ? (u16)(c - 'A' + 10)
+                                           : 0;
         value = (u16)(value * 16 + digit);
     }
     return value;

@@ -6,7 +6,8 @@
 static u8 farByte(u16 segment, u16 offset) {
     u8 value;
     asm volatile("pushw %%fs; movw %1, %%fs; movb %%fs:(%2), %0; popw %%fs"
-                 : "=q"(value) : "r"(segment), "r"((u32)offset));
+                 : "=q"(value)
+                 : "r"(segment), "r"((u32)offset));
     return value;
 }
 

@@ -19,7 +19,7 @@ int screenTestMain(int, const char* const*) {
     char mode[3] = {(char)('0' + getVideoMode() / 10), (char)('0' + getVideoMode() % 10), 0};
     putTextAt(mode, 23, 0, 7, 0);
     u16 position = getCursorPosition(0);
-    char where[8] = {(char)('0' + (position >> 8) / 10), (char)('0' + (position >> 8) % 10), ',',
+    char where[8] = {(char)('0' + (position >> 8) / 10),   (char)('0' + (position >> 8) % 10),   ',',
                      (char)('0' + (position & 0xFF) / 10), (char)('0' + (position & 0xFF) % 10), 0};
     putTextAt(where, 23, 10, 7, 0);
     setCursorShape(7, 6, 7);

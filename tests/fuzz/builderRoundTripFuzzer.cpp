@@ -15,10 +15,16 @@
 
 namespace {
 
-struct Place { const char* argument; const char* menu; const char* backup; };
+struct Place {
+    const char* argument;
+    const char* menu;
+    const char* backup;
+};
 const Place Places[] = {
-    {"MENU.DAT", "MENU.DAT", "MENU.OLD"}, {"WORK.MNU", "WORK.MNU", "WORK.OLD"},
-    {"SUB.DIR\\MENU.DAT", "SUB.DIR/MENU.DAT", "SUB.DIR/MENU.OLD"}, {"KESTRIL.$00", "KESTRIL.$00", "KESTRIL.OLD"},
+    {"MENU.DAT", "MENU.DAT", "MENU.OLD"},
+    {"WORK.MNU", "WORK.MNU", "WORK.OLD"},
+    {"SUB.DIR\\MENU.DAT", "SUB.DIR/MENU.DAT", "SUB.DIR/MENU.OLD"},
+    {"KESTRIL.$00", "KESTRIL.$00", "KESTRIL.OLD"},
     {"MENU.OLD", "MENU.OLD", "MENU.OLD"},
 };
 const char OldMenu[] = "OLD,,,\r\nKEEP,Me,,ME.EXE\r\n";
@@ -33,7 +39,9 @@ void writeAll(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-bool sameText(const char* shell, const char* typed) { return std::strcmp(shell, typed) == 0; }
+bool sameText(const char* shell, const char* typed) {
+    return std::strcmp(shell, typed) == 0;
+}
 
 // The shell's slot against a record of the builder.
 bool sameEntry(const MenuEntry& e, const BuilderRecord& r) {
@@ -64,7 +72,8 @@ int loadAndCompare(int, const char* const*) {
             i16 subItems = (i16)(dialogue.recordCount - dialogue.submenuBase - 1);
             if (menuTable.subCount != subItems + 1) return 1;
             for (i16 k = 1; k <= subItems; k++)
-                if (!sameEntry(menuTable.slots[menuTable.mainCount + 1 + k], recordStore.slots[dialogue.submenuBase + k]))
+                if (!sameEntry(menuTable.slots[menuTable.mainCount + 1 + k],
+                               recordStore.slots[dialogue.submenuBase + k]))
                     return 1;
         }
     }
@@ -73,7 +82,7 @@ int loadAndCompare(int, const char* const*) {
     return 0;
 }
 
-}  // namespace
+}   // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
@@ -93,7 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string menu = readAll(dir + "/" + place.menu);
     if (menu == OldMenu) {
         // Not saved: the backup is untouched too, and nothing of the builder's stays.
-        if (std::strcmp(place.menu, place.backup) != 0 && readAll(dir + "/" + place.backup) != OlderMenu) __builtin_trap();
+        if (std::strcmp(place.menu, place.backup) != 0 && readAll(dir + "/" + place.backup) != OlderMenu)
+            __builtin_trap();
         for (auto& e : std::filesystem::recursive_directory_iterator(dir))
             if (e.path().filename().string().rfind("KESTRIL.$", 0) == 0 && e.path().filename() != "KESTRIL.$00" &&
                 pc.injectedFault != virtualpc::FileOperation::Delete)

@@ -32,9 +32,12 @@ public:
                 pc.advance((b - 0xEF) * 3000);   // up to 48 virtual seconds
                 return;
             }
-            if (virtualpc::keyStrokeOfCharacter(b, k)) pc.pressKey(k.scan, k.character, k.shifts);
-            else if (b < 0x20) pc.pressKey(0x1C, b, 0);
-            else pc.pressKey((uint8_t)(b - 0x50), 0, 0);   // extended keys from 0x80 on
+            if (virtualpc::keyStrokeOfCharacter(b, k))
+                pc.pressKey(k.scan, k.character, k.shifts);
+            else if (b < 0x20)
+                pc.pressKey(0x1C, b, 0);
+            else
+                pc.pressKey((uint8_t)(b - 0x50), 0, 0);   // extended keys from 0x80 on
             return;
         }
         if (tail-- > 0) {
@@ -52,4 +55,4 @@ private:
     long polls = 0;
 };
 
-}  // namespace fuzzing
+}   // namespace fuzzing

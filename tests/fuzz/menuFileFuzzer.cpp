@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         out.write((const char*)data, (std::streamsize)size);
     }
     std::remove((dir + "/runit.bat").c_str());
-    static const uint8_t keys[] = {0x8E, 0x09, 0x8C, 0x9B, 0x8B, 0x8D, 0x8A, 'E', 'x', 0x0D, 0x8E, 0x0D, 0x1B, 'a', 0x0D};
+    static const uint8_t keys[] = {0x8E, 0x09, 0x8C, 0x9B, 0x8B, 0x8D, 0x8A, 'E',
+                                   'x',  0x0D, 0x8E, 0x0D, 0x1B, 'a',  0x0D};
     virtualpc::VirtualPc pc;
     pc.setHostDirectory(dir);
     fuzzing::KeyFeeder feeder(keys, sizeof keys);

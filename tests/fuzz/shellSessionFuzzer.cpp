@@ -17,8 +17,10 @@ namespace {
 std::vector<std::string> parts(const uint8_t* data, size_t size) {
     std::vector<std::string> out(1);
     for (size_t i = 0; i < size; i++) {
-        if (data[i] == 0xFF && out.size() < 5) out.emplace_back();
-        else out.back() += (char)data[i];
+        if (data[i] == 0xFF && out.size() < 5)
+            out.emplace_back();
+        else
+            out.back() += (char)data[i];
     }
     out.resize(5);
     return out;
@@ -32,7 +34,13 @@ std::vector<std::string> words(const std::string& text) {
     return out;
 }
 
-struct Outcome { bool ended; int code; bool hasRunit; std::string runit; virtualpc::FileOperation fault; };
+struct Outcome {
+    bool ended;
+    int code;
+    bool hasRunit;
+    std::string runit;
+    virtualpc::FileOperation fault;
+};
 
 Outcome session(const std::string& dir, const std::vector<std::string>& p, int fileFault, int allocationFault) {
     std::ofstream(dir + "/MENU.DAT", std::ios::binary | std::ios::trunc) << p[2];
@@ -60,7 +68,8 @@ bool asksVersionOrHelp(const std::vector<std::string>& p) {
         std::istringstream in(part);
         std::string w;
         while (in >> w)
-            if (w.size() >= 2 && (w[0] == '-' || w[0] == '/') && (w[1] == 'V' || w[1] == 'v' || w[1] == '?')) return true;
+            if (w.size() >= 2 && (w[0] == '-' || w[0] == '/') && (w[1] == 'V' || w[1] == 'v' || w[1] == '?'))
+                return true;
         if (part.find("--help") != std::string::npos || part.find("--HELP") != std::string::npos) return true;
     }
     return false;
@@ -82,7 +91,7 @@ bool wellFormed(const Outcome& o) {
     return true;
 }
 
-}  // namespace
+}   // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;

@@ -12,7 +12,7 @@ namespace {
 
 const char* const Terminals[] = {"xterm-256color", "linux", "xterm-color"};
 
-}  // namespace
+}   // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;

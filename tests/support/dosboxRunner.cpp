@@ -23,7 +23,8 @@ bool dosboxAvailable() {
 
 DosMachine::DosMachine() {
     std::string from = dosBuildDirectory();
-    for (const char* name : {"MENUSH.COM", "KESTRIL.COM", "SCRTEST.COM", "SCRSAVE.COM", "KEYSTUFF.COM", "BRKWAIT.COM", "BRKSTATE.COM", "NOGUARD.COM"}) {
+    for (const char* name : {"MENUSH.COM", "KESTRIL.COM", "SCRTEST.COM", "SCRSAVE.COM", "KEYSTUFF.COM", "BRKWAIT.COM",
+                             "BRKSTATE.COM", "NOGUARD.COM"}) {
         drive.write(name, virtualpc::hostFileBytes(from + "/" + name));
     }
 }
@@ -39,14 +40,17 @@ bool DosMachine::runBatch(const std::string& batch, int timeoutSeconds) {
                 "[speaker]\npcspeaker=false\n[sblaster]\nsbtype=none\n[midi]\nmpu401=none\n[autoexec]\n");
     std::string command = "cd '" + drive.path() + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout " +
                           std::to_string(timeoutSeconds) + " dosbox -conf DOSBOX.CNF -c 'mount c \"" + drive.path() +
-                          "\"' " + (fullDrive ? "-c 'mount d FULLDISK' " : "") + "-c 'c:' -c 'call RUN.BAT' -c 'exit' > dosbox.out 2>&1";
+                          "\"' " + (fullDrive ? "-c 'mount d FULLDISK' " : "") +
+                          "-c 'c:' -c 'call RUN.BAT' -c 'exit' > dosbox.out 2>&1";
     if (fullDrive) {
         // A 12 KiB tmpfs, the files on it, the rest filled; afterwards the
         // files come back, since the mount ends with the namespace.
-        drive.write("FULLRUN.SH", "set -e\nmkdir -p FULLDISK\nmount -t tmpfs -o size=12k tmpfs FULLDISK\ncp FULL/* FULLDISK/\n"
-                                  "head -c 100000 /dev/zero > FULLDISK/FILL.BIN 2>/dev/null || true\n" + command +
-                                  "\nstatus=$?\nrm -f FULLDISK/FILL.BIN\nrm -f FULL/*\ncp FULLDISK/* FULL/ 2>/dev/null || true\n"
-                                  "exit $status\n");
+        drive.write("FULLRUN.SH",
+                    "set -e\nmkdir -p FULLDISK\nmount -t tmpfs -o size=12k tmpfs FULLDISK\ncp FULL/* FULLDISK/\n"
+                    "head -c 100000 /dev/zero > FULLDISK/FILL.BIN 2>/dev/null || true\n" +
+                        command +
+                        "\nstatus=$?\nrm -f FULLDISK/FILL.BIN\nrm -f FULL/*\ncp FULLDISK/* FULL/ 2>/dev/null || true\n"
+                        "exit $status\n");
         command = "cd '" + drive.path() + "' && unshare -Urm sh FULLRUN.SH";
     }
     int status = std::system(command.c_str());
@@ -67,8 +71,9 @@ std::string savedScreenDump(const std::string& bytes) {
     for (int r = 0; r < 25; r++) {
         for (int c = 0; c < 80; c++) {
             unsigned char attribute = (unsigned char)bytes[(r * 80 + c) * 2 + 1];
-            out += virtualpc::looksBlank(attribute, monochrome) ? std::string(" ")
-                                                               : virtualpc::glyphOf((unsigned char)bytes[(r * 80 + c) * 2]);
+            out += virtualpc::looksBlank(attribute, monochrome)
+                       ? std::string(" ")
+                       : virtualpc::glyphOf((unsigned char)bytes[(r * 80 + c) * 2]);
         }
         out += "\n";
     }
@@ -83,10 +88,11 @@ std::string savedScreenDump(const std::string& bytes) {
     }
     unsigned char startLine = (unsigned char)bytes[4002];
     char line[96];
-    std::snprintf(line, sizeof line, "cursor %d %d %s mode %d\n", (unsigned char)bytes[4000], (unsigned char)bytes[4001],
-                  (startLine & 0x60) == 0x20 ? "hidden" : "shown", (unsigned char)bytes[4004] & 0x7F);
+    std::snprintf(line, sizeof line, "cursor %d %d %s mode %d\n", (unsigned char)bytes[4000],
+                  (unsigned char)bytes[4001], (startLine & 0x60) == 0x20 ? "hidden" : "shown",
+                  (unsigned char)bytes[4004] & 0x7F);
     out += line;
     return out;
 }
 
-}  // namespace testing_support
+}   // namespace testing_support

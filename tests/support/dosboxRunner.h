@@ -30,4 +30,4 @@ struct DosMachine {
 // border is not known on DOS and reads 0).
 std::string savedScreenDump(const std::string& bytes);
 
-}  // namespace testing_support
+}   // namespace testing_support

@@ -21,7 +21,9 @@ namespace testing_support {
 
 namespace {
 
-std::string imagePath() { return std::string(MENU_SOURCE_DIR) + "/tests/freedos/FDBOOT.IMG"; }
+std::string imagePath() {
+    return std::string(MENU_SOURCE_DIR) + "/tests/freedos/FDBOOT.IMG";
+}
 
 bool have(const char* tool) {
     return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
@@ -55,30 +57,31 @@ std::string keyNameOf(char c) {
     if (c >= 'A' && c <= 'Z') return "shift-" + std::string(1, (char)(c - 'A' + 'a'));
     if (c >= '0' && c <= '9') return std::string(1, c);
     switch (c) {
-        case ' ': return "spc";
-        case '\r': case '\n': return "ret";
-        case '\\': return "backslash";
-        case '.': return "dot";
-        case ',': return "comma";
-        case ':': return "shift-semicolon";
-        case ';': return "semicolon";
-        case '-': return "minus";
-        case '_': return "shift-minus";
-        case '/': return "slash";
-        case '?': return "shift-slash";
-        case '>': return "shift-dot";
-        case '<': return "shift-comma";
-        case '=': return "equal";
-        case '(': return "shift-9";
-        case ')': return "shift-0";
-        case '$': return "shift-4";
-        case '%': return "shift-5";
-        case '*': return "shift-8";
+    case ' ': return "spc";
+    case '\r':
+    case '\n': return "ret";
+    case '\\': return "backslash";
+    case '.': return "dot";
+    case ',': return "comma";
+    case ':': return "shift-semicolon";
+    case ';': return "semicolon";
+    case '-': return "minus";
+    case '_': return "shift-minus";
+    case '/': return "slash";
+    case '?': return "shift-slash";
+    case '>': return "shift-dot";
+    case '<': return "shift-comma";
+    case '=': return "equal";
+    case '(': return "shift-9";
+    case ')': return "shift-0";
+    case '$': return "shift-4";
+    case '%': return "shift-5";
+    case '*': return "shift-8";
     }
     return "spc";
 }
 
-}  // namespace
+}   // namespace
 
 bool freedosAvailable() {
     return have("qemu-system-i386") && have("mcopy") && !dosBuildDirectory().empty() &&
@@ -86,7 +89,8 @@ bool freedosAvailable() {
 }
 
 FreeDosMachine::FreeDosMachine(const std::vector<std::pair<std::string, std::string>>& files,
-                               const std::string& autoexec, bool pacedKeyboard, const std::vector<std::string>& readOnly) {
+                               const std::string& autoexec, bool pacedKeyboard,
+                               const std::vector<std::string>& readOnly) {
     std::string image = dir.path() + "/a.img";
     dir.write("a.img", virtualpc::hostFileBytes(imagePath()));
     std::vector<std::pair<std::string, std::string>> all = files;
@@ -98,9 +102,12 @@ FreeDosMachine::FreeDosMachine(const std::vector<std::pair<std::string, std::str
         std::string name = f.first;
         size_t slash = name.rfind('\\');
         if (slash != std::string::npos)
-            std::system(("mmd -D s -i " + shellQuoted(image) + " " + shellQuoted(onDiskette(name.substr(0, slash))) + " >/dev/null 2>&1").c_str());
+            std::system(("mmd -D s -i " + shellQuoted(image) + " " + shellQuoted(onDiskette(name.substr(0, slash))) +
+                         " >/dev/null 2>&1")
+                            .c_str());
         dir.write("put.tmp", f.second);
-        std::string copy = "mcopy -o -i " + shellQuoted(image) + " " + shellQuoted(dir.path() + "/put.tmp") + " " + shellQuoted(onDiskette(name));
+        std::string copy = "mcopy -o -i " + shellQuoted(image) + " " + shellQuoted(dir.path() + "/put.tmp") + " " +
+                           shellQuoted(onDiskette(name));
         if (std::system(copy.c_str()) != 0) return;
     }
     for (auto& name : readOnly)
@@ -114,8 +121,9 @@ FreeDosMachine::FreeDosMachine(const std::vector<std::pair<std::string, std::str
         FILE* out = std::freopen(logFile.c_str(), "w", stdout);
         (void)out;
         dup2(1, 2);
-        std::vector<const char*> args = {"qemu-system-i386", "-display", "none", "-m", "16", "-boot", "a", "-drive",
-                                         drive.c_str(), "-qmp", monitor.c_str(), "-nic", "none"};
+        std::vector<const char*> args = {
+            "qemu-system-i386", "-display", "none",          "-m",   "16",  "-boot", "a", "-drive",
+            drive.c_str(),      "-qmp",     monitor.c_str(), "-nic", "none"};
         if (pacedKeyboard) {
             args.push_back("-global");
             args.push_back("i8042.kbd-throttle=on");
@@ -141,7 +149,9 @@ FreeDosMachine::FreeDosMachine(const std::vector<std::pair<std::string, std::str
     command("{\"execute\":\"qmp_capabilities\"}");
 }
 
-FreeDosMachine::~FreeDosMachine() { stop(); }
+FreeDosMachine::~FreeDosMachine() {
+    stop();
+}
 
 // Sends one command (none: only reads) and reads lines up to its answer;
 // the events QEMU sends in between are skipped.
@@ -229,13 +239,16 @@ bool FreeDosMachine::waitForRow(int r, const std::string& text, double seconds) 
 std::string FreeDosMachine::file(const std::string& name) {
     std::string out = dir.path() + "/get.tmp";
     std::remove(out.c_str());
-    std::system(("mcopy -n -i " + shellQuoted(dir.path() + "/a.img") + " " + shellQuoted(onDiskette(name)) + " " + shellQuoted(out) +
-                 " >/dev/null 2>&1").c_str());
+    std::system(("mcopy -n -i " + shellQuoted(dir.path() + "/a.img") + " " + shellQuoted(onDiskette(name)) + " " +
+                 shellQuoted(out) + " >/dev/null 2>&1")
+                    .c_str());
     return access(out.c_str(), R_OK) == 0 ? virtualpc::hostFileBytes(out) : "";
 }
 
 bool FreeDosMachine::fileExists(const std::string& name) {
-    return std::system(("mdir -b -i " + shellQuoted(dir.path() + "/a.img") + " " + shellQuoted(onDiskette(name)) + " >/dev/null 2>&1").c_str()) == 0;
+    return std::system(("mdir -b -i " + shellQuoted(dir.path() + "/a.img") + " " + shellQuoted(onDiskette(name)) +
+                        " >/dev/null 2>&1")
+                           .c_str()) == 0;
 }
 
 void FreeDosMachine::stop() {
@@ -259,6 +272,8 @@ void FreeDosMachine::stop() {
     }
 }
 
-std::string FreeDosMachine::log() const { return dir.read("qemu.log"); }
+std::string FreeDosMachine::log() const {
+    return dir.read("qemu.log");
+}
 
-}  // namespace testing_support
+}   // namespace testing_support

@@ -49,4 +49,4 @@ private:
     int pid = -1;
 };
 
-}  // namespace testing_support
+}   // namespace testing_support

@@ -25,4 +25,4 @@ public:
     int presses = 0;
 };
 
-}  // namespace testing_support
+}   // namespace testing_support

@@ -86,7 +86,7 @@ int runCodeEntry(int, const char* const*) {
     (*codeToRun)();
     return 0;
 }
-}  // namespace
+}   // namespace
 
 Run Machine::runCode(const std::function<void()>& code, const std::string& script) {
     codeToRun = &code;
@@ -112,8 +112,8 @@ Run Machine::runCode(const std::function<void()>& code, const std::string& scrip
         line++;
         if (!ga && !gb) break;
         if (la != lb || ga != gb)
-            return ::testing::AssertionFailure() << name << " differs at line " << line << "\nexpected: " << la
-                                                 << "\n  actual: " << lb;
+            return ::testing::AssertionFailure()
+                   << name << " differs at line " << line << "\nexpected: " << la << "\n  actual: " << lb;
     }
     return ::testing::AssertionFailure() << name << " differs";
 }
@@ -146,4 +146,4 @@ std::string trimRight(const std::string& s) {
     return end == std::string::npos ? "" : s.substr(0, end + 1);
 }
 
-}  // namespace testing_support
+}   // namespace testing_support

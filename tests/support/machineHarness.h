@@ -43,8 +43,8 @@ struct Machine {
     ScratchDirectory files;
     Machine() { pc.setHostDirectory(files.path()); }
     // Runs PROGRAM (entry) with arguments under a script; args[0] is the name.
-    Run run(virtualpc::VirtualPc::ProgramEntry entry, const std::vector<std::string>& args,
-            const std::string& script, double afterSeconds = 1.0);
+    Run run(virtualpc::VirtualPc::ProgramEntry entry, const std::vector<std::string>& args, const std::string& script,
+            double afterSeconds = 1.0);
     // Runs a piece of code as if it were a program (screen services tests).
     Run runCode(const std::function<void()>& code, const std::string& script = "");
 };
@@ -60,4 +60,4 @@ std::string crlfLines(std::initializer_list<std::string> lines);
 // What a shell command prints on standard output.
 std::string commandOutput(const std::string& command);
 
-}  // namespace testing_support
+}   // namespace testing_support

@@ -37,7 +37,9 @@ struct Replay {
     void resize(int rows, int columns) { vterm_set_size(vt, rows, columns); }
 };
 
-inline int indexOf(const VTermColor& c) { return VTERM_COLOR_IS_INDEXED(&c) ? c.indexed.idx : -1; }
+inline int indexOf(const VTermColor& c) {
+    return VTERM_COLOR_IS_INDEXED(&c) ? c.indexed.idx : -1;
+}
 
 // Compares the emulator's screen with the PC's; the first difference, or "".
 inline std::string difference(const Replay& replay, const virtualpc::VirtualPc& pc, bool sixteen, int top, int left,
@@ -46,7 +48,8 @@ inline std::string difference(const Replay& replay, const virtualpc::VirtualPc& 
     // Around the PC's screen: blanks in the border colour.
     for (int y = 0; y < rows; y++)
         for (int x = 0; x < columns; x++) {
-            if (y >= top && y < top + virtualpc::ScreenRows && x >= left && x < left + virtualpc::ScreenColumns) continue;
+            if (y >= top && y < top + virtualpc::ScreenRows && x >= left && x < left + virtualpc::ScreenColumns)
+                continue;
             VTermScreenCell cell;
             vterm_screen_get_cell(replay.screen, VTermPos{y, x}, &cell);
             std::string at = "border row " + std::to_string(y) + " column " + std::to_string(x) + ": ";
@@ -63,13 +66,17 @@ inline std::string difference(const Replay& replay, const virtualpc::VirtualPc& 
             char32_t shown = cell.chars[0] ? cell.chars[0] : U' ';
             char32_t wanted = blank ? U' ' : virtualpc::CodePage437[ch];
             std::string at = "row " + std::to_string(r) + " column " + std::to_string(c) + ": ";
-            if (shown != wanted) return at + "shows U+" + std::to_string((unsigned)shown) + ", not U+" + std::to_string((unsigned)wanted);
+            if (shown != wanted)
+                return at + "shows U+" + std::to_string((unsigned)shown) + ", not U+" +
+                       std::to_string((unsigned)wanted);
             if (monochrome) continue;   // the colours of the monochrome screen are attributes
             int bg = Ansi[(a >> 4) & 7];
-            if (indexOf(cell.bg) != bg) return at + "background " + std::to_string(indexOf(cell.bg)) + ", not " + std::to_string(bg);
+            if (indexOf(cell.bg) != bg)
+                return at + "background " + std::to_string(indexOf(cell.bg)) + ", not " + std::to_string(bg);
             if (blank) continue;
             int fg = Ansi[a & 7] + ((a & 8) && sixteen ? 8 : 0);
-            if (indexOf(cell.fg) != fg) return at + "foreground " + std::to_string(indexOf(cell.fg)) + ", not " + std::to_string(fg);
+            if (indexOf(cell.fg) != fg)
+                return at + "foreground " + std::to_string(indexOf(cell.fg)) + ", not " + std::to_string(fg);
             if (!sixteen && (a & 8) && !cell.attrs.bold) return at + "not bold";
         }
     return "";
@@ -115,4 +122,4 @@ private:
     int columns;
 };
 
-}  // namespace testing_support
+}   // namespace testing_support
