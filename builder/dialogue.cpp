@@ -128,42 +128,50 @@ void closeWithoutSaving() {
     endProcess(0);
 }
 
-int kestrilMain(int argc, const char* const* argv) {
-    resetBuilderState();
+namespace {
+
+struct BuilderWords {
     const char* fileName = "MENU.DAT";
     i16 forcedMode = Forced;
     bool changeWanted = false;
+    bool help = false;
+};
+
+BuilderWords readBuilderWords(int argc, const char* const* argv) {
+    BuilderWords words;
     for (int i = 1; i < argc; i++) {
         const char* a = argv[i];
-        if (textEqual(a, "/?") || textEqual(a, "-?") || textEqualIgnoringCase(a, "--help")) {
-            putPromptText(UsageText, 7, 0);
-            return 0;
-        }
+        if (textEqual(a, "/?") || textEqual(a, "-?") || textEqualIgnoringCase(a, "--help")) words.help = true;
     }
     for (int i = 1; i < argc; i++) {
         const char* a = argv[i];
         if (a[0] == '-') {
             if (a[1] == 'B' || a[1] == 'b')
-                forcedMode = ForceMonochrome;
+                words.forcedMode = ForceMonochrome;
             else if (a[1] == 'C' || a[1] == 'c')
-                forcedMode = ForceColour;
+                words.forcedMode = ForceColour;
             else if (a[1] == 'E' || a[1] == 'e')
-                changeWanted = true;
+                words.changeWanted = true;
         } else if (textEqualIgnoringCase(a, "/E")) {
-            changeWanted = true;
+            words.changeWanted = true;
         } else {
-            fileName = a;
+            words.fileName = a;
         }
     }
-    if (textLength(fileName) > MaxMenuFileName || !makeBackupName(fileName, dialogue.backupName)) {
+    return words;
+}
+
+// The refusals before the first question; false after one, which says why.
+bool readyToAsk(const BuilderWords& words, bool* startsNew) {
+    if (textLength(words.fileName) > MaxMenuFileName || !makeBackupName(words.fileName, dialogue.backupName)) {
         putPromptText("Menu File Name Too Long\r\n", 7, 0);
-        return 1;
+        return false;
     }
-    textCopy(dialogue.menuFileName, fileName);
-    if (!menuFileCanBeSaved()) return 1;
+    textCopy(dialogue.menuFileName, words.fileName);
+    if (!menuFileCanBeSaved()) return false;
     u8 attributes;
-    bool startsNew = changeWanted && fileAttributes(dialogue.menuFileName, &attributes) != 0;
-    if (changeWanted && !startsNew) {
+    *startsNew = words.changeWanted && fileAttributes(dialogue.menuFileName, &attributes) != 0;
+    if (words.changeWanted && !*startsNew) {
         char reason[ReasonRoom];
         if (!readMenuForEditing(dialogue.menuFileName, reason)) {
             putPromptText("Cannot Change ", 7, 0);
@@ -171,12 +179,14 @@ int kestrilMain(int argc, const char* const* argv) {
             putPromptText(": ", 7, 0);
             putPromptText(reason, 7, 0);
             putPromptText("\r\n", 7, 0);
-            return 1;
+            return false;
         }
     }
-    chooseColours(forcedMode);
-    clearRows(0, 24);
+    return true;
+}
 
+void showTitlePage(bool startsNew) {
+    clearRows(0, 24);
     const i16 bg = builderColours.background;
     putTextAt("KESTRIL PROGRAM\n", 1, 30, builderColours.prompt, bg);
     putTextAt(TitleNotice, 2, 30, builderColours.notice, bg);
@@ -187,7 +197,9 @@ int kestrilMain(int argc, const char* const* argv) {
         emphasise(dialogue.menuFileName);
         prompt(": A New Menu Is Started");
     }
+}
 
+void askTitleAndPasswords() {
     BuilderRecord& title = recordStore.slots[0];
     if (editSource.active) title = editSource.title;
     promptAt("MENU TITLE? ", 6, 5);
@@ -203,61 +215,80 @@ int kestrilMain(int argc, const char* const* argv) {
         promptAt("Menu Password? ", 12, 5);
         editLine(title.password, MaxPassword, AllCapitals, EchoMasked);
     }
+}
 
-    dialogue.submenuBase = 0;
-    enterItems();
-    i16 n = (i16)(dialogue.itemNumber - 1);
-
+// An own submenu after the N main items, or the default one.
+void askSubmenu(i16 n) {
     clearRows(5, 24);
     promptAt("You Can Build Your Own Submenu Menu....", 8, 20);
     promptAt("Or, You Can Accept The Default Utility Menu", 9, 20);
     promptAt("Do You Want To Build Your Own Submenu? ", 12, 5);
     prompt("CR Or 'N' For Default");
-    if (answerOffered(editSource.ownSubmenu, 14, 5, "Your Own Submenu", "The Default Submenu")) {
-        BuilderRecord& header = recordStore.slots[n + 2];
-        BuilderRecord& lead = recordStore.slots[n + 1];
-        if (editSource.ownSubmenu) {
-            textCopy(header.name, editSource.submenuLead.name);
-            textCopy(lead.description, editSource.submenuLead.description);
-        }
-        clearRows(4, 24);
-        promptAt("SUBMENU TITLE? ", 6, 5);
-        editLine(header.name, MaxName, AllCapitals, EchoTyped);
-        textCopy(header.description, SubmenuWord);
-        textCopy(lead.name, header.name);
-        promptAt("SUBMENU DESCRIPTION? ", 8, 5);
-        editDescription(lead.description);
-        textCopy(lead.command, SwapCommand);
-        dialogue.submenuBase = (i16)(n + 2);
-        enterItems();
+    if (!answerOffered(editSource.ownSubmenu, 14, 5, "Your Own Submenu", "The Default Submenu")) return;
+    BuilderRecord& header = recordStore.slots[n + 2];
+    BuilderRecord& lead = recordStore.slots[n + 1];
+    if (editSource.ownSubmenu) {
+        textCopy(header.name, editSource.submenuLead.name);
+        textCopy(lead.description, editSource.submenuLead.description);
     }
-    dialogue.recordCount = (i16)(dialogue.itemNumber + dialogue.submenuBase);
+    clearRows(4, 24);
+    promptAt("SUBMENU TITLE? ", 6, 5);
+    editLine(header.name, MaxName, AllCapitals, EchoTyped);
+    textCopy(header.description, SubmenuWord);
+    textCopy(lead.name, header.name);
+    promptAt("SUBMENU DESCRIPTION? ", 8, 5);
+    editDescription(lead.description);
+    textCopy(lead.command, SwapCommand);
+    dialogue.submenuBase = (i16)(n + 2);
+    enterItems();
+}
 
+// "Save This Menu?": true to save. Changing a menu, Enter has kept every
+// answer so far: after a change it saves, as the user who kept the rest
+// expects; with nothing changed it leaves the file alone, and says so.
+bool askSave() {
     clearRows(5, 24);
     promptAt("Save This Menu? ", 10, 30);
-    // Changing a menu, Enter has kept every answer so far: after a change
-    // it saves, as the user who kept the rest expects; with nothing changed
-    // it leaves the file alone. The closing line says which happened.
-    bool save;
-    if (editSource.active) {
-        bool changed = menuChanged();
-        save = answerWithDefault(changed, 11, 30, changed ? "Enter Saves: " : "Enter Leaves It: ",
-                                 changed ? "The Changes" : "Nothing Has Changed", true);
-        if (!save) closeWithoutSaving();
-    } else {
-        save = answerYes();
-    }
-    if (!save) {
-        setCursorPosition(PromptRow, 0, 0);
-        return 0;
-    }
+    if (!editSource.active) return answerYes();
+    bool changed = menuChanged();
+    bool save = answerWithDefault(changed, 11, 30, changed ? "Enter Saves: " : "Enter Leaves It: ",
+                                  changed ? "The Changes" : "Nothing Has Changed", true);
+    if (!save) closeWithoutSaving();
+    return true;
+}
+
+void askOmitSubmenu() {
     emphasise("yes");
     promptAt("Type `N' Or CR To Keep Submenu", 13, 22);
     promptAt("Do You Want To Omit The Submenu?", 12, 22);
     dialogue.omitSubmenu = answerOffered(editSource.omitSubmenu, 14, 22, "Omitted", "Included");
     clearRows(13, 13);
     emphasise(dialogue.omitSubmenu ? " No Submenu..." : " Submenu Included...");
+}
 
+}   // namespace
+
+int kestrilMain(int argc, const char* const* argv) {
+    resetBuilderState();
+    BuilderWords words = readBuilderWords(argc, argv);
+    if (words.help) {
+        putPromptText(UsageText, 7, 0);
+        return 0;
+    }
+    bool startsNew = false;
+    if (!readyToAsk(words, &startsNew)) return 1;
+    chooseColours(words.forcedMode);
+    showTitlePage(startsNew);
+    askTitleAndPasswords();
+    dialogue.submenuBase = 0;
+    enterItems();
+    askSubmenu((i16)(dialogue.itemNumber - 1));
+    dialogue.recordCount = (i16)(dialogue.itemNumber + dialogue.submenuBase);
+    if (!askSave()) {
+        setCursorPosition(PromptRow, 0, 0);
+        return 0;
+    }
+    askOmitSubmenu();
     SaveReport report;
     saveMenu(&report);
     closingScreen(report);
