@@ -44,25 +44,64 @@ volatile sig_atomic_t resized = 0;
 int terminalIn = STDIN_FILENO, terminalOut = STDOUT_FILENO;
 volatile sig_atomic_t continued = 0;
 
-// What puts the terminal back, worked out before the first signal can come
-// (from terminfo: attributes off, the cursor shown, the normal screen), so
-// that a handler only writes it.
-char resetBytes[256];
-size_t resetLength = 0;
 // Mouse reports (button events and motion while a button is held, with SGR
 // coordinates), on while the menu runs and off on every way out.
 const char MouseReportsOn[] = "\033[?1002h\033[?1006h";
 const char MouseReportsOff[] = "\033[?1006l\033[?1002l";
-volatile sig_atomic_t mouseReports = 0;
 
 void sendRaw(const char* bytes, size_t n) {
     ssize_t ignored = write(terminalOut, bytes, n);
     (void)ignored;
 }
 
+// What the session did to the terminal, as a stack of paired steps (the
+// alternate screen, then the mouse reports): each step's bytes on and off,
+// kept before the step is taken, so that leaving, normally or from a signal
+// handler, undoes exactly the steps taken, the last first, and a stop and
+// continue take them again. Only plain arrays: a handler reads them.
+struct TerminalStep {
+    char on[96], off[96];
+    size_t onLength, offLength;
+};
+TerminalStep steps[2];
+volatile sig_atomic_t stepsTaken = 0;
+
+// Terminfo's padding ($<5> and the like) left out.
+size_t copyWithoutPadding(char* to, size_t room, const std::string& from) {
+    size_t n = 0;
+    for (const char* p = from.c_str(); *p && n < room; p++) {
+        if (p[0] == '$' && p[1] == '<') {
+            while (*p && *p != '>') p++;
+            if (!*p) break;
+            continue;
+        }
+        to[n++] = *p;
+    }
+    return n;
+}
+
+void takeStep(const std::string& on, const std::string& off) {
+    if (stepsTaken >= (sig_atomic_t)(sizeof steps / sizeof steps[0])) return;
+    TerminalStep& step = steps[stepsTaken];
+    step.onLength = copyWithoutPadding(step.on, sizeof step.on, on);
+    step.offLength = copyWithoutPadding(step.off, sizeof step.off, off);
+    stepsTaken = stepsTaken + 1;
+    sendRaw(step.on, step.onLength);
+}
+
+// Undoes the steps taken, the last first; they are kept for taking again.
+void undoSteps() {
+    for (int i = (int)stepsTaken - 1; i >= 0; i--) sendRaw(steps[i].off, steps[i].offLength);
+}
+
+void redoSteps() {
+    for (int i = 0; i < (int)stepsTaken; i++) sendRaw(steps[i].on, steps[i].onLength);
+}
+
 void restoreFromSignal() {
     if (savedModesValid) tcsetattr(terminalIn, TCSAFLUSH, &savedModes);
-    sendRaw(resetBytes, resetLength);
+    undoSteps();
+    sendRaw("\r\n", 2);
 }
 
 // The handlers that were there before ours, put back on every way out.
@@ -165,28 +204,6 @@ void restoreSignals() {
     handlersInstalled = false;
 }
 
-// The reset: mouse reports off, then terminfo's attributes off, cursor
-// shown and normal screen (padding left out), and a new line.
-std::string resetOfTerminal;
-
-void prepareReset(bool mouse) {
-    resetLength = 0;
-    auto add = [](const char* bytes) {
-        for (const char* p = bytes; *p && resetLength < sizeof resetBytes - 3; p++) {
-            if (p[0] == '$' && p[1] == '<') {   // terminfo padding, $<5> and the like
-                while (*p && *p != '>') p++;
-                if (!*p) break;
-                continue;
-            }
-            resetBytes[resetLength++] = *p;
-        }
-    };
-    if (mouse) add(MouseReportsOff);
-    add(resetOfTerminal.c_str());
-    resetBytes[resetLength++] = '\r';
-    resetBytes[resetLength++] = '\n';
-}
-
 void setClockFromHost(VirtualPc& pc) {
     timespec ts;
     clock_gettime(CLOCK_REALTIME, &ts);
@@ -234,10 +251,9 @@ public:
             resized = continued = 0;
             // Back from a stop the terminal is ours again; after either
             // nothing of it is known, and all of it is drawn.
-            if (wasStopped) sendBytes(writer.enter());
+            if (wasStopped) redoSteps();
             resizeWriter();
             painting.forceRedraw = true;
-            if (mouseReports) sendRaw(MouseReportsOn, sizeof MouseReportsOn - 1);
         }
         if (painting.forceRedraw || pc.displayGeneration() != drawnGeneration) draw(pc);
         readKeys(pc);
@@ -448,30 +464,25 @@ int runOnTerminal(VirtualPc::ProgramEntry entry, const std::vector<std::string>&
     if (!colour) caps.colors = 0;
     bool utf8 = localeIsUtf8();
     TerminalWriter probe(caps, utf8);
-    resetOfTerminal = probe.leave();
-    // Without an alternate screen the menu would stay behind: clear it, as
-    // the last thing before the terminal is given back.
-    if (caps.smcup.empty() && !caps.clear.empty()) resetOfTerminal = caps.clear + resetOfTerminal;
     savedModesValid = tcgetattr(terminalIn, &savedModes) == 0;
-    // The reset is worked out before the first signal can come.
-    prepareReset(session.withMouse);
+    stepsTaken = 0;
     savePreviousHandlers();
     installSignals();
     enterRawMode();
-    sendRaw(probe.enter().data(), probe.enter().size());
+    // Without an alternate screen the menu would stay behind: cleared, as
+    // the last thing before the terminal is given back.
+    std::string leave = probe.leave();
+    if (caps.smcup.empty() && !caps.clear.empty()) leave = caps.clear + leave;
+    takeStep(probe.enter(), leave);
 
     VirtualPc pc;
     setUpMachine(pc, session, colour);
     TerminalDriver driver(caps, colour, utf8);
     pc.setDriver(&driver);
-    if (session.withMouse) {
-        mouseReports = 1;
-        sendRaw(MouseReportsOn, sizeof MouseReportsOn - 1);
-    }
+    if (session.withMouse) takeStep(MouseReportsOn, MouseReportsOff);
     VirtualPc::RunResult result = pc.run(entry, args);
-    if (mouseReports) sendRaw(MouseReportsOff, sizeof MouseReportsOff - 1);
-    mouseReports = 0;
-    sendRaw(resetOfTerminal.data(), resetOfTerminal.size());
+    undoSteps();
+    stepsTaken = 0;
     if (savedModesValid) tcsetattr(terminalIn, TCSAFLUSH, &savedModes);
     restoreSignals();
     outcome->ended = result.ended;
