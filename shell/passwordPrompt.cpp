@@ -24,26 +24,23 @@ void trimTrailingSpace(char* text) {
     textTrimEnd(text, isBlankSpace);
 }
 
+struct PromptShown {
+    i16* typed;
+    i16 foreground, background;
+};
+
+static void showPromptAgain(void* context) {
+    PromptShown* p = (PromptShown*)context;
+    showPrompt(*p->typed, p->foreground, p->background);
+}
+
 i16 inputLine(char* buffer, i16 maxLength, i16 foreground, i16 background) {
     i16 count = 0;
+    PromptShown shown = {&count, foreground, background};
+    WaitingView view = {showPromptAgain, &shown};
     for (;;) {
         MouseReport mouse;
-        bool fromMouse = false;
-        while (!keyWaiting()) {
-            u16 position = getCursorPosition(0);
-            bool wasBlanked = screenBlanked();
-            refreshLockIndicators(colours.highlight, background);
-            refreshClock(colours.clock, background);
-            if (wasBlanked && !screenBlanked()) {
-                showPrompt(count, foreground, background);
-                position = getCursorPosition(0);
-            }
-            setCursorPosition(position >> 8, position & 0xFF, 0);
-            if (mouseSeenWhileWaiting(&mouse)) {
-                fromMouse = true;
-                break;
-            }
-        }
+        bool fromMouse = waitForKeyOrMouse(&mouse, background, &view);
         u16 key = takeKeyOrMouse(fromMouse);
         if (fromMouse && !screenBlanked()) {
             // A right click ends the prompt as an empty answer; the rest of

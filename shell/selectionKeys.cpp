@@ -5,6 +5,7 @@
 #include "screen/keyboard.h"
 #include "screen/mouse.h"
 #include "screen/text.h"
+#include "screen/video.h"
 
 i16 movedItem(u16 key, i16 cur, i16 n, i16 c) {
     switch (key) {
@@ -83,21 +84,31 @@ u16 takeKeyOrMouse(bool fromMouse) {
     return key;
 }
 
+bool waitForKeyOrMouse(MouseReport* mouse, i16 background, const WaitingView* view) {
+    // The clock changes each second, or only at the minute without
+    // seconds; a blank screen shows none.
+    setClockInterest(screenBlanked() ? 0 : startup.secondsShown ? 1 : 60);
+    while (!keyWaiting()) {
+        u16 position = getCursorPosition(0);
+        bool wasBlanked = screenBlanked();
+        refreshLockIndicators(colours.highlight, background);
+        refreshClock(colours.clock, background);
+        if (view) {
+            if (wasBlanked && !screenBlanked()) {
+                view->redraw(view->context);
+                position = getCursorPosition(0);
+            }
+            setCursorPosition(position >> 8, position & 0xFF, 0);
+        }
+        if (mouseSeenWhileWaiting(mouse)) return true;
+    }
+    return false;
+}
+
 void selectionLoop() {
     for (;;) {
         MouseReport mouse;
-        bool fromMouse = false;
-        // The clock changes each second, or only at the minute without
-        // seconds; a blank screen shows none.
-        setClockInterest(screenBlanked() ? 0 : startup.secondsShown ? 1 : 60);
-        while (!keyWaiting()) {
-            refreshLockIndicators(colours.highlight, colours.background);
-            refreshClock(colours.clock, colours.background);
-            if (mouseSeenWhileWaiting(&mouse)) {
-                fromMouse = true;
-                break;
-            }
-        }
+        bool fromMouse = waitForKeyOrMouse(&mouse, colours.background, nullptr);
         u16 key = takeKeyOrMouse(fromMouse);
         if (screenBlanked()) {
             restoreScreen();   // a key or the mouse only wakes the screen

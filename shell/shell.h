@@ -147,6 +147,15 @@ struct MouseReport;
 // In a waiting loop: shows the pointer once the mouse is used (not on a
 // blanked screen) and tells whether the mouse did something.
 bool mouseSeenWhileWaiting(MouseReport* mouse);
+// A view that keeps the cursor where it is while the status line is kept
+// current, and draws itself again when the screen comes back from blank.
+struct WaitingView {
+    void (*redraw)(void* context);
+    void* context;
+};
+// Waits for a key or the mouse, keeping NUM, CAPS and the clock current
+// (in BACKGROUND); true when the mouse acted. VIEW may be null.
+bool waitForKeyOrMouse(MouseReport* mouse, i16 background, const WaitingView* view);
 // After the wait: the pointer out of the way, the key read (0 when the
 // mouse ended the wait), and the activity noted.
 u16 takeKeyOrMouse(bool fromMouse);
