@@ -134,93 +134,113 @@ enum class Mode { RunItems, Print, HandOffOnly };
 
 }   // namespace
 
-int main(int argc, char** argv) {
+struct MenuWords {
     Mode mode = Mode::RunItems;
     bool withMouse = true;
+    std::vector<std::string> args;
+    int exitNow = -1;   // help or the version printed: the exit code
+};
+
+MenuWords readMenuWords(int argc, char** argv) {
+    MenuWords words;
     // "beside the program" is, on Linux, the installed sample menus.
-    std::vector<std::string> args = {"C:" + linuxapp::dataDirectory() + "/menu"};
+    words.args.push_back("C:" + linuxapp::dataDirectory() + "/menu");
     for (int i = 1; i < argc; i++) {
         std::string word = argv[i];
         if (linuxapp::isHelpWord(word)) {
             std::fputs(Usage, stdout);
-            return 0;
+            words.exitNow = 0;
+            return words;
         }
         if (word == "-V" || word == "-v" || word == "/V" || word == "/v") {
             std::printf("menu %s\n", versionText);
-            return 0;
+            words.exitNow = 0;
+            return words;
         }
         if (word == "--print") {
-            mode = Mode::Print;
+            words.mode = Mode::Print;
             continue;
         }
         if (word == "--hand-off") {
-            mode = Mode::HandOffOnly;
+            words.mode = Mode::HandOffOnly;
             continue;
         }
-        if (word == "-N" || word == "-n" || word == "/N" || word == "/n") withMouse = false;
-        args.push_back(linuxapp::asProgramWord(word));
+        if (word == "-N" || word == "-n" || word == "/N" || word == "/n") words.withMouse = false;
+        words.args.push_back(linuxapp::asProgramWord(word));
     }
-    terminalpc::TerminalSession session;
-    session.withMouse = withMouse;
-    session.name = "menu";
-    std::string handOffPath;
-    char scratch[] = "/tmp/menu.XXXXXX";
-    if (mode == Mode::HandOffOnly) {
-        char cwd[4096];
-        handOffPath = std::string(getcwd(cwd, sizeof cwd) ? cwd : ".") + "/runit.bat";
-    } else {
-        // The hand-off goes to a directory of this run's own, so that a menu
-        // runs from any directory, a read-only one too.
-        if (!mkdtemp(scratch)) {
-            std::fprintf(stderr, "menu: no scratch directory in /tmp: %s\n", std::strerror(errno));
-            return 2;
-        }
-        handOffPath = std::string(scratch) + "/runit.bat";
-        session.mappedFiles.push_back({"runit.bat", handOffPath});
+    return words;
+}
+
+// Runs the item of a hand-off as COMMAND.COM would, with its pause.
+void carryOut(const HandOff& h) {
+    if (!h.drive.empty() || (h.directory.size() >= 2 && h.directory[1] == ':')) {
+        std::fprintf(stderr,
+                     "menu: \"%s\" is to run on drive %c:, which Linux does not have; give its directory as a path\n",
+                     h.command.c_str(), (h.drive.empty() ? h.directory : h.drive)[0]);
+        waitForEnter();
+        return;
     }
-    auto cleanUp = [&] {
-        if (mode == Mode::HandOffOnly) return;
-        unlink(handOffPath.c_str());
-        rmdir(scratch);
-    };
+    runCommand(h.directory, h.command);
+    if (h.pause) waitForEnter();
+}
+
+// The menu again and again until it is left: what MENU.BAT does. In print
+// mode once, the choice on standard output.
+int runMenuCycle(const MenuWords& words, terminalpc::TerminalSession& session, const std::string& handOffPath) {
     for (;;) {
-        if (mode != Mode::HandOffOnly) unlink(handOffPath.c_str());
+        unlink(handOffPath.c_str());
         terminalpc::TerminalOutcome outcome;
-        int code = terminalpc::runOnTerminal(menuMain, args, session, &outcome);
+        int code = terminalpc::runOnTerminal(menuMain, words.args, session, &outcome);
         std::string bytes = virtualpc::hostFileBytes(handOffPath);
         bool handedOver = code == 0 && outcome.ended && !bytes.empty();
+        if (code != 0 || !handedOver) return words.mode == Mode::Print ? (code == 0 ? 1 : 2) : code;
         HandOff h;
-        bool readable = handedOver && readHandOff(bytes, &h);
-        if (mode == Mode::HandOffOnly) {
-            if (handedOver)
-                std::printf("menu: wrote %s for \"%s\" (on DOS, MENU.BAT runs it)\n", handOffPath.c_str(),
-                            readable ? h.command.c_str() : "?");
-            return code;
-        }
-        if (code != 0 || !handedOver) {
-            cleanUp();
-            if (mode == Mode::Print) return code == 0 ? 1 : 2;
-            return code;
-        }
-        if (!readable) {
+        if (!readHandOff(bytes, &h)) {
             std::fprintf(stderr, "menu: the hand-off is not one the shell writes; nothing ran\n");
-            cleanUp();
             return 2;
         }
-        if (mode == Mode::Print) {
+        if (words.mode == Mode::Print) {
             std::printf("%s\n", h.command.c_str());
-            cleanUp();
             return 0;
         }
-        if (!h.drive.empty() || (h.directory.size() >= 2 && h.directory[1] == ':')) {
-            std::fprintf(
-                stderr,
-                "menu: \"%s\" is to run on drive %c:, which Linux does not have; give its directory as a path\n",
-                h.command.c_str(), (h.drive.empty() ? h.directory : h.drive)[0]);
-            waitForEnter();
-            continue;
-        }
-        runCommand(h.directory, h.command);
-        if (h.pause) waitForEnter();
+        carryOut(h);
     }
+}
+
+// The DOS way: runit.bat in the current directory, and the end.
+int handOffOnly(const MenuWords& words, terminalpc::TerminalSession& session) {
+    char cwd[4096];
+    std::string handOffPath = std::string(getcwd(cwd, sizeof cwd) ? cwd : ".") + "/runit.bat";
+    terminalpc::TerminalOutcome outcome;
+    int code = terminalpc::runOnTerminal(menuMain, words.args, session, &outcome);
+    std::string bytes = virtualpc::hostFileBytes(handOffPath);
+    if (code == 0 && outcome.ended && !bytes.empty()) {
+        HandOff h;
+        bool readable = readHandOff(bytes, &h);
+        std::printf("menu: wrote %s for \"%s\" (on DOS, MENU.BAT runs it)\n", handOffPath.c_str(),
+                    readable ? h.command.c_str() : "?");
+    }
+    return code;
+}
+
+int main(int argc, char** argv) {
+    MenuWords words = readMenuWords(argc, argv);
+    if (words.exitNow >= 0) return words.exitNow;
+    terminalpc::TerminalSession session;
+    session.withMouse = words.withMouse;
+    session.name = "menu";
+    if (words.mode == Mode::HandOffOnly) return handOffOnly(words, session);
+    // The hand-off goes to a directory of this run's own, so that a menu
+    // runs from any directory, a read-only one too.
+    char scratch[] = "/tmp/menu.XXXXXX";
+    if (!mkdtemp(scratch)) {
+        std::fprintf(stderr, "menu: no scratch directory in /tmp: %s\n", std::strerror(errno));
+        return 2;
+    }
+    std::string handOffPath = std::string(scratch) + "/runit.bat";
+    session.mappedFiles.push_back({"runit.bat", handOffPath});
+    int code = runMenuCycle(words, session, handOffPath);
+    unlink(handOffPath.c_str());
+    rmdir(scratch);
+    return code;
 }
