@@ -147,10 +147,11 @@ bool menuFileDiffers(const char* fileName) {
     return stream.failed || stream.total != (u16)got;
 }
 
-bool readMenuForEditing(const char* fileName, char* reason) {
-    reasonOut = reason;
-    reason[0] = 0;
-    fillBytes(&editSource, 0, sizeof editSource);
+namespace {
+
+// The whole file into fileBytes, a final Ctrl+Z taken off (and noted);
+// false with the reason.
+bool readWholeFile(const char* fileName, char* reason) {
     i16 handle = openFile(fileName);
     if (handle < 0) {
         textCopy(reason, textOfDosError((u16)-handle));
@@ -177,24 +178,63 @@ bool readMenuForEditing(const char* fileName, char* reason) {
     for (i16 i = 0; i < got; i++)
         if (fileBytes[i] == 0) return refuse(1, "A Zero Byte In The File");
     nextLine = fileBytes;
+    return true;
+}
 
+// The first line: the title, and the menu password with passwords.
+bool readTitleLine(Line* line, char* reason) {
+    if (!takeLine(line, 1)) return reason[0] ? false : refuse(1, "The File Is Empty");
+    if (line->fieldCount != 4 && line->fieldCount != 5) return refuse(1, "A Title Line Of 4 Or 5 Fields Expected");
+    if (line->fields[1][0] || line->fields[2][0] || line->fields[3][0])
+        return refuse(1, "A Title Line With More Than A Title");
+    if (line->fields[0][0] == 0) return refuse(1, "Starts With A Comma");
+    if (!fits(*line, 0, MaxTitle, "Title")) return false;
+    editSource.passwordsWanted = line->fieldCount == 5;
+    if (editSource.passwordsWanted && !fits(*line, 4, MaxPassword, "Menu Password")) return false;
+    textCopy(editSource.title.name, line->fields[0]);
+    textCopy(editSource.title.password, editSource.passwordsWanted ? line->fields[4] : "");
+    return true;
+}
+
+// An own submenu: the line that leads to it, its header, its items, and
+// nothing after them. LINE holds the line that leads to it.
+bool readOwnSubmenu(Line* line, i16* number, char* reason) {
+    i16 wanted = editSource.passwordsWanted ? 5 : 4;
+    BuilderRecord& lead = editSource.submenuLead;
+    if (line->fieldCount != wanted || line->fields[2][0] || !textEqual(line->fields[3], SwapCommand) ||
+        (wanted == 5 && line->fields[4][0]) || line->fields[0][0] == 0)
+        return refuse(*number, "Not The Line That Leads To A Submenu");
+    if (!fits(*line, 0, MaxName, "Submenu Title") || !fits(*line, 1, MaxDescription, "Submenu Description"))
+        return false;
+    textCopy(lead.name, line->fields[0]);
+    textCopy(lead.description, line->fields[1]);
+    if (!takeLine(line, ++*number)) return reason[0] ? false : refuse(*number, "No Submenu Line");
+    if (line->fieldCount != wanted || !textEqual(line->fields[0], lead.name) ||
+        !textEqual(line->fields[1], SubmenuWord) || line->fields[2][0] || line->fields[3][0] ||
+        (wanted == 5 && line->fields[4][0]))
+        return refuse(*number, "Not The Submenu Line For ", lead.name);
+    editSource.ownSubmenu = true;
+    if (!readItems(line, number, ReturnLine, editSource.sub, &editSource.subCount, "More Than 21 Submenu Items",
+                   "No RETURN TO MAIN Line"))
+        return false;
+    if (takeLine(line, ++*number) || reason[0])
+        return reason[0] ? false : refuse(*number, "A Line After The Last One KESTRIL Writes");
+    return true;
+}
+
+}   // namespace
+
+bool readMenuForEditing(const char* fileName, char* reason) {
+    reasonOut = reason;
+    reason[0] = 0;
+    fillBytes(&editSource, 0, sizeof editSource);
+    if (!readWholeFile(fileName, reason)) return false;
     Line line;
     i16 number = 1;
-    if (!takeLine(&line, number)) return reason[0] ? false : refuse(1, "The File Is Empty");
-    if (line.fieldCount != 4 && line.fieldCount != 5) return refuse(1, "A Title Line Of 4 Or 5 Fields Expected");
-    if (line.fields[1][0] || line.fields[2][0] || line.fields[3][0])
-        return refuse(1, "A Title Line With More Than A Title");
-    if (line.fields[0][0] == 0) return refuse(1, "Starts With A Comma");
-    if (!fits(line, 0, MaxTitle, "Title")) return false;
-    editSource.passwordsWanted = line.fieldCount == 5;
-    if (editSource.passwordsWanted && !fits(line, 4, MaxPassword, "Menu Password")) return false;
-    textCopy(editSource.title.name, line.fields[0]);
-    textCopy(editSource.title.password, editSource.passwordsWanted ? line.fields[4] : "");
-
+    if (!readTitleLine(&line, reason)) return false;
     if (!readItems(&line, &number, ExitLine, editSource.main, &editSource.mainCount, "More Than 21 Main Items",
                    "No EXIT Line After The Items"))
         return false;
-
     // Then nothing (the submenu omitted), the default submenu, or an own one.
     DefaultSubmenuFound found = restIsDefaultSubmenu(nextLine);
     if (found == Longer)
@@ -209,25 +249,7 @@ bool readMenuForEditing(const char* fileName, char* reason) {
         editSource.active = true;
         return true;
     }
-    // An own submenu: the line that leads to it, its header, its items.
-    i16 wanted = editSource.passwordsWanted ? 5 : 4;
-    BuilderRecord& lead = editSource.submenuLead;
-    if (line.fieldCount != wanted || line.fields[2][0] || !textEqual(line.fields[3], SwapCommand) ||
-        (wanted == 5 && line.fields[4][0]) || line.fields[0][0] == 0)
-        return refuse(number, "Not The Line That Leads To A Submenu");
-    if (!fits(line, 0, MaxName, "Submenu Title") || !fits(line, 1, MaxDescription, "Submenu Description")) return false;
-    textCopy(lead.name, line.fields[0]);
-    textCopy(lead.description, line.fields[1]);
-    if (!takeLine(&line, ++number)) return reason[0] ? false : refuse(number, "No Submenu Line");
-    if (line.fieldCount != wanted || !textEqual(line.fields[0], lead.name) || !textEqual(line.fields[1], SubmenuWord) ||
-        line.fields[2][0] || line.fields[3][0] || (wanted == 5 && line.fields[4][0]))
-        return refuse(number, "Not The Submenu Line For ", lead.name);
-    editSource.ownSubmenu = true;
-    if (!readItems(&line, &number, ReturnLine, editSource.sub, &editSource.subCount, "More Than 21 Submenu Items",
-                   "No RETURN TO MAIN Line"))
-        return false;
-    if (takeLine(&line, ++number) || reason[0])
-        return reason[0] ? false : refuse(number, "A Line After The Last One KESTRIL Writes");
+    if (!readOwnSubmenu(&line, &number, reason)) return false;
     editSource.active = true;
     return true;
 }
