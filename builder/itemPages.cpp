@@ -67,6 +67,64 @@ void editItemField(const BuilderRecord& item, char* field, i16 usual, i16 room, 
 
 }   // namespace
 
+namespace {
+
+// The layout hint on the bottom line and the item's number.
+void showItemCounts(i16 extra) {
+    char number[7];
+    i16 entries = (i16)(dialogue.itemNumber + extra);
+    i16 columns = layoutHintColumns(entries);
+    promptAt("columns=", 24, 25);
+    emphasise(numberText(number, columns));
+    promptAt("Rows Are ", 24, 38);
+    emphasise(entries % columns ? "RAGGED" : "EVEN   ");
+    putTextAt(numberText(number, dialogue.itemNumber), 4, 64, builderColours.emphasis, builderColours.background);
+}
+
+// Changing a menu: the hint over an item of the file, or over a new one.
+void showChangingHint(bool fromFile) {
+    clearRows(6, 6);
+    if (fromFile) {
+        promptAt("Press ", 6, 12);
+        emphasise("RETURN ");
+        prompt("To Keep Each Answer     ");
+        emphasise("Del ");
+        prompt("Removes This Item");
+    } else {
+        pressReturnFor(6, 18, "SELECTION ");
+        prompt("When Done");
+    }
+}
+
+// The rest of an item after its name: description, directory, command and,
+// with passwords, its password.
+void askItemFields(BuilderRecord& item) {
+    promptAt("Select Description? ", 8, 5);
+    editDescription(item.description);
+    if (item.directory[0])
+        pressReturnToKeep(10, 18, "This Drive & Directory");
+    else
+        pressReturnFor(10, 18, "default Drive & Directory ");
+    promptAt("Drive & Directory eg.. C:\\LOTUS", 11, 5);
+    promptAt("Drive & Directory? ", 13, 5);
+    editItemField(item, item.directory, MaxDirectory, roomOnLine(item, false, CommandReserve), nameCase(), EchoTyped);
+    clearRows(8, 13);
+    promptAt("If This Is An Executable (EXE) or (COM) Program", 10, 5);
+    promptAt("Give The Extension eg.. 123.EXE", 11, 5);
+    promptAt("Command Or Batch File? ", 13, 5);
+    editItemField(item, item.command, MaxCommand, roomOnLine(item, true, 0), nameCase(), EchoTyped);
+    if (dialogue.passwordsWanted) {
+        if (item.password[0])
+            pressReturnToKeep(15, 5, "The Password");
+        else
+            pressReturnFor(15, 5, "No Password");
+        promptAt("Password? ", 16, 5);
+        editItemField(item, item.password, MaxPassword, passwordRoomOnLine(item), AllCapitals, EchoMasked);
+    }
+}
+
+}   // namespace
+
 void enterItems() {
     bool mainPage = dialogue.submenuBase == 0;
     i16 extra = mainPage ? 2 : 1;
@@ -83,31 +141,15 @@ void enterItems() {
     i16 nextExisting = 0;
 
     while (dialogue.itemNumber < MaxItemsPerPage + 1) {
-        char number[7];
-        i16 entries = (i16)(dialogue.itemNumber + extra);
-        i16 columns = layoutHintColumns(entries);
-        promptAt("columns=", 24, 25);
-        emphasise(numberText(number, columns));
-        promptAt("Rows Are ", 24, 38);
-        emphasise(entries % columns ? "RAGGED" : "EVEN   ");
-        putTextAt(numberText(number, dialogue.itemNumber), 4, 64, builderColours.emphasis, builderColours.background);
-
+        showItemCounts(extra);
         BuilderRecord& item = recordStore.slots[dialogue.submenuBase + dialogue.itemNumber];
         bool fromFile = nextExisting < existingCount;
         if (editSource.active) {
-            clearRows(6, 6);
-            if (fromFile) {
+            if (fromFile)
                 item = existing[nextExisting++];
-                promptAt("Press ", 6, 12);
-                emphasise("RETURN ");
-                prompt("To Keep Each Answer     ");
-                emphasise("Del ");
-                prompt("Removes This Item");
-            } else {
+            else
                 fillBytes(&item, 0, sizeof item);
-                pressReturnFor(6, 18, "SELECTION ");
-                prompt("When Done");
-            }
+            showChangingHint(fromFile);
         }
         promptAt("Select Name? ", 7, 5);
         if (fromFile) {
@@ -122,29 +164,7 @@ void enterItems() {
             editLine(item.name, MaxName, AllCapitals, EchoTyped);
         }
         if (item.name[0] == 0) return;
-        promptAt("Select Description? ", 8, 5);
-        editDescription(item.description);
-        if (item.directory[0])
-            pressReturnToKeep(10, 18, "This Drive & Directory");
-        else
-            pressReturnFor(10, 18, "default Drive & Directory ");
-        promptAt("Drive & Directory eg.. C:\\LOTUS", 11, 5);
-        promptAt("Drive & Directory? ", 13, 5);
-        editItemField(item, item.directory, MaxDirectory, roomOnLine(item, false, CommandReserve), nameCase(),
-                      EchoTyped);
-        clearRows(8, 13);
-        promptAt("If This Is An Executable (EXE) or (COM) Program", 10, 5);
-        promptAt("Give The Extension eg.. 123.EXE", 11, 5);
-        promptAt("Command Or Batch File? ", 13, 5);
-        editItemField(item, item.command, MaxCommand, roomOnLine(item, true, 0), nameCase(), EchoTyped);
-        if (dialogue.passwordsWanted) {
-            if (item.password[0])
-                pressReturnToKeep(15, 5, "The Password");
-            else
-                pressReturnFor(15, 5, "No Password");
-            promptAt("Password? ", 16, 5);
-            editItemField(item, item.password, MaxPassword, passwordRoomOnLine(item), AllCapitals, EchoMasked);
-        }
+        askItemFields(item);
         dialogue.itemNumber++;
         clearRows(7, 24);
     }
