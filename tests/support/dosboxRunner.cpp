@@ -3,6 +3,7 @@
 #include "tests/support/dosboxRunner.h"
 #include "pc/virtual/codePage437.h"
 #include "pc/virtual/hostFile.h"
+#include "pc/virtual/screenDump.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -64,35 +65,24 @@ bool DosMachine::fullDriveAvailable() {
     return std::system("unshare -Urm sh -c 'mount -t tmpfs -o size=12k tmpfs /mnt' >/dev/null 2>&1") == 0;
 }
 
+// The saved screen put into a virtual PC's video memory, and dumped by the
+// virtual PC's own dump, so that both are read the same way.
 std::string savedScreenDump(const std::string& bytes) {
     if (bytes.size() < 4005) return "no screen saved (" + std::to_string(bytes.size()) + " bytes)";
-    std::string out = "screen\n";
-    bool monochrome = ((unsigned char)bytes[4004] & 0x7F) == 7;
-    for (int r = 0; r < 25; r++) {
+    virtualpc::VirtualPc pc;
+    pc.powerOn((unsigned char)bytes[4004] & 0x7F);
+    for (int r = 0; r < 25; r++)
         for (int c = 0; c < 80; c++) {
-            unsigned char attribute = (unsigned char)bytes[(r * 80 + c) * 2 + 1];
-            out += virtualpc::looksBlank(attribute, monochrome)
-                       ? std::string(" ")
-                       : virtualpc::glyphOf((unsigned char)bytes[(r * 80 + c) * 2]);
+            pc.biosSetCursorPos(0, (u8)r, (u8)c);
+            size_t at = (size_t)(r * 80 + c) * 2;
+            pc.biosWriteCharAttr((u8)bytes[at], (u8)bytes[at + 1], 0, 1);
         }
-        out += "\n";
-    }
-    out += "attributes\n";
-    char hex[4];
-    for (int r = 0; r < 25; r++) {
-        for (int c = 0; c < 80; c++) {
-            std::snprintf(hex, sizeof hex, "%02X", (unsigned char)bytes[(r * 80 + c) * 2 + 1]);
-            out += hex;
-        }
-        out += "\n";
-    }
-    unsigned char startLine = (unsigned char)bytes[4002];
-    char line[96];
-    std::snprintf(line, sizeof line, "cursor %d %d %s mode %d\n", (unsigned char)bytes[4000],
-                  (unsigned char)bytes[4001], (startLine & 0x60) == 0x20 ? "hidden" : "shown",
-                  (unsigned char)bytes[4004] & 0x7F);
-    out += line;
-    return out;
+    pc.biosSetCursorType((u8)bytes[4002], (u8)bytes[4003]);
+    pc.biosSetCursorPos(0, (u8)bytes[4000], (u8)bytes[4001]);
+    // DOS does not know the border: the cursor line without it.
+    std::string cursor = virtualpc::cursorLine(pc);
+    cursor = cursor.substr(0, cursor.rfind(" border ")) + "\n";
+    return virtualpc::screenText(pc) + virtualpc::attributeText(pc) + cursor;
 }
 
 }   // namespace testing_support
