@@ -140,25 +140,10 @@ bool KeyDecoder::decodeEscape(const std::string& s, size_t& used, bool final) {
             if (used < 2) used = 2;
             return true;
         }
-        if (mouse) {
-            // Never a key: a report of the mouse, or nothing.
-            int b = 0, x = 0, y = 0;
-            if ((f == 'M' || f == 'm') && std::sscanf(s.substr(3, i - 3).c_str(), "%d;%d;%d", &b, &x, &y) == 3)
-                mouseReports.push_back(MouseEvent{b, x - 1, y - 1, f == 'M'});
-            return true;
-        }
-        std::string params = s.substr(2, i - 2);
-        int first = 0, modifier = 1;
-        size_t semi = params.find(';');
-        if (!params.empty()) first = std::atoi(params.substr(0, semi).c_str());
-        if (semi != std::string::npos) modifier = std::atoi(params.substr(semi + 1).c_str());
-        if (f == 'Z') {
-            emitName("Shift+Tab");
-        } else if (f == '~') {
-            if (const char* k = tildeKey(first)) emitName(std::string(modifierPrefix(modifier)) + k);
-        } else if (const char* k = letterKey(f)) {
-            emitName(std::string(modifierPrefix(modifier)) + k);
-        }
+        if (mouse)
+            mouseReport(s.substr(3, i - 3), f);
+        else
+            sequenceKey(s.substr(2, i - 2), f);
         return true;
     }
     if (second == 0x1B) {   // Esc Esc: the first one is an Esc key
@@ -166,17 +151,43 @@ bool KeyDecoder::decodeEscape(const std::string& s, size_t& used, bool final) {
         used = 1;
         return true;
     }
-    // Alt with a key: Esc, then the key's byte.
-    used = 2;
+    used = altKey(second) ? 2 : 1;
+    return true;
+}
+
+// Never a key: a report of the mouse (button;x;y, M pressed, m released),
+// or nothing.
+void KeyDecoder::mouseReport(const std::string& params, char final) {
+    int b = 0, x = 0, y = 0;
+    if ((final == 'M' || final == 'm') && std::sscanf(params.c_str(), "%d;%d;%d", &b, &x, &y) == 3)
+        mouseReports.push_back(MouseEvent{b, x - 1, y - 1, final == 'M'});
+}
+
+// A CSI or SS3 key: its number and modifier, then its final byte.
+void KeyDecoder::sequenceKey(const std::string& params, char final) {
+    int first = 0, modifier = 1;
+    size_t semi = params.find(';');
+    if (!params.empty()) first = std::atoi(params.substr(0, semi).c_str());
+    if (semi != std::string::npos) modifier = std::atoi(params.substr(semi + 1).c_str());
+    if (final == 'Z') {
+        emitName("Shift+Tab");
+    } else if (final == '~') {
+        if (const char* k = tildeKey(first)) emitName(std::string(modifierPrefix(modifier)) + k);
+    } else if (const char* k = letterKey(final)) {
+        emitName(std::string(modifierPrefix(modifier)) + k);
+    }
+}
+
+// Alt with a key: Esc, then the key's byte; false (and an Esc) for a byte
+// that makes no Alt key.
+bool KeyDecoder::altKey(unsigned char second) {
     if (second >= 'a' && second <= 'z')
         emitName(std::string("Alt+") + (char)(second - 32));
-    else if (second >= 'A' && second <= 'Z')
-        emitName(std::string("Alt+") + (char)second);
-    else if ((second >= '0' && second <= '9') || second == '-' || second == '=')
+    else if ((second >= 'A' && second <= 'Z') || (second >= '0' && second <= '9') || second == '-' || second == '=')
         emitName(std::string("Alt+") + (char)second);
     else {
         emitName("Esc");
-        used = 1;
+        return false;
     }
     return true;
 }

@@ -36,6 +36,9 @@ public:
 
 private:
     void decodePending(bool final);
+    void mouseReport(const std::string& params, char final);
+    void sequenceKey(const std::string& params, char final);
+    bool altKey(unsigned char second);
     bool decodeEscape(const std::string& s, size_t& used, bool final);
     void emitName(const std::string& name);
     void emitCharacter(unsigned char c);
