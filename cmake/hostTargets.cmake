@@ -30,7 +30,8 @@ menu_warnings(virtualpc)
 
 if(MENU_FUZZ)
     # The fuzzers only: everything they link is built with the sanitizers too.
-    add_library(fuzzterminal STATIC pc/terminal/keyDecoder.cpp pc/terminal/terminalWriter.cpp pc/terminal/terminalCapabilities.cpp)
+    add_library(fuzzterminal STATIC pc/terminal/keyDecoder.cpp pc/terminal/terminalWriter.cpp pc/terminal/screenPainter.cpp
+                pc/terminal/terminalCapabilities.cpp)
     target_include_directories(fuzzterminal PUBLIC ${CMAKE_SOURCE_DIR})
     find_path(FUZZ_TERMINFO_INCLUDE_DIR term.h PATH_SUFFIXES ncursesw ncurses)
     find_library(FUZZ_TERMINFO_LIBRARY NAMES tinfow tinfo ncursesw)
