@@ -10,7 +10,6 @@
 set -u
 dir="$1"
 keys="$2"
-display=":$((100 + $$ % 800))"
 mkdir -p "$dir/CAPTURE"
 cat > "$dir/DOSBOX.CNF" <<CNF
 [sdl]
@@ -25,10 +24,14 @@ cycles=max
 pcspeaker=false
 [autoexec]
 CNF
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$dir/xvfb.log" 2>&1 &
+# Xvfb picks a free display itself and writes its number (a fixed number
+# can be taken, or left locked by an earlier run).
+: > "$dir/display.txt"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dir/display.txt" >"$dir/xvfb.log" 2>&1 &
 xvfb=$!
-export DISPLAY="$display"
-for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+for _ in $(seq 200); do [ -s "$dir/display.txt" ] && break; sleep 0.05; done
+export DISPLAY=":$(tr -d '\n' < "$dir/display.txt")"
+for _ in $(seq 200); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.05; done
 SDL_AUDIODRIVER=dummy dosbox -conf "$dir/DOSBOX.CNF" -c "mount c \"$dir\"" -c "c:" -c "call RUN.BAT" -c "exit" \
     >"$dir/dosbox.log" 2>&1 &
 box=$!
@@ -67,5 +70,5 @@ else
 fi
 kill "$box" 2>/dev/null; wait "$box" 2>/dev/null
 kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null
-rm -f "$dir/DOSBOX.CNF" "$dir/xvfb.log"
+rm -f "$dir/DOSBOX.CNF" "$dir/xvfb.log" "$dir/display.txt"
 exit $status
