@@ -90,22 +90,35 @@ bool keyStrokeOfCharacter(unsigned char c, KeyStroke& stroke) {
     return true;
 }
 
-bool keyStrokeOf(const std::string& name, KeyStroke& stroke) {
-    if (name.empty()) return false;
-    if (name.size() == 6 && name[0] == '0' && (name[1] == 'x' || name[1] == 'X')) {
-        char* end;
-        unsigned long word = std::strtoul(name.c_str() + 2, &end, 16);
-        if (*end) return false;
-        stroke = {(u8)(word >> 8), (u8)word, 0};
-        return true;
-    }
-    if (name.size() == 1) return keyStrokeOfCharacter((unsigned char)name[0], stroke);
+namespace {
 
-    u8 held = 0;
-    std::string key = name;
+// The first scan codes of F1..F10 with each shift, the distance from a digit
+// row key to its Alt form (Alt+1 is 78h), and the Ctrl characters of the
+// keys that have one without being letters.
+enum { FunctionKeys = 0x3B, ShiftFunctionKeys = 0x54, CtrlFunctionKeys = 0x5E, AltFunctionKeys = 0x68 };
+enum { DigitRowFirst = 0x02, DigitRowLast = 0x0D, AltDigitRowOffset = 0x76 };
+struct CtrlKey {
+    char key;
+    u8 scan, character;
+};
+const CtrlKey CtrlKeys[] = {{'2', 0x03, 0x00}, {'6', 0x07, 0x1E}, {'-', 0x0C, 0x1F},
+                            {'[', 0x1A, 0x1B}, {']', 0x1B, 0x1D}, {'\\', 0x2B, 0x1C}};
+
+// 0xSSCC: the BIOS word itself.
+bool keyStrokeOfWord(const std::string& name, KeyStroke& stroke) {
+    char* end;
+    unsigned long word = std::strtoul(name.c_str() + 2, &end, 16);
+    if (*end) return false;
+    stroke = {(u8)(word >> 8), (u8)word, 0};
+    return true;
+}
+
+// Shift+, Ctrl+ and Alt+ before the key's name: their bits, and the key.
+bool heldShifts(std::string& key, u8& held) {
+    held = 0;
     for (;;) {
         size_t plus = key.find('+');
-        if (plus == std::string::npos || plus + 1 >= key.size()) break;
+        if (plus == std::string::npos || plus + 1 >= key.size()) return true;
         std::string mod = key.substr(0, plus);
         if (equalNoCase(mod, "Shift"))
             held |= ShiftLeft;
@@ -117,66 +130,80 @@ bool keyStrokeOf(const std::string& name, KeyStroke& stroke) {
             return false;
         key = key.substr(plus + 1);
     }
+}
 
+// A named key: F1..F10, the cursor keys with Ctrl, the rest of the table.
+bool namedKeyStroke(const std::string& key, u8 held, KeyStroke& stroke) {
     int f;
     if (functionKey(key, f)) {
-        u8 base = (held & ShiftAlt) ? 0x68 : (held & ShiftCtrl) ? 0x5E : (held & ShiftLeft) ? 0x54 : 0x3B;
+        u8 base = (held & ShiftAlt)    ? AltFunctionKeys
+                  : (held & ShiftCtrl) ? CtrlFunctionKeys
+                  : (held & ShiftLeft) ? ShiftFunctionKeys
+                                       : FunctionKeys;
         stroke = {(u8)(base + f - 1), 0, held};
         return true;
     }
-    if (held & ShiftCtrl) {
+    if (held & ShiftCtrl)
         for (const Named& n : CtrlCursor)
             if (equalNoCase(key, n.name)) {
                 stroke = {n.scan, n.character, held};
                 return true;
             }
-    }
     for (const Named& n : Plain)
         if (equalNoCase(key, n.name)) {
-            u8 scan = n.scan, character = n.character;
-            if (scan == 0x0F && (held & ShiftLeft)) character = 0;   // Shift+Tab
-            stroke = {scan, character, held};
+            u8 character = n.character;
+            if (n.scan == ScanTab && (held & ShiftLeft)) character = 0;   // Shift+Tab
+            stroke = {n.scan, character, held};
             return true;
         }
-    if (key.size() == 1) {
-        bool shifted;
-        const Layout* k = layoutOf(key[0], shifted);
-        if (!k) return false;
-        unsigned char c = (unsigned char)key[0];
-        if (held & ShiftAlt) {
-            u8 scan = k->scan;
-            if (scan >= 0x02 && scan <= 0x0D) scan = (u8)(scan + 0x76);   // Alt+1 .. Alt+=
-            stroke = {scan, 0, held};
-            return true;
-        }
-        if (held & ShiftCtrl) {
-            if (std::isalpha(c))
-                stroke = {k->scan, (u8)(std::toupper(c) - '@'), held};
-            else if (c == '2')
-                stroke = {0x03, 0, held};
-            else if (c == '6')
-                stroke = {0x07, 0x1E, held};
-            else if (c == '-')
-                stroke = {0x0C, 0x1F, held};
-            else if (c == '[')
-                stroke = {0x1A, 0x1B, held};
-            else if (c == ']')
-                stroke = {0x1B, 0x1D, held};
-            else if (c == '\\')
-                stroke = {0x2B, 0x1C, held};
-            else
-                return false;
-            return true;
-        }
-        if (held & ShiftLeft) {
-            char shiftedChar = std::isalpha(c) ? (char)std::toupper(c) : k->shifted;
-            stroke = {k->scan, (u8)shiftedChar, held};
-            return true;
-        }
-        stroke = {k->scan, c, held};
+    return false;
+}
+
+// A key of the layout with the shifts held: Alt gives the scan code alone,
+// Ctrl the control character, Shift the shifted character.
+bool characterKeyStroke(char key, u8 held, KeyStroke& stroke) {
+    bool shifted;
+    const Layout* k = layoutOf(key, shifted);
+    if (!k) return false;
+    unsigned char c = (unsigned char)key;
+    if (held & ShiftAlt) {
+        u8 scan = k->scan;
+        if (scan >= DigitRowFirst && scan <= DigitRowLast) scan = (u8)(scan + AltDigitRowOffset);
+        stroke = {scan, 0, held};
         return true;
     }
-    return false;
+    if (held & ShiftCtrl) {
+        if (std::isalpha(c)) {
+            stroke = {k->scan, (u8)(std::toupper(c) - '@'), held};
+            return true;
+        }
+        for (const CtrlKey& ck : CtrlKeys)
+            if (ck.key == key) {
+                stroke = {ck.scan, ck.character, held};
+                return true;
+            }
+        return false;
+    }
+    if (held & ShiftLeft) {
+        char shiftedChar = std::isalpha(c) ? (char)std::toupper(c) : k->shifted;
+        stroke = {k->scan, (u8)shiftedChar, held};
+        return true;
+    }
+    stroke = {k->scan, c, held};
+    return true;
+}
+
+}   // namespace
+
+bool keyStrokeOf(const std::string& name, KeyStroke& stroke) {
+    if (name.empty()) return false;
+    if (name.size() == 6 && name[0] == '0' && (name[1] == 'x' || name[1] == 'X')) return keyStrokeOfWord(name, stroke);
+    if (name.size() == 1) return keyStrokeOfCharacter((unsigned char)name[0], stroke);
+    u8 held;
+    std::string key = name;
+    if (!heldShifts(key, held)) return false;
+    if (namedKeyStroke(key, held, stroke)) return true;
+    return key.size() == 1 && characterKeyStroke(key[0], held, stroke);
 }
 
 }   // namespace virtualpc
