@@ -14,6 +14,76 @@ bool parseSeconds(const std::string& text, long& centiseconds) {
     return true;
 }
 
+namespace {
+
+// Each reads the words of one script line after its verb into steps; an
+// empty answer is success, any other says what is wrong.
+std::string typedKeys(const std::string& text, std::vector<ScriptStep>& steps) {
+    for (char c : text) {
+        ScriptStep s{ScriptStep::Key};
+        if (!keyStrokeOfCharacter((unsigned char)c, s.stroke)) return "cannot type this character";
+        steps.push_back(s);
+    }
+    return "";
+}
+
+std::string namedKeys(std::istringstream& words, std::vector<ScriptStep>& steps) {
+    std::string name;
+    int keys = 0;
+    while (words >> name) {
+        ScriptStep s{ScriptStep::Key};
+        if (!keyStrokeOf(name, s.stroke)) return "unknown key '" + name + "'";
+        steps.push_back(s);
+        keys++;
+    }
+    return keys == 0 ? "key needs a key name" : "";
+}
+
+std::string waitStep(std::istringstream& words, std::vector<ScriptStep>& steps) {
+    std::string amount, extra;
+    ScriptStep s{ScriptStep::Wait};
+    if (!(words >> amount) || !parseSeconds(amount, s.centiseconds) || (words >> extra))
+        return "wait needs a number of seconds";
+    steps.push_back(s);
+    return "";
+}
+
+std::string lockStep(const std::string& verb, std::istringstream& words, std::vector<ScriptStep>& steps) {
+    std::string state, extra;
+    ScriptStep s{ScriptStep::Lock};
+    s.lockBit = verb == "numlock" ? ShiftNumLock : ShiftCapsLock;
+    if (!(words >> state) || (state != "on" && state != "off") || (words >> extra)) return verb + " needs on or off";
+    s.lockOn = state == "on";
+    steps.push_back(s);
+    return "";
+}
+
+std::string mouseStep(const std::string& verb, std::istringstream& words, std::vector<ScriptStep>& steps) {
+    ScriptStep s{ScriptStep::Mouse};
+    s.mouseAction = verb == "move"          ? ScriptStep::Move
+                    : verb == "click"       ? ScriptStep::Click
+                    : verb == "doubleclick" ? ScriptStep::DoubleClick
+                                            : ScriptStep::Wheel;
+    std::string rest, extra;
+    if (!(words >> s.row >> s.column) || s.row < 0 || s.row >= ScreenRows || s.column < 0 || s.column >= ScreenColumns)
+        return verb + " needs a row (0-24) and a column (0-79)";
+    words >> rest;
+    if (s.mouseAction == ScriptStep::Click && !rest.empty()) {
+        if (rest != "left" && rest != "right") return "click takes left or right";
+        s.button = rest == "right" ? MouseRightButton : MouseLeftButton;
+    } else if (s.mouseAction == ScriptStep::Wheel) {
+        if (rest != "up" && rest != "down") return "wheel takes up or down";
+        s.notches = rest == "up" ? -1 : 1;
+    } else if (!rest.empty()) {
+        return verb + " takes a row and a column";
+    }
+    if (words >> extra) return "too many words";
+    steps.push_back(s);
+    return "";
+}
+
+}   // namespace
+
 bool parseScript(const std::string& text, std::vector<ScriptStep>& steps, std::string& error) {
     std::istringstream in(text);
     std::string line;
@@ -21,71 +91,29 @@ bool parseScript(const std::string& text, std::vector<ScriptStep>& steps, std::s
     while (std::getline(in, line)) {
         number++;
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        auto fail = [&](const std::string& why) {
+        std::string why;
+        if (line.compare(0, 5, "type ") == 0) {
+            why = typedKeys(line.substr(5), steps);
+        } else {
+            std::istringstream words(line);
+            std::string verb;
+            if (!(words >> verb) || verb[0] == '#') continue;
+            if (verb == "key")
+                why = namedKeys(words, steps);
+            else if (verb == "wait")
+                why = waitStep(words, steps);
+            else if (verb == "numlock" || verb == "capslock")
+                why = lockStep(verb, words, steps);
+            else if (verb == "move" || verb == "click" || verb == "doubleclick" || verb == "wheel")
+                why = mouseStep(verb, words, steps);
+            else if (verb == "screen")
+                steps.push_back(ScriptStep{ScriptStep::Screen});
+            else
+                why = "unknown command '" + verb + "'";
+        }
+        if (!why.empty()) {
             error = "script line " + std::to_string(number) + ": " + why + ": " + line;
             return false;
-        };
-        if (line.compare(0, 5, "type ") == 0) {
-            for (size_t i = 5; i < line.size(); i++) {
-                ScriptStep s{ScriptStep::Key};
-                if (!keyStrokeOfCharacter((unsigned char)line[i], s.stroke)) return fail("cannot type this character");
-                steps.push_back(s);
-            }
-            continue;
-        }
-        std::istringstream words(line);
-        std::string verb;
-        if (!(words >> verb) || verb[0] == '#') continue;
-        if (verb == "key") {
-            std::string name;
-            int keys = 0;
-            while (words >> name) {
-                ScriptStep s{ScriptStep::Key};
-                if (!keyStrokeOf(name, s.stroke)) return fail("unknown key '" + name + "'");
-                steps.push_back(s);
-                keys++;
-            }
-            if (keys == 0) return fail("key needs a key name");
-        } else if (verb == "wait") {
-            std::string amount, extra;
-            ScriptStep s{ScriptStep::Wait};
-            if (!(words >> amount) || !parseSeconds(amount, s.centiseconds) || (words >> extra))
-                return fail("wait needs a number of seconds");
-            steps.push_back(s);
-        } else if (verb == "numlock" || verb == "capslock") {
-            std::string state, extra;
-            ScriptStep s{ScriptStep::Lock};
-            s.lockBit = verb == "numlock" ? ShiftNumLock : ShiftCapsLock;
-            if (!(words >> state) || (state != "on" && state != "off") || (words >> extra))
-                return fail(verb + " needs on or off");
-            s.lockOn = state == "on";
-            steps.push_back(s);
-        } else if (verb == "move" || verb == "click" || verb == "doubleclick" || verb == "wheel") {
-            ScriptStep s{ScriptStep::Mouse};
-            s.mouseAction = verb == "move"          ? ScriptStep::Move
-                            : verb == "click"       ? ScriptStep::Click
-                            : verb == "doubleclick" ? ScriptStep::DoubleClick
-                                                    : ScriptStep::Wheel;
-            std::string rest, extra;
-            if (!(words >> s.row >> s.column) || s.row < 0 || s.row >= ScreenRows || s.column < 0 ||
-                s.column >= ScreenColumns)
-                return fail(verb + " needs a row (0-24) and a column (0-79)");
-            words >> rest;
-            if (s.mouseAction == ScriptStep::Click && !rest.empty()) {
-                if (rest != "left" && rest != "right") return fail("click takes left or right");
-                s.button = rest == "right" ? MouseRightButton : MouseLeftButton;
-            } else if (s.mouseAction == ScriptStep::Wheel) {
-                if (rest != "up" && rest != "down") return fail("wheel takes up or down");
-                s.notches = rest == "up" ? -1 : 1;
-            } else if (!rest.empty()) {
-                return fail(verb + " takes a row and a column");
-            }
-            if (words >> extra) return fail("too many words");
-            steps.push_back(s);
-        } else if (verb == "screen") {
-            steps.push_back(ScriptStep{ScriptStep::Screen});
-        } else {
-            return fail("unknown command '" + verb + "'");
         }
     }
     return true;
