@@ -3,14 +3,6 @@
 #include "screen/text.h"
 #include "screen/video.h"
 
-const ScreenWindow WholeScreen = {0, 24, 0, 79};
-const ScreenWindow MenuInside = {3, 20, 6, 74};
-const ScreenWindow NoticeArea = {6, 20, 6, 74};
-
-void clearWindow(const ScreenWindow& window, u8 attribute) {
-    scrollWindowUp(0, (u16)window.top, (u16)window.bottom, (u16)window.left, (u16)window.right, attribute);
-}
-
 ScreenState screenState;
 
 namespace {
@@ -116,22 +108,6 @@ bool viewHasItems() {
 
 MenuEntry& viewItem(i16 index) {
     return menuTable.slots[menuView.viewBase + index];
-}
-
-void setCursorVisible(bool visible) {
-    if (!visible)
-        setCursorShape(32, ColourCursorStart, ColourCursorEnd);
-    else if (colours.displayMode == VideoModeMonochrome)
-        setCursorShape(1, MonochromeCursorStart, MonochromeCursorEnd);
-    else
-        setCursorShape(7, ColourCursorStart, ColourCursorEnd);
-}
-
-void setBorderColour(i16 colour) {
-    if ((egaInformation() & 0xFF) == 0x10)
-        setPalette(0, (u16)colour);
-    else
-        setOverscanColour((u16)colour);
 }
 
 void drawTitleBox(const char* title, i16 titleColour, i16 frameColour, i16 background) {
@@ -310,4 +286,11 @@ void drawMenu(i16 item) {
     placeWindow();
     drawItems(menuView.viewBase, screenState.columnCount, colours.item, colours.background);
     showCurrentItem(ItemHighlighted);
+}
+
+// The screen back from blank: the border and the whole menu drawn again.
+void restoreScreen() {
+    setBorderColour(colours.background);
+    screenState.fullRedraw = true;
+    drawMenu(screenState.currentItem);
 }

@@ -91,7 +91,7 @@ bool waitForKeyOrMouse(MouseReport* mouse, i16 background, const WaitingView* vi
     while (!keyWaiting()) {
         u16 position = getCursorPosition(0);
         bool wasBlanked = screenBlanked();
-        refreshLockIndicators(colours.highlight, background);
+        if (refreshLockIndicators(colours.highlight, background)) restoreScreen();
         refreshClock(colours.clock, background);
         if (view) {
             if (wasBlanked && !screenBlanked()) {

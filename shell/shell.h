@@ -183,7 +183,8 @@ extern const char* const MonthNames[13];
 void noteActivity();
 bool screenBlanked();
 void forgetStatusShown(bool locksToo);
-void refreshLockIndicators(i16 onColour, i16 background);
+// True when a lock key changed while the screen is blank: wake it.
+bool refreshLockIndicators(i16 onColour, i16 background);
 void refreshClock(i16 clockColour, i16 background);
 void blankScreen();
 void restoreScreen();

@@ -94,22 +94,26 @@ void formatDate(char* text) {
     text[n] = 0;
 }
 
-static void refreshIndicator(u16 bit, bool* shown, const char* word, i16 column, i16 onColour, i16 background) {
+// False when the lock changed while the screen is blank: nothing is drawn,
+// and the caller wakes the screen, which draws the indicators again.
+static bool refreshIndicator(u16 bit, bool* shown, const char* word, i16 column, i16 onColour, i16 background) {
     bool on = (getShiftFlags() & bit) != 0;
-    if (on == *shown) return;
+    if (on == *shown) return true;
+    if (status.blanked) return false;
     pointerHideForDrawing();
-    if (status.blanked) restoreScreen();
     if (on)
         putTextAt(word, LockRow, column, 0, onColour);
     else
         putTextAt(word, LockRow, column, background, background);
     *shown = on;
+    return true;
 }
 
-void refreshLockIndicators(i16 onColour, i16 background) {
+bool refreshLockIndicators(i16 onColour, i16 background) {
     setCursorVisible(false);
-    refreshIndicator(ShiftNumLock, &status.numShown, "NUM", NumColumn, onColour, background);
-    refreshIndicator(ShiftCapsLock, &status.capsShown, "CAPS", CapsColumn, onColour, background);
+    bool num = refreshIndicator(ShiftNumLock, &status.numShown, "NUM", NumColumn, onColour, background);
+    bool caps = refreshIndicator(ShiftCapsLock, &status.capsShown, "CAPS", CapsColumn, onColour, background);
+    return !(num && caps);
 }
 
 void refreshClock(i16 clockColour, i16 background) {
@@ -141,10 +145,4 @@ void blankScreen() {
     clearWindow(WholeScreen, 0);
     setBorderColour(0);
     status.blanked = true;
-}
-
-void restoreScreen() {
-    setBorderColour(colours.background);
-    screenState.fullRedraw = true;
-    drawMenu(screenState.currentItem);
 }
