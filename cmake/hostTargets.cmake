@@ -50,7 +50,7 @@ menu_warnings(vpc)
 find_path(TERMINFO_INCLUDE_DIR term.h PATH_SUFFIXES ncursesw ncurses)
 find_library(TERMINFO_LIBRARY NAMES tinfow tinfo ncursesw)
 if(TERMINFO_INCLUDE_DIR AND TERMINFO_LIBRARY)
-    add_library(terminalpc STATIC pc/terminal/terminalMachine.cpp pc/terminal/screenPainter.cpp pc/terminal/terminalCapabilities.cpp pc/terminal/terminalWriter.cpp pc/terminal/keyDecoder.cpp)
+    add_library(terminalpc STATIC pc/terminal/terminalMachine.cpp pc/terminal/terminalSession.cpp pc/terminal/screenPainter.cpp pc/terminal/terminalCapabilities.cpp pc/terminal/terminalWriter.cpp pc/terminal/keyDecoder.cpp)
     target_include_directories(terminalpc PUBLIC ${CMAKE_SOURCE_DIR})
     target_include_directories(terminalpc PRIVATE ${TERMINFO_INCLUDE_DIR})
     # By name, so that a static link of the programs takes the static library.
