@@ -101,22 +101,21 @@ const int TerminatingSignals[] = {
     SIGSTKFLT,
 #endif
 };
-const int HandledSignals[] = {SIGTERM,   SIGHUP,   SIGQUIT, SIGSEGV,   SIGBUS,  SIGFPE,  SIGILL, SIGABRT, SIGPIPE,
-                              SIGUSR1,   SIGUSR2,  SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGSYS, SIGTRAP, SIGIO,
-#ifdef SIGPWR
-                              SIGPWR,
-#endif
-#ifdef SIGSTKFLT
-                              SIGSTKFLT,
-#endif
-                              SIGXFSZ,   SIGWINCH, SIGCONT, SIGTSTP,   SIGINT};
-enum { HandledCount = sizeof HandledSignals / sizeof HandledSignals[0] };
+// And those the session acts on itself.
+const int OwnSignals[] = {SIGXFSZ, SIGWINCH, SIGCONT, SIGTSTP, SIGINT};
+enum {
+    TerminatingCount = sizeof TerminatingSignals / sizeof TerminatingSignals[0],
+    HandledCount = TerminatingCount + sizeof OwnSignals / sizeof OwnSignals[0]
+};
+int handledSignal(int i) {
+    return i < TerminatingCount ? TerminatingSignals[i] : OwnSignals[i - TerminatingCount];
+}
 struct sigaction previousActions[HandledCount];
 bool handlersInstalled = false;
 
 const struct sigaction* previousAction(int sig) {
     for (int i = 0; i < HandledCount; i++)
-        if (HandledSignals[i] == sig) return &previousActions[i];
+        if (handledSignal(i) == sig) return &previousActions[i];
     return nullptr;
 }
 
@@ -164,7 +163,7 @@ void onStop(int) {
 
 // Before curses starts (it sets handlers of its own): what was there.
 void savePreviousHandlers() {
-    for (int i = 0; i < HandledCount; i++) sigaction(HandledSignals[i], nullptr, &previousActions[i]);
+    for (int i = 0; i < HandledCount; i++) sigaction(handledSignal(i), nullptr, &previousActions[i]);
     handlersInstalled = true;
 }
 
@@ -184,7 +183,7 @@ void installSignals() {
 
 void restoreSignals() {
     if (!handlersInstalled) return;
-    for (int i = 0; i < HandledCount; i++) sigaction(HandledSignals[i], &previousActions[i], nullptr);
+    for (int i = 0; i < HandledCount; i++) sigaction(handledSignal(i), &previousActions[i], nullptr);
     handlersInstalled = false;
 }
 
