@@ -93,10 +93,6 @@ std::string VirtualPc::hostFileSystemPathOf(const std::string& name, bool forCre
         if (part.empty()) continue;
         std::string exact = resolved + "/" + part, match;
         if (lstat(exact.c_str(), &st) == 0) {
-            if (last && forCreate && stat(exact.c_str(), &st) != 0) {
-                *error = DosErrorAccessDenied;   // a link that leads nowhere
-                return "";
-            }
             match = part;
         } else if (DIR* dir = opendir(resolved.empty() ? "/" : resolved.c_str())) {
             while (dirent* e = readdir(dir))
@@ -113,11 +109,6 @@ std::string VirtualPc::hostFileSystemPathOf(const std::string& name, bool forCre
             }
             if (!forCreate) {
                 *error = DosErrorFileNotFound;
-                return "";
-            }
-            // Never created through a link that leads nowhere.
-            if (lstat(exact.c_str(), &st) == 0) {
-                *error = DosErrorAccessDenied;
                 return "";
             }
             match = part;
