@@ -141,7 +141,7 @@ BuilderWords readBuilderWords(int argc, const char* const* argv) {
     BuilderWords words;
     for (int i = 1; i < argc; i++) {
         const char* a = argv[i];
-        if (textEqual(a, "/?") || textEqual(a, "-?") || textEqualIgnoringCase(a, "--help")) words.help = true;
+        if (isHelpWord(a)) words.help = true;
     }
     for (int i = 1; i < argc; i++) {
         const char* a = argv[i];

@@ -11,6 +11,10 @@ void textAppend(char* to, const char* from);
 bool textEqual(const char* a, const char* b);
 // Equal but for the case of the ASCII letters, as DOS compares file names.
 bool textEqualIgnoringCase(const char* a, const char* b);
+// A word that asks either program for its usage: /?, -? or --help (any case).
+inline bool isHelpWord(const char* word) {
+    return textEqual(word, "/?") || textEqual(word, "-?") || textEqualIgnoringCase(word, "--help");
+}
 bool textStartsWith(const char* text, const char* prefix);
 void fillBytes(void* to, u8 value, u16 count);
 inline bool isBlankSpace(u8 c) {

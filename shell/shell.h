@@ -52,7 +52,6 @@ void buildArgumentList(const char* cmenu, int argc, const char* const* argv);
 bool applyOption(const char* word);
 void readOptions();
 // -?, /? or --help on the command line: the usage text, and the shell ends.
-bool isHelpWord(const char* word);
 void deriveAttributes();
 void recordStartDirectory();
 

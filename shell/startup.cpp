@@ -142,10 +142,6 @@ bool applyOption(const char* word) {
     return false;
 }
 
-bool isHelpWord(const char* word) {
-    return textEqual(word, "/?") || textEqual(word, "-?") || textEqualIgnoringCase(word, "--help");
-}
-
 void readOptions() {
     for (int i = 1; i < startup.argumentCount; i++) {
         if (applyOption(startup.arguments[i])) {
