@@ -16,46 +16,31 @@
         .code16
         .section .text.keyboardGuard, "ax"
 
-        .set    BiosDataSegment, BIOS_DATA_SEGMENT
-        .set    ShiftFlags, BIOS_SHIFT_FLAGS
-        .set    BufferHead, BIOS_BUFFER_HEAD
-        .set    BufferTail, BIOS_BUFFER_TAIL
-        .set    BufferStart, BIOS_BUFFER_START
-        .set    BufferEnd, BIOS_BUFFER_END
-        .set    PrefixFlags, BIOS_PREFIX_FLAGS
-        .set    CtrlHeld, BIOS_SHIFT_CTRL
-        .set    KeyIntercept, BIOS_KEY_INTERCEPT
-        .set    ScanC, BIOS_SCAN_C
-        .set    ScanBreak, BIOS_SCAN_SCROLL_LOCK
-        .set    ReleaseOfBreak, BIOS_SCAN_SCROLL_LOCK | BIOS_SCAN_RELEASED
-        .set    CtrlCWord, BIOS_CTRL_C_WORD
-        .set    BreakWord, BIOS_BREAK_WORD
-
         .globl keyboardInterceptHandler
         .globl keyboardInterceptChain
 keyboardInterceptHandler:
-        cmpb    $KeyIntercept, %ah
+        cmpb    $BIOS_KEY_INTERCEPT, %ah
         jne     9f
         pushw   %ds
         pushw   %bx
-        movw    $BiosDataSegment, %bx
+        movw    $BIOS_DATA_SEGMENT, %bx
         movw    %bx, %ds
-        cmpb    $ReleaseOfBreak, %al
+        cmpb    $(BIOS_SCAN_SCROLL_LOCK | BIOS_SCAN_RELEASED), %al   # the release of Break
         jne     1f
         cmpb    $0, %cs:breakSwallowed
         je      8f
         movb    $0, %cs:breakSwallowed
         jmp     5f
-1:      cmpb    $ScanC, %al
+1:      cmpb    $BIOS_SCAN_C, %al
         je      2f
-        cmpb    $ScanBreak, %al
+        cmpb    $BIOS_SCAN_SCROLL_LOCK, %al
         jne     8f
-2:      testb   $CtrlHeld, ShiftFlags
+2:      testb   $BIOS_SHIFT_CTRL, BIOS_SHIFT_FLAGS
         jz      8f
-        cmpb    $ScanBreak, %al
+        cmpb    $BIOS_SCAN_SCROLL_LOCK, %al
         jne     5f
         movb    $1, %cs:breakSwallowed
-5:      andb    $0xFC, PrefixFlags      # the prefix the BIOS kept has no key now
+5:      andb    $0xFC, BIOS_PREFIX_FLAGS      # the prefix the BIOS kept has no key now
         popw    %bx
         popw    %ds
         clc                             # swallowed: the BIOS drops the byte
@@ -72,22 +57,22 @@ keyboardAfterBiosHandler:
         pushw   %ds
         pushw   %bx
         pushw   %ax
-        movw    $BiosDataSegment, %bx
+        movw    $BIOS_DATA_SEGMENT, %bx
         movw    %bx, %ds
         cli
-        movw    BufferTail, %bx
-        cmpw    BufferHead, %bx
+        movw    BIOS_BUFFER_TAIL, %bx
+        cmpw    BIOS_BUFFER_HEAD, %bx
         je      3f                      # nothing in the buffer
-        cmpw    BufferStart, %bx
+        cmpw    BIOS_BUFFER_START, %bx
         jne     1f
-        movw    BufferEnd, %bx
+        movw    BIOS_BUFFER_END, %bx
 1:      subw    $2, %bx                 # the word the BIOS put last
         movw    (%bx), %ax
-        cmpw    $CtrlCWord, %ax
+        cmpw    $BIOS_CTRL_C_WORD, %ax
         je      2f
-        cmpw    $BreakWord, %ax
+        cmpw    $BIOS_BREAK_WORD, %ax
         jne     3f
-2:      movw    %bx, BufferTail
+2:      movw    %bx, BIOS_BUFFER_TAIL
 3:      popw    %ax
         popw    %bx
         popw    %ds
