@@ -19,16 +19,13 @@ using testing_support::savedScreenDump;
 
 namespace {
 
-bool have(const char* tool) {
-    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-#define REQUIRE_REAL_KEYBOARD()                                                                                     \
-    do {                                                                                                            \
-        if (testing_support::dosBuildDirectory().empty() || !have("dosbox") || !have("Xvfb") || !have("xdotool")) { \
-            if (std::getenv("MENU_REQUIRE_DOS")) FAIL() << "the dos build, DOSBox, Xvfb or xdotool is missing";     \
-            GTEST_SKIP() << "the dos build, DOSBox, Xvfb or xdotool is missing";                                    \
-        }                                                                                                           \
+#define REQUIRE_REAL_KEYBOARD()                                                                                 \
+    do {                                                                                                        \
+        if (testing_support::dosBuildDirectory().empty() || !testing_support::toolInstalled("dosbox") ||        \
+            !testing_support::toolInstalled("Xvfb") || !testing_support::toolInstalled("xdotool")) {            \
+            if (std::getenv("MENU_REQUIRE_DOS")) FAIL() << "the dos build, DOSBox, Xvfb or xdotool is missing"; \
+            GTEST_SKIP() << "the dos build, DOSBox, Xvfb or xdotool is missing";                                \
+        }                                                                                                       \
     } while (0)
 
 // Types KEYS into DOSBox running RUN.BAT; every wait is for a marker file the

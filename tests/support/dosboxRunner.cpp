@@ -18,8 +18,12 @@ std::string dosBuildDirectory() {
     return stat((dir + "/MENUSH.COM").c_str(), &st) == 0 ? dir : "";
 }
 
+bool toolInstalled(const char* tool) {
+    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
 bool dosboxAvailable() {
-    return std::system("command -v dosbox >/dev/null 2>&1") == 0;
+    return toolInstalled("dosbox");
 }
 
 DosMachine::DosMachine() {

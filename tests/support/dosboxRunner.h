@@ -9,6 +9,8 @@ namespace testing_support {
 // The .COM files of the dos preset; empty when they are not built.
 std::string dosBuildDirectory();
 bool dosboxAvailable();
+// Whether a program of that name is on the PATH.
+bool toolInstalled(const char* tool);
 
 struct DosMachine {
     ScratchDirectory drive;

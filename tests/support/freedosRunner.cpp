@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -23,10 +24,6 @@ namespace {
 
 std::string imagePath() {
     return std::string(MENU_SOURCE_DIR) + "/tests/freedos/FDBOOT.IMG";
-}
-
-bool have(const char* tool) {
-    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
 }
 
 std::string shellQuoted(const std::string& s) {
@@ -84,7 +81,7 @@ std::string keyNameOf(char c) {
 }   // namespace
 
 bool freedosAvailable() {
-    return have("qemu-system-i386") && have("mcopy") && !dosBuildDirectory().empty() &&
+    return toolInstalled("qemu-system-i386") && toolInstalled("mcopy") && !dosBuildDirectory().empty() &&
            access(imagePath().c_str(), R_OK) == 0;
 }
 
@@ -216,24 +213,22 @@ std::string FreeDosMachine::row(int r) {
     return line;
 }
 
-bool FreeDosMachine::waitFor(const std::string& text, double seconds) {
+bool FreeDosMachine::waitUntil(const std::function<bool()>& shown, double seconds) {
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds((long)(seconds * 1000));
     while (running()) {
-        if (screen().find(text) != std::string::npos) return true;
+        if (shown()) return true;
         if (std::chrono::steady_clock::now() > until) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return false;
 }
 
+bool FreeDosMachine::waitFor(const std::string& text, double seconds) {
+    return waitUntil([&] { return screen().find(text) != std::string::npos; }, seconds);
+}
+
 bool FreeDosMachine::waitForRow(int r, const std::string& text, double seconds) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds((long)(seconds * 1000));
-    while (running()) {
-        if (row(r) == text) return true;
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
+    return waitUntil([&] { return row(r) == text; }, seconds);
 }
 
 std::string FreeDosMachine::file(const std::string& name) {

@@ -3,6 +3,7 @@
 #pragma once
 #include "tests/support/machineHarness.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,8 @@ public:
 
 private:
     std::string command(const std::string& json);
+    // Waits until SHOWN answers true, looking every 100 ms; false after SECONDS.
+    bool waitUntil(const std::function<bool()>& shown, double seconds);
     ScratchDirectory dir;
     int qmp = -1;
     int pid = -1;
