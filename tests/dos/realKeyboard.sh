@@ -25,21 +25,32 @@ pcspeaker=false
 [autoexec]
 CNF
 # Xvfb picks a free display itself and writes its number (a fixed number
-# can be taken, or left locked by an earlier run).
-: > "$dir/display.txt"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dir/display.txt" >"$dir/xvfb.log" 2>&1 &
-xvfb=$!
-for _ in $(seq 200); do [ -s "$dir/display.txt" ] && break; sleep 0.05; done
-export DISPLAY=":$(tr -d '\n' < "$dir/display.txt")"
-for _ in $(seq 200); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.05; done
-SDL_AUDIODRIVER=dummy dosbox -conf "$dir/DOSBOX.CNF" -c "mount c \"$dir\"" -c "c:" -c "call RUN.BAT" -c "exit" \
-    >"$dir/dosbox.log" 2>&1 &
-box=$!
-window=""
-for _ in $(seq 100); do
-    window=$(xdotool search --onlyvisible --name DOSBox 2>/dev/null | head -1)
+# can be taken, or left locked by an earlier run). Under a loaded machine
+# DOSBox now and then cannot open the display it was given; it ends at once
+# having run nothing, and the two are started again (three tries).
+start_display_and_dosbox() {
+    : > "$dir/display.txt"
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dir/display.txt" >"$dir/xvfb.log" 2>&1 &
+    xvfb=$!
+    for _ in $(seq 200); do [ -s "$dir/display.txt" ] && break; sleep 0.05; done
+    export DISPLAY=":$(tr -d '\n' < "$dir/display.txt")"
+    for _ in $(seq 200); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.05; done
+    SDL_AUDIODRIVER=dummy dosbox -conf "$dir/DOSBOX.CNF" -c "mount c \"$dir\"" -c "c:" -c "call RUN.BAT" -c "exit" \
+        >"$dir/dosbox.log" 2>&1 &
+    box=$!
+    window=""
+    for _ in $(seq 100); do
+        window=$(xdotool search --onlyvisible --name DOSBox 2>/dev/null | head -1)
+        [ -n "$window" ] && break
+        kill -0 "$box" 2>/dev/null || break
+        sleep 0.1
+    done
+}
+for attempt in 1 2 3; do
+    start_display_and_dosbox
     [ -n "$window" ] && break
-    sleep 0.1
+    grep -q "Couldn't open X11 display" "$dir/dosbox.log" || break
+    kill "$box" "$xvfb" 2>/dev/null; wait "$box" "$xvfb" 2>/dev/null
 done
 status=0
 if [ -z "$window" ]; then
