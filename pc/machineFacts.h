@@ -21,6 +21,12 @@
 #define BIOS_SCAN_RELEASED 0x80
 #define BIOS_CTRL_C_WORD 0x2E03
 #define BIOS_BREAK_WORD 0x0000
+// DOS's critical-error call (INT 24h): AH bit 3 set where DOS 3.1 and later
+// accept Fail (AL = 3), which makes the failing call return an error.
+#define DOS_CRITICAL_FAIL_ALLOWED 0x08
+#define DOS_CRITICAL_ANSWER_FAIL 3
+#define DOS_BREAK_CHECKING_SET 0x3301
+#define DOS_CALL_VECTOR 0x21
 
 #ifndef __ASSEMBLER__
 
@@ -100,7 +106,15 @@ enum {
 };
 // The program segment prefix: the first paragraph past the program's memory,
 // the environment's segment, the command tail's length and its text.
-enum { PspMemoryEnd = 0x02, PspEnvironmentSegment = 0x2C, PspTailLength = 0x80, PspTail = 0x81 };
+// PspTerminateAddress: where DOS goes when the process ends, however it ends
+// (DOS puts it in vector 22h and jumps there).
+enum {
+    PspMemoryEnd = 0x02,
+    PspTerminateAddress = 0x0A,
+    PspEnvironmentSegment = 0x2C,
+    PspTailLength = 0x80,
+    PspTail = 0x81
+};
 // File attribute bits (function 43h, directory entries).
 enum {
     DosAttributeReadOnly = 0x01,
@@ -114,7 +128,14 @@ enum { DosSeekStart = 0, DosSeekCurrent = 1, DosSeekEnd = 2 };
 enum { MouseVector = 0x33, MouseLeftButton = 0x01, MouseRightButton = 0x02, MousePixelsPerCell = 8 };
 // 9: the keyboard hardware interrupt (IRQ 1); 15h: the BIOS's system
 // services, whose AH=4Fh the keyboard handler calls for each scan code where
-// the BIOS says so; 1Bh: the BIOS's Break call; 23h: DOS's Ctrl+C call.
-enum { KeyboardVector = 9, BiosSystemVector = 0x15, BiosBreakVector = 0x1B, DosBreakVector = 0x23 };
+// the BIOS says so; 1Bh: the BIOS's Break call; 23h: DOS's Ctrl+C call; 24h:
+// DOS's critical-error call ("Abort, Retry, Fail?").
+enum {
+    KeyboardVector = 9,
+    BiosSystemVector = 0x15,
+    BiosBreakVector = 0x1B,
+    DosBreakVector = 0x23,
+    DosCriticalErrorVector = 0x24
+};
 
 #endif   // __ASSEMBLER__

@@ -286,3 +286,53 @@ TEST(FreeDos, TheBuilderBuildsAndKeepsAMenu) {
 }
 
 }   // namespace
+
+// A DOS critical error while the shell runs: a nested menu file on a drive
+// with no diskette, and the hand-off on a write-protected one. The shell
+// answers Fail and its own error path runs; where DOS's own question stays
+// (a resident probe keeps vector 24h, as on a DOS without Fail), Abort ends
+// the shell through DOS. Either way the next MENU works, and every vector is
+// as it was before the first.
+TEST(FreeDos, CriticalErrorsNeverLeaveTheVectorsBehind) {
+    REQUIRE_FREEDOS();
+    using testing_support::SecondDrive;
+    struct Case {
+        const char* what;
+        SecondDrive driveB;
+        const char* start;   // typed at A:\ once the state is recorded
+        const char* keys;    // in the menu
+        const char* failText;
+    };
+    const char* const menu = "CRITICAL,,,\r\nSUB,A menu on B,,(NEST)B:\\SUB.DAT\r\nVERSION,Which DOS,,VER(P)\r\n";
+    for (Case c : {Case{"no diskette", SecondDrive::NoDiskette, "MENUSH\r", "ret", "Could Not Open"},
+                   Case{"write-protected", SecondDrive::WriteProtected, "B:\rA:\\MENUSH A:\\MENU.DAT\r", "right ret",
+                        "Could Not Write  runit.bat"}})
+        for (bool abort : {false, true}) {
+            std::string what = std::string(c.what) + (abort ? ", Abort" : ", Fail");
+            std::string autoexec = std::string("@echo off\n") + (abort ? "PROBE NO24\n" : "") +
+                                   "BRKSTATE A:\\BEFORE.TXT\ncls\necho ready\n";
+            FreeDosMachine dos({{"MENU.DAT", menu}}, autoexec, false, {}, c.driveB);
+            ASSERT_TRUE(dos.waitFor("ready", 60)) << what << "\n" << dos.screen() << dos.log();
+            dos.type(c.start);
+            ASSERT_TRUE(dos.waitFor("A menu on B", 20)) << what << "\n" << dos.screen();
+            dos.press(c.keys);
+            if (abort) {
+                ASSERT_TRUE(dos.waitFor("(A)bort", 20)) << what << "\n" << dos.screen();
+                dos.type("a");
+            } else {
+                ASSERT_TRUE(dos.waitFor(c.failText, 20)) << what << "\n" << dos.screen();
+                EXPECT_EQ(dos.screen().find("(A)bort"), std::string::npos) << what << "\n" << dos.screen();
+            }
+            dos.type("A:\rcd \\\rcls\recho ended\r");
+            ASSERT_TRUE(dos.waitFor("\nended", 20)) << what << "\n" << dos.screen();
+            dos.type("BRKSTATE A:\\AFTER.TXT\rMENUSH\r");
+            EXPECT_TRUE(dos.waitFor("A menu on B", 20)) << what << ": the next MENU\n" << dos.screen();
+            dos.press("esc");
+            dos.type("echo second done\r");
+            ASSERT_TRUE(dos.waitFor("\nsecond done", 20)) << what << "\n" << dos.screen();
+            dos.stop();
+            std::string before = dos.file("BEFORE.TXT"), after = dos.file("AFTER.TXT");
+            ASSERT_NE(before.find("int24="), std::string::npos) << what << ": " << before;
+            EXPECT_EQ(after, before) << what << ": the vectors, BREAK and the free memory are back";
+        }
+}

@@ -2,6 +2,7 @@
 // The code is 16-bit real-mode code (gcc -m16); CS = DS = ES = SS throughout,
 // so any call that changes a segment register puts it back.
 #include "pc/pc.h"
+#include "pc/dos/processGuard.h"
 
 extern "C" {
 void keyboardInterceptHandler();
@@ -9,6 +10,13 @@ void keyboardAfterBiosHandler();
 void breakIgnoreHandler();
 extern FarAddress keyboardInterceptChain;
 extern FarAddress keyboardAfterBiosChain;
+}
+
+// A handler of this program as a real-mode address.
+static FarAddress ownEntry(void (*handler)()) {
+    u16 codeSegment;
+    asm("movw %%cs, %0" : "=r"(codeSegment));
+    return ((FarAddress)codeSegment << 16) | (u16)(u32)handler;
 }
 
 // ---- Video, interrupt 10h ----
@@ -118,7 +126,18 @@ u8 dosCurrentDrive() {
     return (u8)ax;
 }
 
+// The first value of every vector the program sets, for the terminate guard.
+static void recordTakenVector(u8 number) {
+    for (u16 i = 0; i < takenVectorCount; i++)
+        if (takenVectorNumbers[i] == number) return;
+    if (takenVectorCount == TAKEN_VECTOR_ROOM) return;
+    takenVectorNumbers[takenVectorCount] = number;
+    takenVectorOriginals[takenVectorCount] = dosGetVector(number);
+    takenVectorCount++;
+}
+
 void dosSetVector(u8 number, FarAddress handler) {
+    recordTakenVector(number);
     u16 ax = (u16)(0x2500 | number), dx = (u16)handler, segment = (u16)(handler >> 16);
     asm volatile("pushw %%ds; movw %2, %%ds; int $0x21; popw %%ds"
                  : "+a"(ax), "+d"(dx)
@@ -299,8 +318,6 @@ bool biosCallsKeyIntercept() {
 }
 
 FarAddress keyboardGuardEntry(u8 vector, FarAddress chainTo) {
-    u16 codeSegment;
-    asm("movw %%cs, %0" : "=r"(codeSegment));
     void (*handler)() = keyboardAfterBiosHandler;
     if (vector == BiosSystemVector) {
         keyboardInterceptChain = chainTo;
@@ -308,7 +325,7 @@ FarAddress keyboardGuardEntry(u8 vector, FarAddress chainTo) {
     } else {
         keyboardAfterBiosChain = chainTo;
     }
-    return ((FarAddress)codeSegment << 16) | (u16)(u32)handler;
+    return ownEntry(handler);
 }
 
 bool machineNamesKeepCase() {
@@ -324,12 +341,22 @@ bool dosBreakChecking() {
 }
 
 void dosSetBreakChecking(bool on) {
+    if (!breakCheckingTaken) {
+        breakCheckingWas = dosBreakChecking() ? 1 : 0;
+        breakCheckingTaken = 1;
+    }
     u16 ax = 0x3301, dx = on ? 1 : 0;
     asm volatile("int $0x21" : "+a"(ax), "+d"(dx) : : "cc");
 }
 
 FarAddress breakIgnoreEntry() {
-    u16 codeSegment;
-    asm("movw %%cs, %0" : "=r"(codeSegment));
-    return ((FarAddress)codeSegment << 16) | (u16)(u32)&breakIgnoreHandler;
+    return ownEntry(breakIgnoreHandler);
+}
+
+void guardTheProcess() {
+    volatile FarAddress* terminateAddress = (volatile FarAddress*)(u32)PspTerminateAddress;
+    parentTerminateAddress = *terminateAddress;
+    *terminateAddress = ownEntry(terminateGuard);
+    previousCriticalErrorHandler = dosGetVector(DosCriticalErrorVector);
+    dosSetVector(DosCriticalErrorVector, ownEntry(criticalErrorHandler));
 }

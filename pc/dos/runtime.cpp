@@ -2,6 +2,7 @@
 // storage inside the segment, the argument list from the PSP's command tail,
 // and the environment block.
 #include "pc/pc.h"
+#include "pc/dos/processGuard.h"
 
 extern "C" {
 extern char __bss_end[];
@@ -201,6 +202,7 @@ void dosStart() {
         say("Not enough memory\r\n");
         dosExit(8);
     }
+    guardTheProcess();
     heapStart();
     findProgramName();
     int argc = splitCommandTail();

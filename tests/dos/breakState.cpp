@@ -1,7 +1,7 @@
 // BRKSTATE CLEAR | BRKSTATE FILE: clears the BIOS break flag (bit 7 of
 // 0040:0071, set by the BIOS keyboard handler when it sees Ctrl+Break), or
 // writes a line to FILE with that flag, the vectors a break guard may take
-// (9, 15h, 1Bh, 23h) and DOS's BREAK setting, so a test sees what a program
+// (9, 15h, 1Bh, 23h), the critical-error vector (24h) and DOS's BREAK setting, so a test sees what a program
 // left behind, and the largest free block of memory.
 #include "pc/pc.h"
 
@@ -56,6 +56,8 @@ int breakStateMain(int argc, const char* const* argv) {
     p = hex(p, dosGetVector(0x1B), 8);
     for (const char* t = " int23="; *t; t++) *p++ = *t;
     p = hex(p, dosGetVector(0x23), 8);
+    for (const char* t = " int24="; *t; t++) *p++ = *t;
+    p = hex(p, dosGetVector(0x24), 8);
     for (const char* t = " breakon="; *t; t++) *p++ = *t;
     *p++ = dosBreakChecking() ? '1' : '0';
     for (const char* t = " free="; *t; t++) *p++ = *t;

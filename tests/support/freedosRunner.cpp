@@ -87,12 +87,13 @@ bool freedosAvailable() {
 
 FreeDosMachine::FreeDosMachine(const std::vector<std::pair<std::string, std::string>>& files,
                                const std::string& autoexec, bool pacedKeyboard,
-                               const std::vector<std::string>& readOnly) {
+                               const std::vector<std::string>& readOnly, SecondDrive driveB) {
     std::string image = dir.path() + "/a.img";
     dir.write("a.img", virtualpc::hostFileBytes(imagePath()));
     std::vector<std::pair<std::string, std::string>> all = files;
     std::string from = dosBuildDirectory();
-    for (const char* name : {"MENUSH.COM", "KESTRIL.COM", "SCRSAVE.COM", "KEYSTUFF.COM", "BRKSTATE.COM", "NOGUARD.COM"})
+    for (const char* name :
+         {"MENUSH.COM", "KESTRIL.COM", "SCRSAVE.COM", "KEYSTUFF.COM", "BRKSTATE.COM", "NOGUARD.COM", "PROBE.COM"})
         all.push_back({name, virtualpc::hostFileBytes(from + "/" + name)});
     all.push_back({"AUTOEXEC.BAT", withCrLf(autoexec)});
     for (auto& f : all) {
@@ -109,6 +110,9 @@ FreeDosMachine::FreeDosMachine(const std::vector<std::pair<std::string, std::str
     }
     for (auto& name : readOnly)
         std::system(("mattrib -i " + shellQuoted(image) + " +r " + shellQuoted(onDiskette(name))).c_str());
+    std::string secondImage = dir.path() + "/b.img";
+    if (driveB == SecondDrive::WriteProtected)
+        std::system(("mformat -i " + shellQuoted(secondImage) + " -C -f 1440 :: >/dev/null 2>&1").c_str());
     std::string socketPath = dir.path() + "/qmp.sock";
     pid = fork();
     if (pid == 0) {
@@ -121,6 +125,15 @@ FreeDosMachine::FreeDosMachine(const std::vector<std::pair<std::string, std::str
         std::vector<const char*> args = {
             "qemu-system-i386", "-display", "none",          "-m",   "16",  "-boot", "a", "-drive",
             drive.c_str(),      "-qmp",     monitor.c_str(), "-nic", "none"};
+        std::string second = driveB == SecondDrive::WriteProtected
+                                 ? "file=" + secondImage + ",format=raw,if=floppy,index=1,readonly=on"
+                                 : "if=floppy,index=1";
+        if (driveB != SecondDrive::None) {
+            args.push_back("-drive");
+            args.push_back(second.c_str());
+            args.push_back("-global");
+            args.push_back("isa-fdc.fdtypeB=144");
+        }
         if (pacedKeyboard) {
             args.push_back("-global");
             args.push_back("i8042.kbd-throttle=on");

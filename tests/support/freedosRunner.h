@@ -12,6 +12,10 @@ namespace testing_support {
 // QEMU, mtools and the diskette are there.
 bool freedosAvailable();
 
+// Drive B: none, a drive with no diskette in it, or a blank diskette that
+// is write-protected: each makes DOS call its critical-error handler.
+enum class SecondDrive { None, NoDiskette, WriteProtected };
+
 class FreeDosMachine {
 public:
     // The diskette gets MENUSH.COM, KESTRIL.COM, the DOS test helpers and
@@ -22,7 +26,8 @@ public:
     // hardware does; the default gives the next byte as soon as one is read.
     // The files named in readOnly get the read-only attribute.
     FreeDosMachine(const std::vector<std::pair<std::string, std::string>>& files, const std::string& autoexec,
-                   bool pacedKeyboard, const std::vector<std::string>& readOnly = {});
+                   bool pacedKeyboard, const std::vector<std::string>& readOnly = {},
+                   SecondDrive driveB = SecondDrive::None);
     ~FreeDosMachine();
     bool running() const { return qmp >= 0; }
     // QEMU's key names, one press each: "ret", "right", "ctrl-c", "shift-a".
