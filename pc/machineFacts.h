@@ -14,6 +14,9 @@
 #define BIOS_BUFFER_START 0x80
 #define BIOS_BUFFER_END 0x82
 #define BIOS_PREFIX_FLAGS 0x96 /* bit 0: E1 came last, bit 1: E0 */
+#define BIOS_PREFIX_BITS 0x03
+#define BIOS_BREAK_FLAG 0x71 /* bit 7: the BIOS saw Ctrl+Break */
+#define BIOS_BREAK_SEEN 0x80
 #define BIOS_SHIFT_CTRL 0x04
 #define BIOS_KEY_INTERCEPT 0x4F /* INT 15h AH=4Fh, called with each scan code */
 #define BIOS_SCAN_C 0x2E

@@ -81,32 +81,38 @@ TEST(FreeDos, EveryArrowKeyMovesOneStep) {
 }
 
 // Ctrl+C and Ctrl+Break in every form, and Ctrl+C characters typed into the
-// buffer (Alt with keypad 3), BREAK ON and OFF: the menu stays, DOS draws no
-// ^C, and on the way out every vector and the BREAK setting are back.
+// buffer (Alt with keypad 3), BREAK ON and OFF, on the BIOS as it is and on
+// one that seems to have no AH=4Fh intercept (a resident probe hides it, so
+// the guard sits after the BIOS's keyboard handler): the menu stays, DOS
+// draws no ^C, and on the way out every vector and the BREAK setting are back.
 TEST(FreeDos, NoBreakReachesDosAndTheVectorsComeBack) {
     REQUIRE_FREEDOS();
-    for (bool paced : {false, true})
-        for (const char* breakSetting : {"ON", "OFF"}) {
-            std::string what = std::string(Keyboards[paced]) + ", BREAK " + breakSetting;
-            FreeDosMachine dos({{"MENU.DAT", sample("MENU.DAT")}, {"MORE.DAT", sample("MORE.DAT")}},
-                               std::string("@echo off\nBREAK ") + breakSetting +
-                                   "\nBRKSTATE BEFORE.TXT\nMENUSH\nBRKSTATE AFTER.TXT\necho all done\n",
-                               paced);
-            ASSERT_TRUE(dos.waitFor("MAIN MENU", 60)) << dos.screen() << dos.log();
-            dos.press("ctrl-c ctrl-pause shift-ctrl-c alt-ctrl-c shift-ctrl-pause ctrl-scroll_lock");
-            for (int i = 0; i < 20; i++) dos.press("alt-kp_3");
-            dos.press("right");
-            EXPECT_TRUE(dos.waitFor(Descriptions[1], 5)) << what << "\n" << dos.screen();
-            EXPECT_EQ(dos.screen().find("^C"), std::string::npos) << what << "\n" << dos.screen();
-            dos.press("esc");
-            ASSERT_TRUE(dos.waitFor("all done", 10)) << what << "\n" << dos.screen();
-            EXPECT_EQ(dos.screen().find("^C"), std::string::npos) << what << "\n" << dos.screen();
-            std::string before = dos.file("BEFORE.TXT"), after = dos.file("AFTER.TXT");
-            EXPECT_NE(before.find("int9="), std::string::npos) << what;
-            EXPECT_NE(before.find(std::string("breakon=") + (breakSetting[1] == 'N' ? "1" : "0")), std::string::npos)
-                << what << ": " << before;
-            EXPECT_EQ(after, before) << what << ": the vectors and BREAK are back";
-        }
+    for (bool hidden : {false, true})
+        for (bool paced : {false, true})
+            for (const char* breakSetting : {"ON", "OFF"}) {
+                std::string what =
+                    std::string(Keyboards[paced]) + ", BREAK " + breakSetting + (hidden ? ", intercept hidden" : "");
+                FreeDosMachine dos({{"MENU.DAT", sample("MENU.DAT")}, {"MORE.DAT", sample("MORE.DAT")}},
+                                   std::string("@echo off\n") + (hidden ? "PROBE NOC0\n" : "") + "BREAK " +
+                                       breakSetting +
+                                       "\nBRKSTATE BEFORE.TXT\nMENUSH\nBRKSTATE AFTER.TXT\necho all done\n",
+                                   paced);
+                ASSERT_TRUE(dos.waitFor("MAIN MENU", 60)) << dos.screen() << dos.log();
+                dos.press("ctrl-c ctrl-pause shift-ctrl-c alt-ctrl-c shift-ctrl-pause ctrl-scroll_lock");
+                for (int i = 0; i < 20; i++) dos.press("alt-kp_3");
+                dos.press("right");
+                EXPECT_TRUE(dos.waitFor(Descriptions[1], 5)) << what << "\n" << dos.screen();
+                EXPECT_EQ(dos.screen().find("^C"), std::string::npos) << what << "\n" << dos.screen();
+                dos.press("esc");
+                ASSERT_TRUE(dos.waitFor("all done", 10)) << what << "\n" << dos.screen();
+                EXPECT_EQ(dos.screen().find("^C"), std::string::npos) << what << "\n" << dos.screen();
+                std::string before = dos.file("BEFORE.TXT"), after = dos.file("AFTER.TXT");
+                EXPECT_NE(before.find("int9="), std::string::npos) << what;
+                EXPECT_NE(before.find(std::string("breakon=") + (breakSetting[1] == 'N' ? "1" : "0")),
+                          std::string::npos)
+                    << what << ": " << before;
+                EXPECT_EQ(after, before) << what << ": the vectors and BREAK are back";
+            }
 }
 
 // The control: the shell built without its guard, where Ctrl+Break reaches

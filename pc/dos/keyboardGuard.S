@@ -10,8 +10,9 @@
 # handler of INT 15h.
 #
 # Where it does not: a handler of vector 9 that lets the BIOS run first and
-# then takes a Ctrl+C word (2E03h) or the Break word (0000h) back out of the
-# BIOS buffer.
+# then undoes what the BIOS did for a break: a Ctrl+C word (2E03h) or the
+# Break word (0000h) is taken back out of its buffer, and its flag of a
+# Ctrl+Break seen (0040:0071 bit 7), which DOS's console looks at, cleared.
 #include "pc/machineFacts.h"
         .code16
         .section .text.keyboardGuard, "ax"
@@ -40,7 +41,7 @@ keyboardInterceptHandler:
         cmpb    $BIOS_SCAN_SCROLL_LOCK, %al
         jne     5f
         movb    $1, %cs:breakSwallowed
-5:      andb    $0xFC, BIOS_PREFIX_FLAGS      # the prefix the BIOS kept has no key now
+5:      andb    $(0xFF ^ BIOS_PREFIX_BITS), BIOS_PREFIX_FLAGS   # the prefix the BIOS kept has no key now
         popw    %bx
         popw    %ds
         clc                             # swallowed: the BIOS drops the byte
@@ -60,6 +61,7 @@ keyboardAfterBiosHandler:
         movw    $BIOS_DATA_SEGMENT, %bx
         movw    %bx, %ds
         cli
+        andb    $(0xFF ^ BIOS_BREAK_SEEN), BIOS_BREAK_FLAG
         movw    BIOS_BUFFER_TAIL, %bx
         cmpw    BIOS_BUFFER_HEAD, %bx
         je      3f                      # nothing in the buffer
