@@ -62,6 +62,9 @@ const char* dosGetEnvironment(const char* name);
 
 // Release the rest of this time slice to a multitasker (INT 2Fh AX=1680h).
 void dosReleaseTimeSlice();
+// Tell DOS and its resident programs that the program is idle (INT 28h); no
+// key is read.
+void dosIdle();
 
 // ---- Storage inside the program's segment ---------------------------------
 // Null when exhausted.

@@ -37,17 +37,15 @@ u16 keyCodeOf(u16 biosWord) {
     return 0;
 }
 
-// A key word whose character is Ctrl+C (Alt with keypad 3 makes one) is
-// taken out of the BIOS buffer before DOS looks at it, so DOS never acts on
-// it: no ^C on the menu, and the program goes on.
+// The keys come from the BIOS alone: DOS is never asked for its input
+// status, since DOS would read the word it finds and echo a Ctrl+C as ^C.
+// A key word whose character is Ctrl+C (Alt with keypad 3 makes one, and so
+// may a resident program) is taken out of the BIOS buffer and ignored.
 static void dropBreakCharacters() {
     u16 word;
     while (biosPeekKey(&word) && (u8)word == 3) biosReadKey();
 }
 
-// DOS is asked for the input status (which lets it act on a pending break)
-// only when the BIOS buffer holds no word: DOS reads the word it finds, and
-// one that came in after the check above would be a Ctrl+C to DOS.
 static bool wordWaiting() {
     u16 word;
     return biosPeekKey(&word);
@@ -56,14 +54,15 @@ static bool wordWaiting() {
 u16 readKey() {
     u16 code = keyCodeOf(biosReadKey());
     dropBreakCharacters();
-    if (!wordWaiting()) dosInputStatus();
     return code;
 }
 
+// With no key, the wait says so to DOS's resident programs (INT 28h) and
+// gives its time slice to a multitasker; neither reads a key.
 u16 keyWaiting() {
     dropBreakCharacters();
     if (wordWaiting()) return 1;
-    if (dosInputStatus() != 0) return 1;
+    dosIdle();
     dosReleaseTimeSlice();
     return 0;
 }

@@ -115,6 +115,28 @@ TEST(FreeDos, NoBreakReachesDosAndTheVectorsComeBack) {
             }
 }
 
+// A resident program puts a Ctrl+C word into the BIOS buffer at every timer
+// tick while the menu waits, for about two seconds (the test waits for four
+// changes of the clock): DOS never sees one (no ^C on the menu), the arrows
+// still act, and none is left for the prompt after the menu.
+TEST(FreeDos, CtrlCWordsInTheBufferNeverReachDos) {
+    REQUIRE_FREEDOS();
+    for (bool paced : {false, true}) {
+        FreeDosMachine dos({{"MENU.DAT", sample("MENU.DAT")}, {"MORE.DAT", sample("MORE.DAT")}},
+                           "@echo off\nPROBE STUFF\nMENUSH\necho all done\n", paced);
+        ASSERT_TRUE(dos.waitFor("MAIN MENU", 60)) << dos.screen() << dos.log();
+        for (int change = 0; change < 4; change++) {
+            std::string clock = dos.row(1);
+            ASSERT_TRUE(dos.waitUntilRowChanges(1, clock, 5)) << Keyboards[paced] << "\n" << dos.screen();
+        }
+        dos.press("right");
+        EXPECT_TRUE(dos.waitFor(Descriptions[1], 5)) << Keyboards[paced] << "\n" << dos.screen();
+        EXPECT_EQ(dos.screen().find("^C"), std::string::npos) << Keyboards[paced] << "\n" << dos.screen();
+        dos.press("esc");
+        EXPECT_TRUE(dos.waitFor("all done", 10)) << Keyboards[paced] << "\n" << dos.screen();
+    }
+}
+
 // The control: the shell built without its guard, where Ctrl+Break reaches
 // DOS, which draws ^C and ends the program. So the test above can fail.
 TEST(FreeDos, WithoutTheGuardABreakReachesDos) {

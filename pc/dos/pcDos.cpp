@@ -259,6 +259,10 @@ void dosExit(u8 code) {
     __builtin_unreachable();
 }
 
+void dosIdle() {
+    asm volatile("int $0x28" : : : "cc", "memory");
+}
+
 void dosReleaseTimeSlice() {
     u16 ax = 0x1680;
     asm volatile("int $0x2F" : "+a"(ax) : : "cc");

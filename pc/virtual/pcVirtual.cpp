@@ -135,6 +135,9 @@ void dosExit(u8 code) {
 void dosReleaseTimeSlice() {
     counted(Call::ReleaseTimeSlice).dosReleaseTimeSlice();
 }
+void dosIdle() {
+    counted(Call::Idle).dosIdle();
+}
 
 void* heapAllocate(u16 bytes) {
     return counted(Call::HeapAllocate).heapAllocate(bytes);

@@ -165,6 +165,7 @@ const char* callName(Call call) {
                                   "environment",
                                   "int21/4C",
                                   "int2F/1680",
+                                  "int28",
                                   "heap/allocate",
                                   "heap/release",
                                   "keyboard guard entry",

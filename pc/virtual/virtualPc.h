@@ -88,6 +88,7 @@ enum class Call {
     GetEnvironment,
     Exit,
     ReleaseTimeSlice,
+    Idle,
     HeapAllocate,
     HeapRelease,
     KeyboardGuardEntry,
@@ -220,6 +221,8 @@ public:
     const char* dosGetEnvironment(const char* name) const;
     [[noreturn]] void dosExit(u8 code);
     void dosReleaseTimeSlice() { timeSlicesReleased++; }
+    // The program's idle call ends the instant of its look at the keyboard.
+    void dosIdle() { justReadKey = justPeeked = false; }
     void* heapAllocate(u16 bytes);
     void heapRelease(void* block);
     bool biosCallsKeyIntercept() const { return keyIntercept; }

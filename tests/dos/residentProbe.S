@@ -24,19 +24,32 @@ keepCriticalErrorHandler:
 1:      ljmp    *%cs:previousDosHandler
 
 # INT 1Ch (each timer tick): a Ctrl+C word into the BIOS buffer, as a
-# resident program might put one there while another program waits.
+# resident program might put one there while another program waits. Only
+# while vector 1Bh is not the one the probe found (a program with a break
+# handler of its own runs), and for 36 such ticks (about two seconds), so
+# that the command shell around it gets none.
         .globl stuffCtrlCHandler
 stuffCtrlCHandler:
+        cmpw    $0, %cs:ticksToStuff
+        je      2f
         pushw   %ax
         pushw   %cx
+        pushw   %ds
+        xorw    %ax, %ax
+        movw    %ax, %ds
+        movl    (0x1B * 4), %eax
+        popw    %ds
+        cmpl    %cs:foundBreakHandler, %eax
+        je      1f
+        decw    %cs:ticksToStuff
         movw    $0x0500, %ax
         movw    $0x2E03, %cx
         int     $0x16
-        popw    %cx
+1:      popw    %cx
         popw    %ax
-        ljmp    *%cs:previousTickHandler
+2:      ljmp    *%cs:previousTickHandler
 
-        .globl previousSystemHandler, previousDosHandler, previousTickHandler
+        .globl previousSystemHandler, previousDosHandler, previousTickHandler, foundBreakHandler
         .balign 4
 previousSystemHandler:
         .long   0
@@ -44,5 +57,9 @@ previousDosHandler:
         .long   0
 previousTickHandler:
         .long   0
+foundBreakHandler:
+        .long   0
+ticksToStuff:
+        .word   36
 
         .section .note.GNU-stack, "", @progbits

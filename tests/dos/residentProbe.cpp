@@ -4,7 +4,9 @@
 //          keyboard intercept, as on XT-class machines;
 //   NO24   setting vector 24h does nothing: DOS's own critical-error
 //          question stays, so a test can answer it Abort;
-//   STUFF  a Ctrl+C word goes into the BIOS buffer at every timer tick.
+//   STUFF  a Ctrl+C word goes into the BIOS buffer at every timer tick
+//          while another program's break handler is in place, for about
+//          two seconds.
 // The vectors are written into the table directly, so the program's own
 // ending puts none of them back.
 #include "pc/pc.h"
@@ -16,6 +18,7 @@ void stuffCtrlCHandler();
 extern FarAddress previousSystemHandler;
 extern FarAddress previousDosHandler;
 extern FarAddress previousTickHandler;
+extern FarAddress foundBreakHandler;
 }
 
 namespace {
@@ -59,6 +62,7 @@ int residentProbeMain(int argc, const char* const* argv) {
             writeVector(DosVector, keepCriticalErrorHandler);
         } else if (sameWord(argv[i], "STUFF")) {
             previousTickHandler = readVector(TimerTickVector);
+            foundBreakHandler = readVector(BiosBreakVector);
             writeVector(TimerTickVector, stuffCtrlCHandler);
         } else {
             return 1;

@@ -244,6 +244,10 @@ bool FreeDosMachine::waitForRow(int r, const std::string& text, double seconds) 
     return waitUntil([&] { return row(r) == text; }, seconds);
 }
 
+bool FreeDosMachine::waitUntilRowChanges(int r, const std::string& text, double seconds) {
+    return waitUntil([&] { return row(r) != text; }, seconds);
+}
+
 std::string FreeDosMachine::file(const std::string& name) {
     std::string out = dir.path() + "/get.tmp";
     std::remove(out.c_str());

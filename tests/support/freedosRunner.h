@@ -41,6 +41,8 @@ public:
     bool waitFor(const std::string& text, double seconds = 30);
     // Waits until row R reads TEXT (trailing blanks cut).
     bool waitForRow(int r, const std::string& text, double seconds = 30);
+    // Waits until row R no longer reads TEXT.
+    bool waitUntilRowChanges(int r, const std::string& text, double seconds = 30);
     // A file of the diskette ("" when it is missing); while DOS runs, only
     // a file it has closed reads back whole.
     std::string file(const std::string& name);
