@@ -82,6 +82,16 @@ TEST(DosBox, VersionAndAMissingFile) {
     EXPECT_NE(missing.find("Could Not Open  NOFILE.DAT"), std::string::npos);
 }
 
+// CMENU is read whole on DOS: a last word past the 255th character acts.
+TEST(DosBox, ALongCmenuIsReadWhole) {
+    REQUIRE_DOS();
+    DosMachine dos;
+    ASSERT_TRUE(dos.runBatch("@echo off\ncls\nSET CMENU=-S" + std::string(300, 'x') +
+                             " -V\nMENUSH\nif errorlevel 1 goto bad\nSCRSAVE V.SCR\n:bad\n"))
+        << dos.log;
+    EXPECT_NE(savedScreenDump(dos.drive.read("V.SCR")).find("Version 4.0F"), std::string::npos);
+}
+
 // The menu screen drawn by MENU.COM equals the virtual PC's, but for the
 // clock: an item "(NEST)" of a missing file under -R ends the shell with its
 // menu still on the screen.

@@ -88,7 +88,8 @@ u16 nearWord(u16 offset) {
 
 // The environment is read where DOS keeps it, whatever its size (up to
 // 32 KiB): NAME=VALUE strings, an empty one after the last, then a count and
-// the program's own path. Only a value asked for and the path are copied.
+// the program's own path. Only a value asked for and the path are copied;
+// a value is copied whole (see copiedValue).
 enum { MaxArgs = 40, ProgramNameBytes = 80, EnvironmentValueBytes = 256, EnvironmentLimit = 0x8000 };
 char commandTail[128];
 const char* argumentList[MaxArgs + 1];
@@ -138,6 +139,31 @@ int splitCommandTail() {
     return argc;
 }
 
+// The value that starts at AT, whole: in the heap where it is longer than
+// the static buffer and the heap has room, else as much as that buffer
+// holds. The copy before is released.
+char* heapValue;
+
+const char* copiedValue(u16 at) {
+    u16 length = 0;
+    while ((u32)at + length < EnvironmentLimit && farByte(environmentSegment, (u16)(at + length)) != 0) length++;
+    heapRelease(heapValue);
+    heapValue = nullptr;
+    char* to = environmentValue;
+    u16 room = EnvironmentValueBytes - 1;
+    if (length > room) {
+        heapValue = (char*)heapAllocate((u16)(length + 1));
+        if (heapValue) {
+            to = heapValue;
+            room = length;
+        }
+    }
+    u16 k = 0;
+    for (; k < length && k < room; k++) to[k] = (char)farByte(environmentSegment, (u16)(at + k));
+    to[k] = 0;
+    return to;
+}
+
 void say(const char* text) {
     for (; *text; text++) dosDirectOutput((u8)*text);
 }
@@ -178,15 +204,7 @@ const char* dosGetEnvironment(const char* name) {
             n++;
             e++;
         }
-        if (*n == 0 && farByte(environmentSegment, e) == '=') {
-            u16 k = 0;
-            for (e++; k + 1 < EnvironmentValueBytes; k++, e++) {
-                environmentValue[k] = (char)farByte(environmentSegment, e);
-                if (environmentValue[k] == 0) break;
-            }
-            environmentValue[k] = 0;
-            return environmentValue;
-        }
+        if (*n == 0 && farByte(environmentSegment, e) == '=') return copiedValue((u16)(e + 1));
         while (entry < EnvironmentLimit && farByte(environmentSegment, entry) != 0) entry++;
         entry++;
     }
