@@ -44,7 +44,8 @@ foreach(t ${texts})
     string(TOLOWER ${t} lower)
     dos_text(${SOURCE}/dist/${lower} ${plain}/${t})
 endforeach()
-make_zip(${BUILD}/MENUDIST.ZIP ${plain} ${programs} ${samples} APPS.DAT MENU.BAT ${texts})
+dos_text(${SOURCE}/LICENSE ${plain}/LICENSE.TXT)
+make_zip(${BUILD}/MENUDIST.ZIP ${plain} ${programs} ${samples} APPS.DAT MENU.BAT ${texts} LICENSE.TXT)
 
 # The FreeDOS package.
 set(package ${BUILD}/package)
@@ -61,6 +62,7 @@ foreach(t ${texts})
     string(TOLOWER ${t} lower)
     dos_text(${SOURCE}/dist/${lower} ${package}/DOC/MENUSHEL/${t})
 endforeach()
+dos_text(${SOURCE}/LICENSE ${package}/DOC/MENUSHEL/LICENSE.TXT)
 string(TIMESTAMP today "%Y-%m-%d" UTC)
 file(WRITE ${package}/APPINFO/MENUSHEL.LSM
 "Begin3\r
@@ -73,12 +75,12 @@ Keywords:       menu, shell, launcher, batch, builder\r
 Author:         the menu shell developers\r
 Maintained-by:  the menu shell developers\r
 Platforms:      DOS, FreeDOS (386 or later)\r
-Copying-policy: no licence has been chosen yet; ask the developers\r
+Copying-policy: MIT (DOC\\MENUSHEL\\LICENSE.TXT)\r
 End\r
 ")
 # The sources, long names and all, in one archive of their own.
 file(GLOB_RECURSE sources RELATIVE ${SOURCE}
      ${SOURCE}/shell/* ${SOURCE}/builder/* ${SOURCE}/screen/* ${SOURCE}/pc/* ${SOURCE}/cmake/*
      ${SOURCE}/examples/* ${SOURCE}/dist/* ${SOURCE}/docs/man/*)
-make_zip(${package}/SOURCE/MENUSHEL/SOURCES.ZIP ${SOURCE} CMakeLists.txt CMakePresets.json README.md ${sources})
+make_zip(${package}/SOURCE/MENUSHEL/SOURCES.ZIP ${SOURCE} CMakeLists.txt CMakePresets.json README.md LICENSE ${sources})
 make_zip(${BUILD}/MENUSHEL.ZIP ${package} APPINFO BIN DOC SOURCE)

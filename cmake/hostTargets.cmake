@@ -95,6 +95,7 @@ endif()
 install(TARGETS vpc RUNTIME DESTINATION bin OPTIONAL)
 install(FILES docs/man/menu.1 docs/man/KESTRIL.1 docs/man/vpc.1 DESTINATION share/man/man1)
 install(FILES docs/man/menufile.5 DESTINATION share/man/man5)
+install(FILES LICENSE DESTINATION share/doc/menushell)
 install(FILES examples/MENU.DAT examples/MORE.DAT examples/APPS.DAT examples/MENU.BAT DESTINATION share/menushell/examples)
 # The sample for Linux, whose items run Linux commands: where menu looks for
 # a menu file that is not in the current directory.

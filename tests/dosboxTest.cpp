@@ -428,9 +428,9 @@ TEST(DosBox, TheFreeDosPackageHasItsParts) {
     std::string zip = testing_support::dosBuildDirectory() + "/MENUSHEL.ZIP";
     ASSERT_EQ(std::system(("cd '" + dir.path() + "' && cmake -E tar xf '" + zip + "'").c_str()), 0);
     auto files = dir.tree();
-    for (const char* name :
-         {"APPINFO/MENUSHEL.LSM", "BIN/MENUSH.COM", "BIN/KESTRIL.COM", "BIN/MENU.BAT", "BIN/MENU.DAT", "BIN/MORE.DAT",
-          "BIN/APPS.DAT", "DOC/MENUSHEL/README.TXT", "DOC/MENUSHEL/INSTALL.TXT", "SOURCE/MENUSHEL/SOURCES.ZIP"})
+    for (const char* name : {"APPINFO/MENUSHEL.LSM", "BIN/MENUSH.COM", "BIN/KESTRIL.COM", "BIN/MENU.BAT",
+                             "BIN/MENU.DAT", "BIN/MORE.DAT", "BIN/APPS.DAT", "DOC/MENUSHEL/README.TXT",
+                             "DOC/MENUSHEL/INSTALL.TXT", "DOC/MENUSHEL/LICENSE.TXT", "SOURCE/MENUSHEL/SOURCES.ZIP"})
         EXPECT_TRUE(files.count(name)) << name;
     for (auto& f : files) {
         std::string last = f.first.substr(f.first.rfind('/') + 1);
@@ -442,6 +442,8 @@ TEST(DosBox, TheFreeDosPackageHasItsParts) {
     for (const char* field : {"Begin3\r\n", "Title:", "Version:", "Entered-date:", "Description:", "Keywords:",
                               "Author:", "Maintained-by:", "Platforms:", "Copying-policy:", "End\r\n"})
         EXPECT_NE(lsm.find(field), std::string::npos) << field;
+    EXPECT_NE(lsm.find("Copying-policy: MIT"), std::string::npos) << lsm;
+    EXPECT_NE(files["DOC/MENUSHEL/LICENSE.TXT"].find("MIT License\r\n"), std::string::npos);
     std::string methods =
         testing_support::commandOutput("unzip -v '" + zip + "' | awk 'NR > 3 && $2 ~ /:/ { print $2 }' | sort -u");
     EXPECT_TRUE(methods == "Defl:N\n" || methods == "Defl:N\nStored\n" || methods == "Stored\nDefl:N\n") << methods;
