@@ -420,6 +420,19 @@ TEST(DosBox, BothZipsPassAWalkOfTheirLocalHeaders) {
     EXPECT_NE(fault.find("data descriptor"), std::string::npos) << fault;
 }
 
+// The DOS text files of a checkout, as a user copies them to DOS: every line
+// ends with CR LF (.gitattributes keeps them so).
+TEST(DosFiles, TheCheckoutsDosTextsEndTheirLinesWithCrLf) {
+    std::string source = MENU_SOURCE_DIR;
+    for (const char* name : {"examples/MENU.BAT", "examples/MENU.DAT", "examples/MORE.DAT", "examples/APPS.DAT",
+                             "dist/readme.txt", "dist/install.txt", "dist/using.txt", "dist/builder.txt"}) {
+        std::string text = virtualpc::hostFileBytes(source + "/" + name);
+        ASSERT_FALSE(text.empty()) << name;
+        for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1))
+            ASSERT_TRUE(at > 0 && text[at - 1] == '\r') << name << ": a line without CR at byte " << at;
+    }
+}
+
 // The FreeDOS package: an LSM, the programs, MENU.BAT and the sample menus in BIN, the texts in
 // DOC\MENUSHEL, the sources in SOURCE\MENUSHEL; 8.3 names throughout.
 TEST(DosBox, TheFreeDosPackageHasItsParts) {
