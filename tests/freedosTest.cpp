@@ -237,8 +237,11 @@ TEST(FreeDos, ALargeEnvironmentKeepsTheLookUps) {
 TEST(FreeDos, TextsAtThePromptScrollFromTheBottomRow) {
     REQUIRE_FREEDOS();
     auto files = installed("MENU");
+    // FILL N: a screenful of lines, the last one naming the step, so that a
+    // test waits for this step's filling and not for what an earlier left.
     std::string fill = "@echo off\r\n";
     for (int i = 0; i < 26; i++) fill += "echo filler line " + std::to_string(i) + "\r\n";
+    fill += "echo filled for step %1\r\n";
     files.push_back({"MENU\\FILL.BAT", fill});
     FreeDosMachine dos(files, "@echo off\ncd \\MENU\nPROMPT $P$G\necho ready\n", false);
     ASSERT_TRUE(dos.waitFor("ready", 60)) << dos.screen() << dos.log();
@@ -247,11 +250,13 @@ TEST(FreeDos, TextsAtThePromptScrollFromTheBottomRow) {
         const char* first;
         const char* last;
     };
-    for (Case c :
-         {Case{"MENUSH -V", "Version 4.0F", "Version 4.0F"}, Case{"MENUSH /?", "MENU [options] [menu file]", "More:"},
-          Case{"KESTRIL /?", "KESTRIL [-B|-C] [-E] [menu file]", "More:"}}) {
-        dos.type("FILL\r");
-        ASSERT_TRUE(dos.waitFor("filler line 25", 30)) << dos.screen() << dos.log();
+    const Case steps[] = {Case{"MENUSH -V", "Version 4.0F", "Version 4.0F"},
+                          Case{"MENUSH /?", "MENU [options] [menu file]", "More:"},
+                          Case{"KESTRIL /?", "KESTRIL [-B|-C] [-E] [menu file]", "More:"}};
+    for (const Case& c : steps) {
+        std::string step = std::to_string(&c - &steps[0]);
+        dos.type("FILL " + step + "\r");
+        ASSERT_TRUE(dos.waitForRow(23, "filled for step " + step, 30)) << dos.screen() << dos.log();
         dos.type(std::string(c.command) + "\r");
         ASSERT_TRUE(dos.waitFor(c.last, 20)) << c.command << "\n" << dos.screen();
         EXPECT_NE(dos.screen().find(c.first), std::string::npos) << c.command << "\n" << dos.screen();
