@@ -9,6 +9,7 @@
 #include "tests/support/freedosRunner.h"
 #include "pc/virtual/hostFile.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 using testing_support::FreeDosMachine;
@@ -368,4 +369,196 @@ TEST(FreeDos, CriticalErrorsNeverLeaveTheVectorsBehind) {
             ASSERT_NE(before.find("int24="), std::string::npos) << what << ": " << before;
             EXPECT_EQ(after, before) << what << ": the vectors, BREAK and the free memory are back";
         }
+}
+
+// The pointer of a real mouse driver (CuteMouse, on QEMU's PS/2 mouse): the
+// cell it stands on keeps its character, and its attribute is the one
+// before with the colours turned round ((a & 77h) ^ 77h). It is found by
+// what a move changes, and brought to a cell by moves and looks.
+class MousePointer {
+public:
+    explicit MousePointer(FreeDosMachine& dos) : dos(dos) {}
+
+    // Where the pointer stands on CELLS, compared with the cells BEFORE it
+    // moved (or before it showed); false where no cell fits.
+    bool findIn(const std::string& before, const std::string& cells) {
+        for (int i = 0; i < 2000; i++) {
+            unsigned char old = before[2 * i + 1], now = cells[2 * i + 1];
+            if (cells[2 * i] != before[2 * i] || now == old || now != ((old & 0x77) ^ 0x77)) continue;
+            if (i / 80 == row && i % 80 == column) continue;   // the cell it left
+            row = i / 80;
+            column = i % 80;
+            return true;
+        }
+        return false;
+    }
+
+    // Moves until the pointer stands on ROW, COLUMN; false after 40 moves.
+    bool moveTo(int targetRow, int targetColumn) {
+        for (int step = 0; step < 40; step++) {
+            if (row == targetRow && column == targetColumn) return true;
+            std::string before = dos.cells();
+            int dx = row < 0 ? 4 : (targetColumn - column) * 8 / 3;
+            int dy = row < 0 ? 4 : (targetRow - row) * 5;
+            if (row >= 0 && dx == 0 && targetColumn != column) dx = targetColumn > column ? 1 : -1;
+            if (row >= 0 && dy == 0 && targetRow != row) dy = targetRow > row ? 1 : -1;
+            dos.moveMouse(dx, dy);
+            // A move of less than a cell shows nothing: then the next move.
+            dos.waitUntil([&] { return findIn(before, dos.cells()); }, 1);
+        }
+        return row == targetRow && column == targetColumn;
+    }
+
+    // The shell looks at the buttons as they are held, so a press lasts
+    // until the screen below the clock shows the shell's answer to it. A
+    // release and the next press that both fall between two of the shell's
+    // looks (a slow guest) are no press to it: then the press comes again.
+    bool click(const std::string& button = "left") {
+        std::string before = belowTheClock();
+        for (int press = 0; press < 3; press++) {
+            dos.mouseButton(button, true);
+            bool answered = dos.waitUntil([&] { return belowTheClock() != before; }, 3);
+            dos.mouseButton(button, false);
+            if (answered) return true;
+        }
+        return false;
+    }
+
+    int row = -1, column = -1;
+
+private:
+    std::string belowTheClock() {
+        std::string shown = dos.screen();
+        return shown.substr(shown.find('\n', shown.find('\n') + 1));
+    }
+    FreeDosMachine& dos;
+};
+
+// Where TEXT first stands on the screen: row * 80 + column, or -1.
+int cellOf(FreeDosMachine& dos, const std::string& text) {
+    std::string shown = dos.screen();
+    size_t at = shown.find(text);
+    if (at == std::string::npos) return -1;
+    int row = (int)std::count(shown.begin(), shown.begin() + (long)at, '\n');
+    size_t start = shown.rfind('\n', at);
+    std::string line =
+        shown.substr(start == std::string::npos ? 0 : start + 1, at - (start == std::string::npos ? 0 : start + 1));
+    int column = 0;
+    for (unsigned char c : line) column += (c & 0xC0) != 0x80;   // UTF-8 of the box characters
+    return row * 80 + column;
+}
+
+// The mouse on a real driver: the pointer shows only once the mouse is
+// used; a click makes an item current and a click on the current item
+// runs it; a double click runs the item under it; a right click answers
+// the password prompt with nothing and is Esc in the menu; on a blanked
+// screen a click only wakes it.
+TEST(FreeDos, TheMouseOnARealDriver) {
+    REQUIRE_FREEDOS();
+    const char* const menu =
+        "MOUSE,,,\r\nONE,First item,,echo ran one\r\nTWO,Second item,,echo ran two\r\n"
+        "LOCKED,Needs a word,,echo ran locked,SECRET\r\n";
+    FreeDosMachine dos({{"MENU.DAT", menu}, {"CTMOUSE.EXE", testing_support::freedosTool("CTMOUSE.EXE")}},
+                       "@echo off\nCTMOUSE\ncls\nMENUSH -I1\ncopy RUNIT.BAT FIRST.BAT\nMENUSH\n"
+                       "copy RUNIT.BAT SECOND.BAT\nMENUSH\nif errorlevel 1 goto end\necho left the third\n:end\n",
+                       false);
+    ASSERT_TRUE(dos.waitFor("First item", 60)) << dos.screen() << dos.log();
+    MousePointer pointer(dos);
+    std::string untouched = dos.cells();
+    int two = cellOf(dos, "TWO"), locked = cellOf(dos, "LOCKED"), one = cellOf(dos, "ONE");
+    ASSERT_TRUE(two > 0 && locked > 0 && one > 0) << dos.screen();
+
+    ASSERT_TRUE(pointer.moveTo(two / 80, two % 80 + 1)) << "the pointer shows once moved\n" << dos.screen();
+    // Before the mouse was used no pointer stood anywhere: the one cell
+    // that differs below the clock is where it stands now.
+    std::string moved = dos.cells();
+    for (int i = 2 * 80; i < 2000; i++)
+        if (i != pointer.row * 80 + pointer.column)
+            EXPECT_EQ(moved.substr(2 * i, 2), untouched.substr(2 * i, 2)) << "row " << i / 80 << " column " << i % 80;
+    ASSERT_TRUE(pointer.click()) << dos.screen();
+    EXPECT_NE(dos.screen().find("Second item"), std::string::npos) << "a click makes TWO current\n" << dos.screen();
+
+    ASSERT_TRUE(pointer.moveTo(locked / 80, locked % 80 + 1)) << dos.screen();
+    ASSERT_TRUE(pointer.click()) << dos.screen();
+    ASSERT_NE(dos.screen().find("Needs a word"), std::string::npos) << dos.screen();
+    ASSERT_TRUE(pointer.click()) << dos.screen();   // the current item: its password is asked
+    ASSERT_NE(dos.screen().find("Password?"), std::string::npos) << dos.screen();
+    ASSERT_TRUE(pointer.click("right")) << dos.screen();
+    EXPECT_EQ(dos.screen().find("Password?"), std::string::npos) << "a right click answers nothing\n" << dos.screen();
+    EXPECT_TRUE(dos.waitFor("LOCKED", 10)) << "the menu again\n" << dos.screen();
+
+    // Blanked with -I1 once two minute changes pass without a key (one to
+    // two minutes): a click wakes the screen and does nothing else.
+    ASSERT_TRUE(dos.waitUntil([&] { return dos.screen().find("LOCKED") == std::string::npos; }, 130)) << dos.screen();
+    ASSERT_TRUE(pointer.click()) << "a click wakes the screen\n" << dos.screen();
+    ASSERT_TRUE(dos.waitFor("LOCKED", 10)) << dos.screen();
+    EXPECT_EQ(dos.screen().find("Password?"), std::string::npos) << dos.screen();
+
+    // A click on the current item runs it (TWO, made current again).
+    ASSERT_TRUE(pointer.moveTo(two / 80, two % 80 + 1)) << dos.screen();
+    ASSERT_TRUE(pointer.click()) << dos.screen();
+    ASSERT_NE(dos.screen().find("Second item"), std::string::npos) << dos.screen();
+    ASSERT_TRUE(pointer.click()) << dos.screen();
+    ASSERT_TRUE(dos.waitFor("First item", 20)) << "the second menu\n" << dos.screen();
+
+    // A double click on an item that is not current runs it.
+    pointer.row = pointer.column = -1;
+    ASSERT_TRUE(pointer.moveTo(two / 80, two % 80 + 1)) << dos.screen();
+    ASSERT_TRUE(pointer.click()) << dos.screen();
+    ASSERT_TRUE(pointer.click()) << dos.screen();
+    ASSERT_TRUE(dos.waitFor("First item", 20)) << "the third menu\n" << dos.screen();
+
+    // A right click in the menu is Esc: the shell ends without a hand-off.
+    pointer.row = pointer.column = -1;
+    ASSERT_TRUE(pointer.moveTo(one / 80, one % 80 + 1)) << dos.screen();
+    dos.mouseButton("right", true);
+    ASSERT_TRUE(dos.waitFor("left the third", 20)) << dos.screen();
+    dos.mouseButton("right", false);
+    dos.stop();
+    EXPECT_NE(dos.file("FIRST.BAT").find("ECHO RAN TWO"), std::string::npos) << dos.file("FIRST.BAT");
+    EXPECT_NE(dos.file("SECOND.BAT").find("ECHO RAN TWO"), std::string::npos) << dos.file("SECOND.BAT");
+}
+
+// The FreeDOS package as a FreeDOS user installs it: FDINST unpacks it into
+// %DOSDIR%, MENU typed at the root finds the shell through PATH, runs an
+// item and comes back, and FDINST REMOVE takes every file away again. (The
+// test diskette's own MENUSH.COM in the root goes first: DOS would run
+// that one from the root.)
+TEST(FreeDos, FdinstInstallsAndRemovesThePackage) {
+    REQUIRE_FREEDOS();
+    std::string package = virtualpc::hostFileBytes(testing_support::dosBuildDirectory() + "/MENUSHEL.ZIP");
+    ASSERT_FALSE(package.empty());
+    FreeDosMachine dos(
+        {{"PKG\\MENUSHEL.ZIP", package},
+         {"TOOLS\\FDINST.EXE", testing_support::freedosTool("FDINST.EXE")},
+         {"TOOLS\\FDNPKG16.CFG", testing_support::freedosTool("FDNPKG16.CFG")}},
+        "@echo off\ndel \\MENUSH.COM\nSET DOSDIR=A:\\FDOS\nSET TEMP=A:\\TEMP\nmd \\FDOS\nmd \\TEMP\nPATH "
+        "A:\\FDOS\\BIN;A:\\TOOLS;A:\\\ncls\necho ready\n",
+        false);
+    ASSERT_TRUE(dos.waitFor("ready", 60)) << dos.screen() << dos.log();
+    dos.type("FDINST INSTALL A:\\PKG\\MENUSHEL.ZIP\recho installed\r");
+    ASSERT_TRUE(dos.waitFor("\ninstalled", 60)) << dos.screen();
+    for (const char* name : {"FDOS\\BIN\\MENUSH.COM", "FDOS\\BIN\\MENU.BAT", "FDOS\\BIN\\MENU.DAT",
+                             "FDOS\\DOC\\MENUSHEL\\LICENSE.TXT", "FDOS\\APPINFO\\MENUSHEL.LSM"})
+        EXPECT_TRUE(dos.fileExists(name)) << name << "\n" << dos.screen();
+
+    dos.type("cd \\\rcls\rMENU\r");
+    ASSERT_TRUE(dos.waitFor("MAIN MENU", 20)) << dos.screen();
+    dos.type("v");   // VERSION, then its pause
+    dos.press("ret");
+    ASSERT_TRUE(dos.waitFor("FreeCom version", 20)) << dos.screen();
+    dos.press("spc");
+    ASSERT_TRUE(dos.waitFor("MAIN MENU", 20)) << "the menu comes back\n" << dos.screen();
+    dos.press("esc");
+    dos.type("echo menu left\r");
+    ASSERT_TRUE(dos.waitFor("\nmenu left", 20)) << dos.screen();
+
+    dos.type("FDINST REMOVE MENUSHEL\recho removed\r");
+    ASSERT_TRUE(dos.waitFor("\nremoved", 60)) << dos.screen();
+    dos.stop();
+    for (const char* name :
+         {"FDOS\\BIN\\MENUSH.COM", "FDOS\\BIN\\KESTRIL.COM", "FDOS\\BIN\\MENU.BAT", "FDOS\\BIN\\MENU.DAT",
+          "FDOS\\BIN\\MORE.DAT", "FDOS\\BIN\\APPS.DAT", "FDOS\\DOC\\MENUSHEL\\README.TXT",
+          "FDOS\\DOC\\MENUSHEL\\LICENSE.TXT", "FDOS\\SOURCE\\MENUSHEL\\SOURCES.ZIP", "FDOS\\APPINFO\\MENUSHEL.LSM"})
+        EXPECT_FALSE(dos.fileExists(name)) << name;
 }

@@ -80,6 +80,10 @@ std::string keyNameOf(char c) {
 
 }   // namespace
 
+std::string freedosTool(const std::string& name) {
+    return virtualpc::hostFileBytes(std::string(MENU_SOURCE_DIR) + "/tests/freedos/" + name);
+}
+
 bool freedosAvailable() {
     return toolInstalled("qemu-system-i386") && toolInstalled("mcopy") && !dosBuildDirectory().empty() &&
            access(imagePath().c_str(), R_OK) == 0;
@@ -201,11 +205,29 @@ void FreeDosMachine::type(const std::string& text) {
     for (char c : text) press(keyNameOf(c));
 }
 
-std::string FreeDosMachine::screen() {
+void FreeDosMachine::moveMouse(int dx, int dy) {
+    command(
+        "{\"execute\":\"input-send-event\",\"arguments\":{\"events\":["
+        "{\"type\":\"rel\",\"data\":{\"axis\":\"x\",\"value\":" +
+        std::to_string(dx) + "}},{\"type\":\"rel\",\"data\":{\"axis\":\"y\",\"value\":" + std::to_string(dy) + "}}]}}");
+}
+
+void FreeDosMachine::mouseButton(const std::string& button, bool down) {
+    command(
+        "{\"execute\":\"input-send-event\",\"arguments\":{\"events\":[{\"type\":\"btn\",\"data\":{"
+        "\"down\":" +
+        std::string(down ? "true" : "false") + ",\"button\":\"" + button + "\"}}]}}");
+}
+
+std::string FreeDosMachine::cells() {
     std::string path = dir.path() + "/screen.bin";
     std::remove(path.c_str());
     command("{\"execute\":\"pmemsave\",\"arguments\":{\"val\":753664,\"size\":4000,\"filename\":\"" + path + "\"}}");
-    std::string bytes = virtualpc::hostFileBytes(path);
+    return virtualpc::hostFileBytes(path);
+}
+
+std::string FreeDosMachine::screen() {
+    std::string bytes = cells();
     std::string out;
     for (int r = 0; r < 25; r++) {
         for (int c = 0; c < 80; c++) {

@@ -11,6 +11,9 @@ namespace testing_support {
 
 // QEMU, mtools and the diskette are there.
 bool freedosAvailable();
+// A FreeDOS program kept in tests/freedos (CTMOUSE.EXE, FDINST.EXE and its
+// FDNPKG16.CFG), as bytes to put on the diskette.
+std::string freedosTool(const std::string& name);
 
 // Drive B: none, a drive with no diskette in it, or a blank diskette that
 // is write-protected: each makes DOS call its critical-error handler.
@@ -34,6 +37,13 @@ public:
     void press(const std::string& keys);
     // Types TEXT as key presses ('\r' is Enter).
     void type(const std::string& text);
+    // The PS/2 mouse: a move by DX, DY (QEMU's relative units), a button
+    // ("left", "right") pressed or released.
+    void moveMouse(int dx, int dy);
+    void mouseButton(const std::string& button, bool down);
+    // The text screen as the card holds it: 2000 pairs of character and
+    // attribute.
+    std::string cells();
     // The text screen, 25 rows of 80 characters (code page 437 as UTF-8).
     std::string screen();
     std::string row(int r);
@@ -41,6 +51,8 @@ public:
     bool waitFor(const std::string& text, double seconds = 30);
     // Waits until row R reads TEXT (trailing blanks cut).
     bool waitForRow(int r, const std::string& text, double seconds = 30);
+    // Waits until SHOWN answers true, looking every 100 ms; false after SECONDS.
+    bool waitUntil(const std::function<bool()>& shown, double seconds);
     // Waits until row R no longer reads TEXT.
     bool waitUntilRowChanges(int r, const std::string& text, double seconds = 30);
     // A file of the diskette ("" when it is missing); while DOS runs, only
@@ -52,8 +64,6 @@ public:
 
 private:
     std::string command(const std::string& json);
-    // Waits until SHOWN answers true, looking every 100 ms; false after SECONDS.
-    bool waitUntil(const std::function<bool()>& shown, double seconds);
     ScratchDirectory dir;
     int qmp = -1;
     int pid = -1;
