@@ -176,6 +176,18 @@ void saveMenu(SaveReport* report) {
     const char* backup = dialogue.backupName;
     u8 attributes;
     bool menuExists = fileAttributes(menu, &attributes) != DosErrorFileNotFound;
+    // Where the machine replaces a file in one step, a whole menu file has
+    // the name at every instant.
+    u16 replaced = replaceFileInOneStep(scratch, menu, backup);
+    if (replaced != DosErrorInvalidFunction) {
+        report->error = replaced;
+        if (replaced != 0) {
+            removeScratch(report, scratch);
+            return;
+        }
+        report->result = menuExists ? SavedWithBackup : SavedFirstUse;
+        return;
+    }
 
     bool backupSetAside = false;
     if (menuExists && !isFree(backup)) {

@@ -97,6 +97,14 @@ FarAddress breakIgnoreEntry();
 // every minute (at the minute), or never (0). A machine that waits for the
 // program wakes it no more often; DOS has nothing to do, the program polls.
 void machineClockInterest(u16 seconds);
+// ---- Replacing a file in one step ---------------------------------------------
+// Where the machine's files can do it (a Linux host): the complete file
+// SCRATCH takes NAME's place in one step, so that a whole file has the name
+// at every instant, with NAME's mode, owner and group; NAME's previous file
+// is kept as BACKUP; a symbolic link NAME is saved through. 0, or the DOS
+// error (DosErrorDiskFull for a full disk); DosErrorInvalidFunction where
+// the machine has no such step (DOS): the caller renames as DOS does.
+u16 machineReplaceFile(const char* scratch, const char* name, const char* backup);
 // ---- The machine's names ----------------------------------------------------
 // Whether file names and commands keep their case on this machine: DOS knows
 // them in capitals; a Linux terminal runs them as written.

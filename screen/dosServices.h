@@ -54,6 +54,11 @@ inline void* allocateBlock(u16 bytes) {
 inline void releaseBlock(void* block) {
     heapRelease(block);
 }
+// The complete file SCRATCH in NAME's place in one step, the old one kept as
+// BACKUP, where the machine can; DosErrorInvalidFunction where it cannot.
+inline u16 replaceFileInOneStep(const char* scratch, const char* name, const char* backup) {
+    return machineReplaceFile(scratch, name, backup);
+}
 inline FarAddress getInterruptVector(u8 n) {
     return dosGetVector(n);
 }

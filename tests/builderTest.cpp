@@ -12,6 +12,8 @@
 #include <map>
 #include <set>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <sys/stat.h>
 
 using testing_support::crlfLines;
 using testing_support::Machine;
@@ -455,6 +457,71 @@ TEST(Builder, AFullDiskIsAFailedSaveWhateverDosReports) {
             EXPECT_EQ(m.files.read("MENU.OLD"), "OLDER,,,\r\n") << what;
             EXPECT_EQ(m.files.names().size(), 2u) << what;
         }
+}
+
+// On a host's own drive (a terminal) a save replaces the menu file in one
+// step: stopped at any of its file operations, as a kill would stop it, the
+// drive has a whole MENU.DAT, the old one or the new one, and once the new
+// one is in place the old one is its backup.
+TEST(HostDrive, ASaveStoppedAtAnyStepLeavesAWholeMenuFile) {
+    const std::string script =
+        "type new\nkey Enter\nkey n\n" + itemAnswers("a", "b", "", "c") + "key Enter\nkey Enter\nkey y\nkey n\n";
+    const std::string oldMenu = "OLD,,,\r\n", olderMenu = "OLDER,,,\r\n";
+    Machine dry;
+    dry.pc.openHostPaths();
+    dry.files.write("MENU.DAT", oldMenu);
+    dry.files.write("MENU.OLD", olderMenu);
+    dry.run(kestrilMain, {"KESTRIL"}, script);
+    const std::string written = dry.files.read("MENU.DAT");
+    ASSERT_NE(written, oldMenu);
+    EXPECT_EQ(dry.files.read("MENU.OLD"), oldMenu);
+    EXPECT_EQ(dry.files.names().size(), 2u);
+    const int steps = dry.pc.fileOperations;
+    for (int stop = 1; stop <= steps; stop++) {
+        Machine m;
+        m.pc.openHostPaths();
+        m.files.write("MENU.DAT", oldMenu);
+        m.files.write("MENU.OLD", olderMenu);
+        m.pc.faults.stopAtFileOperationNumber = stop;
+        m.run(kestrilMain, {"KESTRIL"}, script);
+        std::string menu = m.files.read("MENU.DAT"), backup = m.files.read("MENU.OLD");
+        EXPECT_TRUE(menu == oldMenu || menu == written) << "stopped at operation " << stop << ": " << menu;
+        if (menu == written) EXPECT_EQ(backup, oldMenu) << "stopped at operation " << stop;
+        EXPECT_TRUE(backup == olderMenu || backup == oldMenu) << "stopped at operation " << stop;
+    }
+}
+
+// The new file gets the old one's mode, owner and group (a menu with
+// passwords kept 0600 stays so), and a symbolic link is saved through: the
+// link stays, the file it names holds the new menu.
+TEST(HostDrive, ASaveKeepsTheModeTheOwnerAndALink) {
+    const std::string script = "type new\nkey Enter\nkey n\nkey Enter\nkey Enter\nkey y\nkey n\n";
+    Machine m;
+    m.pc.openHostPaths();
+    m.files.write("MENU.DAT", "OLD,,,\r\n");
+    std::string menu = m.files.path() + "/MENU.DAT";
+    ASSERT_EQ(chmod(menu.c_str(), 0600), 0);
+    bool root = geteuid() == 0;
+    const uid_t other = 65534;   // nobody
+    if (root) ASSERT_EQ(chown(menu.c_str(), other, other), 0);
+    auto run = m.run(kestrilMain, {"KESTRIL"}, script);
+    ASSERT_NE(run.finalScreen.find("done!!!"), std::string::npos) << run.finalScreen;
+    struct stat st;
+    ASSERT_EQ(stat(menu.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    if (root) EXPECT_EQ(st.st_uid, other);
+    EXPECT_NE(m.files.read("MENU.DAT").find("NEW"), std::string::npos);
+
+    Machine linked;
+    linked.pc.openHostPaths();
+    linked.files.write("real/MENU.DAT", "OLD,,,\r\n");
+    ASSERT_EQ(symlink("real/MENU.DAT", (linked.files.path() + "/MENU.DAT").c_str()), 0);
+    run = linked.run(kestrilMain, {"KESTRIL"}, script);
+    ASSERT_NE(run.finalScreen.find("done!!!"), std::string::npos) << run.finalScreen;
+    ASSERT_EQ(lstat((linked.files.path() + "/MENU.DAT").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link is kept";
+    EXPECT_NE(linked.files.read("real/MENU.DAT").find("NEW"), std::string::npos) << "its target has the edit";
+    EXPECT_EQ(linked.files.read("MENU.OLD"), "OLD,,,\r\n");
 }
 
 // What a session leaves on disk for a given menu file name and what is

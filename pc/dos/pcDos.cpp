@@ -332,6 +332,10 @@ FarAddress keyboardGuardEntry(u8 vector, FarAddress chainTo) {
     return ownEntry(handler);
 }
 
+u16 machineReplaceFile(const char*, const char*, const char*) {
+    return DosErrorInvalidFunction;
+}
+
 bool machineNamesKeepCase() {
     return false;
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -41,8 +42,14 @@ void VirtualPc::dosExit(u8 code) {
 
 // ---- files ----
 
-bool VirtualPc::fileFault(FileOperation op) {
+void VirtualPc::countFileOperation() {
     fileOperations++;
+    if (faults.stopAtFileOperationNumber != 0 && fileOperations == faults.stopAtFileOperationNumber)
+        throw ProgramStopped{};
+}
+
+bool VirtualPc::fileFault(FileOperation op) {
+    countFileOperation();
     bool fail = faults.failAlways.count(op) != 0 ||
                 (faults.failFileOperationNumber != 0 && fileOperations == faults.failFileOperationNumber) ||
                 faults.failFileOperationNumbers.count(fileOperations) != 0;
@@ -183,6 +190,10 @@ std::string VirtualPc::hostPathOf(const std::string& dosName, bool forCreate, u1
     return path;
 }
 
+u16 hostFileError(int error) {
+    return error == ENOSPC || error == EDQUOT ? (u16)DosErrorDiskFull : (u16)DosErrorAccessDenied;
+}
+
 namespace {
 
 // What DOS sees of a host file: its attribute bits, or an error.
@@ -287,7 +298,7 @@ i16 VirtualPc::dosCreate(const char* name) {
     if (lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode) && stat(path.c_str(), &link) != 0)
         return -DosErrorAccessDenied;
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (fd < 0) return -DosErrorAccessDenied;
+    if (fd < 0) return (i16)-hostFileError(errno);
     int handle = freeHandle();
     openFiles[handle] = fd;
     return (i16)handle;
@@ -308,7 +319,7 @@ i16 VirtualPc::dosWrite(i16 handle, const void* buffer, u16 count) {
     u16 stored = count;
     if (faults.diskRoomBytes >= 0 && faults.diskRoomBytes < count) stored = (u16)faults.diskRoomBytes;
     ssize_t n = ::write(it->second, buffer, stored);
-    if (n < 0) return (i16)-DosErrorAccessDenied;
+    if (n < 0) return (i16)-hostFileError(errno);
     if (faults.diskRoomBytes >= 0) faults.diskRoomBytes -= n;
     return faults.fullDiskReportsAll ? (i16)count : (i16)n;
 }
@@ -326,8 +337,10 @@ i16 VirtualPc::dosClose(i16 handle) {
     bool fail = fileFault(FileOperation::Close);
     auto it = openFiles.find(handle);
     if (it == openFiles.end()) return -DosErrorInvalidHandle;
-    ::close(it->second);   // a failed close still releases the handle
+    int closed = ::close(it->second);   // a failed close still releases the handle
+    int error = errno;
     openFiles.erase(it);
+    if (closed != 0) return (i16)-hostFileError(error);
     return fail ? (i16)-DosErrorAccessDenied : (i16)0;
 }
 

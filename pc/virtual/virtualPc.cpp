@@ -178,7 +178,8 @@ const char* callName(Call call) {
                                   "int15/C0",
                                   "int21/3300",
                                   "int21/3301",
-                                  "clock interest"};
+                                  "clock interest",
+                                  "replace file"};
     static_assert(sizeof names / sizeof names[0] == (size_t)Call::Count, "one name per call");
     return call < Call::Count ? names[(int)call] : "none";
 }

@@ -35,6 +35,9 @@ constexpr FarAddress BreakIgnoreHandler = 0x0070C1DEu;
 
 enum class FileOperation { Open, Create, Read, Write, Seek, Close, Delete, Rename, Attributes, Count };
 const char* fileOperationName(FileOperation op);
+// A host file system's error (errno) as DOS would name it: a full disk or
+// quota is Disk Full, the rest Access Denied.
+u16 hostFileError(int error);
 
 struct FaultPlan {
     // Fail the n-th file operation (1-based, counted over every kind), or the
@@ -50,6 +53,9 @@ struct FaultPlan {
     // fullDiskReportsAll the whole count, as DOSBox does.
     long diskRoomBytes = -1;
     bool fullDiskReportsAll = false;
+    // Stop the program, as a kill would, at the n-th file operation (a host
+    // call of a one-step replace counts as one); 0 for none.
+    int stopAtFileOperationNumber = 0;
 };
 
 // Every seam function the programs call, one counter each.
@@ -102,6 +108,7 @@ enum class Call {
     BreakChecking,
     SetBreakChecking,
     ClockInterest,
+    ReplaceFile,
     Count
 };
 const char* callName(Call call);
@@ -210,6 +217,9 @@ public:
     u16 dosGetCurrentDirectory(u8 drive, char* buffer64) const;
     u16 dosDelete(const char* name);
     u16 dosRename(const char* from, const char* to);
+    // With host paths: SCRATCH takes NAME's place in one step, NAME's file
+    // kept as BACKUP; else DosErrorInvalidFunction (DOS has no such call).
+    u16 machineReplaceFile(const char* scratch, const char* name, const char* backup);
     u16 dosGetAttributes(const char* name, u8* attributes);
     u16 dosTrueName(const char* name, char* buffer128) const;
     i16 dosOpen(const char* name, u8 access);
@@ -339,6 +349,7 @@ private:
     int freeHandle() const;
     bool staysInside(const std::string& path) const;
     std::string hostFileSystemPathOf(const std::string& name, bool forCreate, u16* error) const;
+    void countFileOperation();
     bool hostPaths = false;
     u16 clockInterest = 1;
     bool confined = true;

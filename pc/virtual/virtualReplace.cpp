@@ -1,0 +1,118 @@
+// Replacing a file in one step, where the drive is the host's own (a
+// terminal): the new file takes the old one's place with rename(2), so a
+// whole file has the name at every instant; the old one is kept under the
+// backup name by a hard link (a copy where the file system has none); the
+// new file gets the old one's mode, owner and group; a symbolic link is
+// saved through, its target replaced and the link kept.
+#include "pc/virtual/virtualPc.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace virtualpc {
+
+namespace {
+
+std::string directoryOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool syncDirectory(const std::string& path) {
+    int fd = ::open(directoryOf(path).c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return false;
+    bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// FROM copied whole to the new file TO with MODE; errno is kept on failure.
+bool copyFile(const std::string& from, const std::string& to, mode_t mode) {
+    int in = ::open(from.c_str(), O_RDONLY);
+    if (in < 0) return false;
+    int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL, mode);
+    bool ok = out >= 0;
+    char buffer[8192];
+    for (ssize_t n; ok && (n = ::read(in, buffer, sizeof buffer)) != 0;) {
+        ok = n > 0 && ::write(out, buffer, (size_t)n) == n;
+    }
+    ok = ok && ::fsync(out) == 0;
+    int saved = errno;
+    ::close(in);
+    if (out >= 0 && ::close(out) != 0 && ok) {
+        ok = false;
+        saved = errno;
+    }
+    if (!ok && out >= 0) ::unlink(to.c_str());
+    errno = saved;
+    return ok;
+}
+
+}   // namespace
+
+// Each host call counts as a file operation, where a fault plan may stop
+// the program as a kill would.
+u16 VirtualPc::machineReplaceFile(const char* scratch, const char* name, const char* backup) {
+    if (!hostPaths) return DosErrorInvalidFunction;
+    u16 error = 0;
+    std::string fresh = hostPathOf(scratch, false, &error);
+    if (fresh.empty()) return error;
+    std::string place = hostPathOf(name, true, &error);
+    if (place.empty()) return error;
+    std::string kept = hostPathOf(backup, true, &error);
+    if (kept.empty()) return error;
+    // Through a symbolic link: the file it names is the one replaced.
+    char resolved[PATH_MAX];
+    struct stat link;
+    countFileOperation();
+    if (::lstat(place.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        if (!::realpath(place.c_str(), resolved)) return DosErrorAccessDenied;
+        place = resolved;
+    }
+    struct stat old;
+    countFileOperation();
+    bool existed = ::stat(place.c_str(), &old) == 0;
+    if (existed) {
+        countFileOperation();
+        if (::chmod(fresh.c_str(), old.st_mode & 07777) != 0) return hostFileError(errno);
+        struct stat made;
+        countFileOperation();
+        if (::stat(fresh.c_str(), &made) != 0) return hostFileError(errno);
+        countFileOperation();
+        if ((made.st_uid != old.st_uid || made.st_gid != old.st_gid) &&
+            ::chown(fresh.c_str(), old.st_uid, old.st_gid) != 0)
+            return DosErrorAccessDenied;   // the file would change hands: kept as it is
+        // The backup: a second name for the old file, then put in place of
+        // the older backup in one step.
+        std::string aside = kept + ".new";
+        countFileOperation();
+        ::unlink(aside.c_str());
+        countFileOperation();
+        if (::link(place.c_str(), aside.c_str()) != 0) {
+            countFileOperation();
+            if (!copyFile(place, aside, old.st_mode & 07777)) return hostFileError(errno);
+        }
+        countFileOperation();
+        if (::rename(aside.c_str(), kept.c_str()) != 0) {
+            int saved = errno;
+            ::unlink(aside.c_str());
+            return hostFileError(saved);
+        }
+    }
+    countFileOperation();
+    if (::rename(fresh.c_str(), place.c_str()) != 0) return hostFileError(errno);
+    countFileOperation();
+    syncDirectory(place);
+    if (directoryOf(kept) != directoryOf(place)) {
+        countFileOperation();
+        syncDirectory(kept);
+    }
+    return 0;
+}
+
+}   // namespace virtualpc
