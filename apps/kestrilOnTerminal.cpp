@@ -4,7 +4,14 @@
 #include "builder/builder.h"
 #include "pc/terminal/terminalMachine.h"
 
+#include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 static const char Usage[] =
     "usage: KESTRIL [-B|-C] [-E] [menu file]\n"
@@ -17,6 +24,36 @@ static const char Usage[] =
     "Exit: 0 saved or left by choice, 1 refused or not saved, 2 no terminal,\n"
     "130 Ctrl+C. Manual: man KESTRIL.\n";
 
+// The menu file the words name, as a host path (the builder's rule: the
+// last word that is not an option).
+static std::string menuFileNamed(const std::vector<std::string>& args) {
+    std::string name = "MENU.DAT";
+    for (size_t i = 1; i < args.size(); i++) {
+        const std::string& word = args[i];
+        if (word[0] == '-' || word == "/E" || word == "/e") continue;
+        name = word.compare(0, 2, "C:") == 0 ? word.substr(2) : word;
+    }
+    return name;
+}
+
+// One KESTRIL at a time in a menu file's directory (the file a link names:
+// its directory): a second one, which would meet the first one's scratch
+// files, is refused. The lock ends with the process. -1 when refused.
+static int lockMenuDirectory(const std::string& menuFile) {
+    char resolved[PATH_MAX];
+    std::string file = ::realpath(menuFile.c_str(), resolved) ? std::string(resolved) : menuFile;
+    size_t slash = file.rfind('/');
+    std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
+    if (::realpath(directory.c_str(), resolved)) directory = resolved;
+    int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return 0;   // the builder itself says what is wrong with it
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) return fd;
+    std::fprintf(stderr, "KESTRIL: another KESTRIL is changing a menu in %s; try again once it has ended\n",
+                 directory.c_str());
+    ::close(fd);
+    return -1;
+}
+
 int main(int argc, char** argv) {
     std::vector<std::string> args = {"KESTRIL"};
     for (int i = 1; i < argc; i++) {
@@ -26,6 +63,7 @@ int main(int argc, char** argv) {
         }
         args.push_back(linuxapp::asProgramWord(argv[i]));
     }
+    if (lockMenuDirectory(menuFileNamed(args)) < 0) return 1;
     terminalpc::TerminalSession session;
     session.withMouse = false;
     session.name = "KESTRIL";

@@ -484,6 +484,23 @@ TEST(RealTerminal, TheBuilderLeavesWithEscOrCtrlCAndSavesNothing) {
 
 // Without a UTF-8 locale the frame comes from the line-drawing set, never
 // blanks.
+// Two KESTRILs on one menu file would trip over each other's scratch files:
+// while one asks its questions, a second one in that directory is refused
+// with a line that says why, and the first one saves.
+TEST(RealTerminal, ASecondBuilderOnTheSameDirectoryIsRefused) {
+    if (!haveTmux()) GTEST_SKIP() << "tmux is missing";
+    TmuxWindow first(80, 25, "", KESTRIL_TERMINAL_PATH);
+    ASSERT_NE(first.waitFor("MENU TITLE?").find("MENU TITLE?"), std::string::npos) << first.screen();
+    std::string second = testing_support::commandOutput("cd '" + first.dir.path() + "' && " + KESTRIL_TERMINAL_PATH +
+                                                        " </dev/null 2>&1; echo exit=$?");
+    EXPECT_NE(second.find("another KESTRIL is changing a menu in " + first.dir.path()), std::string::npos) << second;
+    EXPECT_NE(second.find("exit=1"), std::string::npos) << second;
+    first.keys("T Enter n Enter Enter y n");
+    EXPECT_NE(first.waitFor("EXITCODE=").find("EXITCODE=0"), std::string::npos) << first.screen();
+    EXPECT_EQ(first.dir.read("MENU.DAT").rfind("T,", 0), 0u) << first.dir.read("MENU.DAT");
+    EXPECT_NE(first.dir.read("MENU.OLD"), "") << "the sample is the backup";
+}
+
 TEST(RealTerminal, AnyLocaleDrawsAVisibleFrame) {
     if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
     for (const char* environment : {"LANG=C LC_ALL=", "LC_ALL=C"}) {
