@@ -77,14 +77,27 @@ bool writeHandOff(const char* directory, const char* command, bool* oldRemains) 
     }
     bool ok = true;
     handOffBytes = 0;
+    // Where names are kept as written (a Linux terminal), the directory and
+    // the command go over whole: a directory of any length ("/", "~"), the
+    // command with its blanks as they stand. DOS gets the words again with
+    // one blank each, and a drive of two characters as a drive line only.
+    bool asWritten = namesKeepCase();
     if (directory[0] != 0) {
-        if (textLength(directory) > 2)
+        if (textLength(directory) > 2 || asWritten)
             ok = writeFileText(file, "CD ", false) && writeFileText(file, directory, true) && ok;
-        ok = writeDriveLine(file, directory) && ok;
+        if (!asWritten) ok = writeDriveLine(file, directory) && ok;
     }
     if (count > 0 && !textEqual(words[0], DosCommand)) {
-        for (int i = 0; i < count; i++)
-            ok = writeFileText(file, words[i], false) && writeFileText(file, " ", false) && ok;
+        if (asWritten) {
+            // The same line as DOS gets where the words have one blank each.
+            char* text = cut;
+            while (isBlankSpace((u8)*text)) text++;
+            textTrimEnd(text, isBlankSpace);
+            ok = writeFileText(file, text, false) && writeFileText(file, " ", false) && ok;
+        } else {
+            for (int i = 0; i < count; i++)
+                ok = writeFileText(file, words[i], false) && writeFileText(file, " ", false) && ok;
+        }
         ok = writeFileText(file, " ", true) && ok;
         if (pause) ok = writeFileText(file, "pause", true) && ok;
         ok = writeFileText(file, "CD ", false) && writeFileText(file, startup.startDirectory, true) && ok;
