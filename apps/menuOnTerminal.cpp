@@ -11,8 +11,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <climits>
 #include <fcntl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace {
@@ -87,47 +89,160 @@ bool readHandOff(const std::string& bytes, HandOff* h) {
     return lines.empty() && !h->command.empty();
 }
 
-// Runs COMMAND with /bin/sh -c in DIRECTORY (from the start directory),
-// with the terminal as the menu found it and the signals at their defaults.
-void runCommand(const std::string& directory, const std::string& command) {
-    struct sigaction ignore {
-    }, oldInt{}, oldQuit{};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGINT, &ignore, &oldInt);
-    sigaction(SIGQUIT, &ignore, &oldQuit);
+// The terminal as the menu found it: every item gets these modes, every
+// pause reads with them, and the user's shell gets them back at the end,
+// whatever an item left. The character set and the cursor are put back too.
+struct FoundTerminal {
+    int fd = -1;
+    termios modes{};
+    bool valid = false;
+};
+FoundTerminal found;
+
+void noteFoundTerminal() {
+    found.fd = open("/dev/tty", O_RDWR | O_CLOEXEC);
+    found.valid = found.fd >= 0 && tcgetattr(found.fd, &found.modes) == 0;
+}
+
+void restoreFoundTerminal() {
+    if (!found.valid) return;
+    tcsetattr(found.fd, TCSADRAIN, &found.modes);
+    const char reset[] = "\033(B\017\033[?25h";   // G0 as ASCII, shifted in, the cursor shown
+    ssize_t ignored = write(found.fd, reset, sizeof reset - 1);
+    (void)ignored;
+}
+
+// Keys typed while an item ran are not the menu's: dropped.
+void dropTypedAhead() {
+    if (found.valid) tcflush(found.fd, TCIFLUSH);
+}
+
+// The run's scratch directory, and the item's process group while it runs,
+// in plain storage for the signal handlers.
+char scratchDirectory[PATH_MAX];
+char handOffFile[PATH_MAX];
+volatile sig_atomic_t itemGroup = 0;
+volatile sig_atomic_t endingSignal = 0;
+const int EndingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE};
+
+void removeScratch() {
+    if (handOffFile[0]) unlink(handOffFile);
+    if (scratchDirectory[0]) rmdir(scratchDirectory);
+}
+
+// A signal that ends menu: while an item runs, it goes to the item's group
+// first (the wait then ends both); otherwise the scratch directory goes and
+// the signal does what it would have done. The session on the screen puts
+// the terminal back before it comes here.
+void onEndingSignal(int sig) {
+    if (itemGroup > 0) {
+        endingSignal = sig;
+        kill(-(pid_t)itemGroup, sig);
+        return;
+    }
+    removeScratch();
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+void installEndingHandlers() {
+    struct sigaction action {};
+    action.sa_handler = onEndingSignal;
+    sigemptyset(&action.sa_mask);
+    for (int sig : EndingSignals) {
+        struct sigaction before {};
+        sigaction(sig, nullptr, &before);
+        if (before.sa_handler != SIG_IGN) sigaction(sig, &action, nullptr);
+    }
+    signal(SIGTTOU, SIG_IGN);   // the terminal is taken back from the item's group
+}
+
+// The item's group has the terminal while it runs; a stop (Ctrl+Z) is
+// answered by going on, since the menu offers no job control.
+void giveTerminalTo(pid_t group) {
+    if (found.valid) tcsetpgrp(found.fd, group);
+}
+
+// After an ending signal: the item's group gets a short grace, then
+// SIGKILL; the terminal back; the scratch directory gone; the signal then
+// ends menu as it would have.
+[[noreturn]] void endWithItem(pid_t child) {
+    int sig = endingSignal;
+    int status;
+    for (int i = 0; i < 100 && waitpid(child, &status, WNOHANG) == 0; i++) usleep(20000);
+    kill(-child, SIGKILL);
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
+    itemGroup = 0;
+    giveTerminalTo(getpgrp());
+    restoreFoundTerminal();
+    removeScratch();
+    signal(sig, SIG_DFL);
+    raise(sig);
+    _exit(128 + sig);
+}
+
+// Runs COMMAND with /bin/sh -c in DIRECTORY (already checked), in a process
+// group of its own that has the terminal, with the terminal as the menu
+// found it and the signals at their defaults; the wait status.
+int runCommand(const std::string& directory, const std::string& command) {
+    restoreFoundTerminal();
     pid_t child = fork();
     if (child == 0) {
-        sigaction(SIGINT, &oldInt, nullptr);
-        sigaction(SIGQUIT, &oldQuit, nullptr);
-        signal(SIGINT, SIG_DFL);
-        signal(SIGQUIT, SIG_DFL);
-        signal(SIGPIPE, SIG_DFL);
-        if (!directory.empty() && chdir(directory.c_str()) != 0) {
-            std::fprintf(stderr, "menu: cannot change to %s: %s\n", directory.c_str(), std::strerror(errno));
-            _exit(127);
-        }
+        setpgid(0, 0);
+        giveTerminalTo(getpid());
+        for (int sig : EndingSignals) signal(sig, SIG_DFL);
+        for (int sig : {SIGTTOU, SIGTSTP, SIGTTIN, SIGCHLD, SIGXFSZ, SIGWINCH}) signal(sig, SIG_DFL);
+        if (!directory.empty() && chdir(directory.c_str()) != 0) _exit(127);
         execl("/bin/sh", "sh", "-c", command.c_str(), (char*)nullptr);
         _exit(127);
     }
-    if (child > 0) {
-        int status;
-        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
+    if (child < 0) return -1;
+    setpgid(child, child);
+    itemGroup = child;
+    giveTerminalTo(child);
+    int status = 0;
+    for (;;) {
+        pid_t got = waitpid(child, &status, WUNTRACED);
+        if (endingSignal) endWithItem(child);
+        if (got < 0 && errno == EINTR) continue;
+        if (got == child && WIFSTOPPED(status)) {
+            giveTerminalTo(child);
+            kill(-child, SIGCONT);
+            continue;
+        }
+        break;
     }
-    sigaction(SIGINT, &oldInt, nullptr);
-    sigaction(SIGQUIT, &oldQuit, nullptr);
+    itemGroup = 0;
+    giveTerminalTo(getpgrp());
+    restoreFoundTerminal();
+    return status;
 }
 
 void waitForEnter() {
-    int tty = open("/dev/tty", O_RDWR | O_CLOEXEC);
-    int in = tty >= 0 ? tty : STDIN_FILENO, out = tty >= 0 ? tty : STDERR_FILENO;
+    int in = found.valid ? found.fd : STDIN_FILENO, out = found.valid ? found.fd : STDERR_FILENO;
     const char prompt[] = "Press Enter to return to the menu";
     ssize_t ignored = write(out, prompt, sizeof prompt - 1);
     char c = 0;
-    while (read(in, &c, 1) == 1 && c != '\n') {}
+    while (read(in, &c, 1) == 1 && c != '\n' && c != '\r') {}
     ignored = write(out, "\n", 1);
     (void)ignored;
-    if (tty >= 0) close(tty);
+}
+
+// How an item ended, where it did not succeed: "[exit 3]", "[killed by
+// signal 9]"; empty for a success.
+std::string endingOf(int status) {
+    if (WIFEXITED(status) && WEXITSTATUS(status) != 0) return "[exit " + std::to_string(WEXITSTATUS(status)) + "]";
+    if (WIFSIGNALED(status)) return "[killed by signal " + std::to_string(WTERMSIG(status)) + "]";
+    return "";
+}
+
+// The item's directory as a shell reads it: ~ and ~/... from $HOME (left
+// as written without one, and then said not to be there).
+std::string expandedDirectory(const std::string& directory) {
+    if (directory != "~" && directory.compare(0, 2, "~/") != 0) return directory;
+    const char* home = std::getenv("HOME");
+    if (!home || !*home) return directory;
+    return std::string(home) + directory.substr(1);
 }
 
 enum class Mode { RunItems, Print, HandOffOnly };
@@ -171,7 +286,9 @@ MenuWords readMenuWords(int argc, char** argv) {
     return words;
 }
 
-// Runs the item of a hand-off as COMMAND.COM would, with its pause.
+// Runs the item of a hand-off as COMMAND.COM would, with its pause; how it
+// ended is said before the pause, which then comes also without (P). A
+// directory that cannot be entered is said, with the reason, and nothing runs.
 void carryOut(const HandOff& h) {
     if (!h.drive.empty() || (h.directory.size() >= 2 && h.directory[1] == ':')) {
         std::fprintf(stderr,
@@ -180,8 +297,18 @@ void carryOut(const HandOff& h) {
         waitForEnter();
         return;
     }
-    runCommand(h.directory, h.command);
-    if (h.pause) waitForEnter();
+    std::string directory = expandedDirectory(h.directory);
+    if (!directory.empty() && access(directory.c_str(), X_OK) != 0) {
+        std::fprintf(stderr, "menu: cannot change to %s: %s\n", directory.c_str(), std::strerror(errno));
+        waitForEnter();
+        return;
+    }
+    std::string ending = endingOf(runCommand(directory, h.command));
+    if (!ending.empty()) std::fprintf(stderr, "%s\n", ending.c_str());
+    if (h.pause || !ending.empty()) {
+        dropTypedAhead();
+        waitForEnter();
+    }
 }
 
 // The menu again and again until it is left: what MENU.BAT does. In print
@@ -189,6 +316,8 @@ void carryOut(const HandOff& h) {
 int runMenuCycle(const MenuWords& words, terminalpc::TerminalSession& session, const std::string& handOffPath) {
     for (;;) {
         unlink(handOffPath.c_str());
+        restoreFoundTerminal();
+        dropTypedAhead();
         terminalpc::TerminalOutcome outcome;
         int code = terminalpc::runOnTerminal(menuMain, words.args, session, &outcome);
         std::string bytes = virtualpc::hostFileBytes(handOffPath);
@@ -223,6 +352,22 @@ int handOffOnly(const MenuWords& words, terminalpc::TerminalSession& session) {
     return code;
 }
 
+// The run's scratch directory, in $TMPDIR (else /tmp), for the hand-off:
+// a menu then runs from any directory, a read-only one too.
+bool makeScratchDirectory() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/menu.XXXXXX";
+    if (pattern.size() + sizeof "/runit.bat" > sizeof scratchDirectory) return false;
+    std::strcpy(scratchDirectory, pattern.c_str());
+    if (!mkdtemp(scratchDirectory)) {
+        std::fprintf(stderr, "menu: no scratch directory in %s: %s\n", pattern.c_str(), std::strerror(errno));
+        scratchDirectory[0] = 0;
+        return false;
+    }
+    std::snprintf(handOffFile, sizeof handOffFile, "%s/runit.bat", scratchDirectory);
+    return true;
+}
+
 int main(int argc, char** argv) {
     MenuWords words = readMenuWords(argc, argv);
     if (words.exitNow >= 0) return words.exitNow;
@@ -230,17 +375,12 @@ int main(int argc, char** argv) {
     session.withMouse = words.withMouse;
     session.name = "menu";
     if (words.mode == Mode::HandOffOnly) return handOffOnly(words, session);
-    // The hand-off goes to a directory of this run's own, so that a menu
-    // runs from any directory, a read-only one too.
-    char scratch[] = "/tmp/menu.XXXXXX";
-    if (!mkdtemp(scratch)) {
-        std::fprintf(stderr, "menu: no scratch directory in /tmp: %s\n", std::strerror(errno));
-        return 2;
-    }
-    std::string handOffPath = std::string(scratch) + "/runit.bat";
-    session.mappedFiles.push_back({"runit.bat", handOffPath});
-    int code = runMenuCycle(words, session, handOffPath);
-    unlink(handOffPath.c_str());
-    rmdir(scratch);
+    noteFoundTerminal();
+    installEndingHandlers();
+    if (!makeScratchDirectory()) return 2;
+    session.mappedFiles.push_back({"runit.bat", handOffFile});
+    int code = runMenuCycle(words, session, handOffFile);
+    removeScratch();
+    restoreFoundTerminal();
     return code;
 }

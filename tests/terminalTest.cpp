@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <poll.h>
@@ -604,6 +605,125 @@ TEST(LinuxMenu, RunsTheChosenItemAndComesBack) {
     window.keys("Escape");
     EXPECT_NE(window.waitFor("EXITCODE=").find("EXITCODE=0"), std::string::npos) << window.screen();
     EXPECT_FALSE(window.dir.exists("runit.bat")) << "the hand-off stays in a directory of its own";
+}
+
+// Items run as written and where written: the terminal's modes as found,
+// whatever an item leaves (stty raw -echo), blanks kept, directories of any
+// length with ~, how a failing item ended shown with a pause; at the end
+// the shell has its modes back.
+TEST(LinuxMenu, ItemsRunAsWrittenWhereWrittenAndSayHowTheyEnded) {
+    if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+    std::string menu =
+        "LINUX,,,\r\nRAW,Leaves the terminal raw,,stty raw -echo\r\n"
+        "PRINTF,Keeps two blanks,,printf '%s|\\n' \"two  spaces\"; echo end-p(P)\r\n"
+        "SLASH,In the root,/,pwd; echo end-s(P)\r\nTILDE,At home,~/sub,pwd; echo end-t(P)\r\n"
+        "UP,One up,..,pwd; echo end-u(P)\r\nFAIL,Exits with 3,,echo end-f; exit 3\r\n";
+    TmuxWindow window(
+        80, 25, "",
+        std::string("HOME=\\$PWD; export HOME; stty -g > before.txt; ") + MENU_TERMINAL_PATH + "; stty -g > after.txt",
+        {{"MENU.DAT", menu}, {"sub/x", ""}});
+    ASSERT_NE(window.waitFor("Leaves the terminal raw").find("LINUX"), std::string::npos) << window.screen();
+    window.keys("Enter");
+    struct Step {
+        const char* letter;
+        const char* description;
+        std::string shown;
+    };
+    std::string parent = window.dir.path().substr(0, window.dir.path().rfind('/'));
+    for (const Step& step : {Step{"p", "Keeps two blanks", "two  spaces|"}, Step{"s", "In the root", "\n/\n"},
+                             Step{"t", "At home", window.dir.path() + "/sub\n"}, Step{"u", "One up", parent + "\n"},
+                             Step{"f", "Exits with 3", "[exit 3]"}}) {
+        window.waitFor("LINUX");
+        window.keys(step.letter);
+        ASSERT_NE(window.waitFor(step.description).find(step.description), std::string::npos) << window.screen();
+        window.keys("Enter");
+        // What this item printed, up to its pause (the screen may still
+        // hold an earlier item's).
+        std::string mark = std::string("end-") + step.letter, ran;
+        for (int i = 0; i < 100; i++) {
+            ran = window.screen();
+            size_t end = ran.rfind(mark);
+            if (end != std::string::npos && ran.find("Press Enter to return to the menu", end) != std::string::npos) {
+                size_t start = ran.rfind("end-", end == 0 ? 0 : end - 1);
+                ran = ran.substr(start == std::string::npos || start == end ? 0 : start);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        EXPECT_NE(ran.find(step.shown), std::string::npos) << step.description << "\n" << ran;
+        window.keys("Enter");   // the terminal's own Enter: ICRNL is back after stty raw
+        EXPECT_NE(window.waitFor("Leaves the terminal raw").find("LINUX"), std::string::npos) << window.screen();
+    }
+    window.keys("Escape");
+    EXPECT_NE(window.waitFor("EXITCODE=").find("EXITCODE=0"), std::string::npos) << window.screen();
+    EXPECT_EQ(window.dir.read("after.txt"), window.dir.read("before.txt"));
+    EXPECT_NE(window.dir.read("before.txt"), "");
+}
+
+// Keys typed while an item runs are not the menu's: an impatient Enter does
+// not run the next item.
+TEST(LinuxMenu, KeysTypedWhileAnItemRunsAreDropped) {
+    if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+    std::string menu = "LINUX,,,\r\nSLOW,Takes a second,,echo ran >> runs.txt; sleep 1\r\nNEXT,The next one,,true\r\n";
+    TmuxWindow window(80, 25, "", MENU_TERMINAL_PATH, {{"MENU.DAT", menu}});
+    window.waitFor("Takes a second");
+    window.keys("Enter");
+    for (int i = 0; i < 100 && !window.dir.exists("runs.txt"); i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    window.keys("Enter");   // typed while it runs
+    window.waitFor("Takes a second");
+    window.keys("Right");
+    EXPECT_NE(window.waitFor("The next one").find("The next one"), std::string::npos) << window.screen();
+    EXPECT_EQ(window.dir.read("runs.txt"), "ran\n");
+    window.keys("Escape");
+    window.waitFor("EXITCODE=");
+}
+
+// SIGTERM or SIGHUP to menu while an item runs: the item's group gets it,
+// nothing of the item is left, the terminal is back, no scratch directory
+// stays. An item with job control killed with SIGKILL: menu comes back.
+TEST(LinuxMenu, SignalsWhileAnItemRunsEndItAndLeaveNothing) {
+    if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+    std::string menu =
+        "LINUX,,,\r\nLONG,Sleeps long,,echo $PPID > menu.pid; echo $$ > item.pid; exec sleep 100\r\n"
+        "BASH,A shell with job control,,echo $$ > bash.pid; exec bash --norc -i\r\n";
+    for (int sig : {SIGTERM, SIGHUP}) {
+        TmuxWindow window(80, 25, "",
+                          std::string("mkdir -p tmp; TMPDIR=\\$PWD/tmp; export TMPDIR; stty -g > before.txt; ") +
+                              MENU_TERMINAL_PATH + "; echo CODE=\\$?; stty -g > after.txt",
+                          {{"MENU.DAT", menu}});
+        window.waitFor("Sleeps long");
+        window.keys("Enter");
+        for (int i = 0; i < 200 && window.dir.read("item.pid").empty(); i++)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        pid_t menuPid = std::atoi(window.dir.read("menu.pid").c_str()),
+              item = std::atoi(window.dir.read("item.pid").c_str());
+        ASSERT_GT(menuPid, 0);
+        ASSERT_GT(item, 0);
+        kill(menuPid, sig);
+        std::string after = window.waitFor("EXITCODE=");
+        EXPECT_NE(after.find("CODE=" + std::to_string(128 + sig)), std::string::npos) << after;
+        EXPECT_NE(kill(item, 0), 0) << "the item is gone";
+        EXPECT_EQ(window.dir.read("after.txt"), window.dir.read("before.txt"));
+        EXPECT_TRUE(std::filesystem::is_empty(window.dir.path() + "/tmp")) << "no scratch directory left";
+    }
+    TmuxWindow window(80, 25, "", MENU_TERMINAL_PATH, {{"MENU.DAT", menu}});
+    window.waitFor("Sleeps long");
+    window.keys("b");
+    window.waitFor("A shell with job control");
+    window.keys("Enter");
+    for (int i = 0; i < 200 && window.dir.read("bash.pid").empty(); i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    pid_t bash = std::atoi(window.dir.read("bash.pid").c_str());
+    ASSERT_GT(bash, 0);
+    window.waitFor("bash-");
+    kill(bash, SIGKILL);
+    EXPECT_NE(window.waitFor("[killed by signal 9]").find("[killed by signal 9]"), std::string::npos)
+        << window.screen();
+    window.keys("Enter");
+    EXPECT_NE(window.waitFor("Sleeps long").find("LINUX"), std::string::npos) << "menu is back\n" << window.screen();
+    window.keys("Escape");
+    EXPECT_NE(window.waitFor("EXITCODE=").find("EXITCODE=0"), std::string::npos) << window.screen();
 }
 
 // The script mode: the command of the chosen item on standard output, the
