@@ -660,6 +660,30 @@ TEST(LinuxMenu, ItemsRunAsWrittenWhereWrittenAndSayHowTheyEnded) {
     EXPECT_NE(window.dir.read("before.txt"), "");
 }
 
+// The clock on the terminal shows the wall clock's second: read half a
+// second after a second begins, the time on the screen is that second's.
+TEST(LinuxMenu, TheClockShowsTheWallClocksSecond) {
+    if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+    TmuxWindow window(80, 25, "", MENU_TERMINAL_PATH);
+    window.waitFor("MAIN MENU");
+    for (int look = 0; look < 3; look++) {
+        timespec now;
+        clock_gettime(CLOCK_REALTIME, &now);
+        long toHalf = (1500000000L - now.tv_nsec) % 1000000000L;   // to the next half second
+        std::this_thread::sleep_for(std::chrono::nanoseconds(toHalf));
+        clock_gettime(CLOCK_REALTIME, &now);
+        std::tm local;
+        localtime_r(&now.tv_sec, &local);
+        char expected[16];
+        std::snprintf(expected, sizeof expected, "%d:%02d:%02d%s", local.tm_hour % 12 == 0 ? 12 : local.tm_hour % 12,
+                      local.tm_min, local.tm_sec, local.tm_hour < 12 ? "am" : "pm");
+        std::string shown = window.screen();
+        EXPECT_NE(shown.find(expected), std::string::npos) << "at " << expected << "\n" << shown;
+    }
+    window.keys("Escape");
+    window.waitFor("EXITCODE=");
+}
+
 // Keys typed while an item runs are not the menu's: an impatient Enter does
 // not run the next item.
 TEST(LinuxMenu, KeysTypedWhileAnItemRunsAreDropped) {

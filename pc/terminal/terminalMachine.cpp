@@ -88,6 +88,9 @@ public:
         if (painting.forceRedraw || pc.displayGeneration() != drawnGeneration) draw(pc);
         readKeys(pc);
         readMouse(pc);
+        // The wait may have ended at the clock's next second: the program
+        // gets that time now, not on its next look.
+        setClockFromHost(pc);
     }
 
 private:
