@@ -1,16 +1,28 @@
 // What the Linux entry points share: the words of the command line as host
 // paths, and where the installed sample menus are.
 #pragma once
+#include <climits>
+#include <cstdlib>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace linuxapp {
 
-// Where the Linux sample menu is installed, else the source tree's (a build
-// that was never installed).
+// Where the Linux sample menu is: beside the program as installed
+// (PREFIX/bin/menu and PREFIX/share/menushell/linux, wherever PREFIX is),
+// else where the build was configured to install it, else the source
+// tree's (a build that was never installed).
 inline std::string dataDirectory() {
     struct stat st;
+    char exe[PATH_MAX], resolved[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n > 0) {
+        exe[n] = 0;
+        std::string beside = std::string(exe).substr(0, std::string(exe).rfind('/')) + "/../share/menushell/linux";
+        if (stat((beside + "/MENU.DAT").c_str(), &st) == 0 && realpath(beside.c_str(), resolved)) return resolved;
+    }
     if (stat(MENU_DATA_DIR "/MENU.DAT", &st) == 0) return MENU_DATA_DIR;
     return MENU_SOURCE_EXAMPLES;
 }

@@ -33,8 +33,7 @@ const char Usage[] =
     "idle minutes, -E Esc does nothing, -R no notice, -N no mouse, -V version,\n"
     "-Mtn -Frn -Lan -Ren -Den -Tin -Lon -Bkn colours (0-15).\n"
     "The menu file: MENU.DAT in the current directory, else the installed sample\n"
-    "(" MENU_DATA_DIR
-    "); any path may be named.\n"
+    "(../share/menushell/linux beside the program); any path may be named.\n"
     "Manual: man menu, man menufile.\n";
 
 // The hand-off the shell writes, read as exactly that form: an optional

@@ -660,6 +660,22 @@ TEST(LinuxMenu, ItemsRunAsWrittenWhereWrittenAndSayHowTheyEnded) {
     EXPECT_NE(window.dir.read("before.txt"), "");
 }
 
+// Installed with any prefix, menu shows the sample installed beside it (a
+// copy marked by the test), not the source tree's nor the configured one.
+TEST(LinuxMenu, AnInstallAnywhereShowsItsOwnSample) {
+    if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+    testing_support::ScratchDirectory prefix;
+    ASSERT_EQ(std::system(("cmake --install '" MENU_BUILD_DIR "' --prefix '" + prefix.path() + "' >/dev/null").c_str()),
+              0);
+    std::string sample = prefix.read("share/menushell/linux/MENU.DAT");
+    ASSERT_FALSE(sample.empty());
+    prefix.write("share/menushell/linux/MENU.DAT", "INSTALLED COPY" + sample.substr(sample.find(',')));
+    TmuxWindow window(80, 25, "cd sub &&", prefix.path() + "/bin/menu", {{"sub/x", ""}});
+    EXPECT_NE(window.waitFor("INSTALLED COPY").find("INSTALLED COPY"), std::string::npos) << window.screen();
+    window.keys("Escape");
+    window.waitFor("EXITCODE=");
+}
+
 // The clock on the terminal shows the wall clock's second: read half a
 // second after a second begins, the time on the screen is that second's.
 TEST(LinuxMenu, TheClockShowsTheWallClocksSecond) {
