@@ -2,6 +2,7 @@
 // and the hand-off batch file that lets DOS run the command.
 #include "shell/shell.h"
 #include "screen/dosServices.h"
+#include "screen/mouse.h"
 #include "screen/text.h"
 #include "screen/video.h"
 
@@ -110,6 +111,34 @@ bool writeHandOff(const char* directory, const char* command, bool* oldRemains) 
     return ok;
 }
 
+static const char* reasonOfDosError(u16 error) {
+    switch (error) {
+    case DosErrorFileNotFound: return "No Such File";
+    case DosErrorPathNotFound: return "No Such Directory";
+    case DosErrorAccessDenied: return "Permission Denied";
+    default: return "It Cannot Be Read";
+    }
+}
+
+// The notice of a nested menu file that does not open, with the reason,
+// until a key or a click; the menu then stays as it was.
+static void tellNestNotOpened(const char* file, u16 error) {
+    clearWindow(NoticeArea, colours.clearAttribute);
+    char shown[MaxNestNameShown + 1];
+    textCopyLimited(shown, file, MaxNestNameShown);
+    for (char* c = shown; *c; c++)
+        if ((u8)*c < 32) *c = '?';
+    i16 n = (i16)textLength(shown);
+    putTextAt("Cannot Open  ", 11, (u16)(39 - (n + 13) / 2), colours.item, colours.background);
+    putText(shown, colours.title, colours.background);
+    const char* reason = reasonOfDosError(error);
+    putTextAt(reason, 13, (u16)(39 - textLength(reason) / 2), colours.item, colours.background);
+    putTextAt("Press A Key", 15, 34, colours.notice, colours.background);
+    MouseReport mouse;
+    takeKeyOrMouse(waitForKeyOrMouse(&mouse, colours.background, nullptr));
+    clearWindow(NoticeArea, colours.clearAttribute);
+}
+
 void launchSelection(const Selection& selection) {
     const char* directory = selection.directory;
     const char* command = selection.command;
@@ -139,6 +168,16 @@ void launchSelection(const Selection& selection) {
         }
         screenState.fullRedraw = false;
         const char* file = command[6] ? command + 6 : startup.menuFileName;
+        // On a Linux terminal a menu file that does not open is said, and
+        // the menu stays: one mistyped line must not end the user's
+        // launcher. On DOS the shell ends, as for its first file.
+        if (namesKeepCase()) {
+            u16 error = menuFileOpenError(file);
+            if (error != 0) {
+                tellNestNotOpened(file, error);
+                return;
+            }
+        }
         loadMenuFile(file);
         clearWindow(MenuInside, colours.clearAttribute);
         return;

@@ -89,6 +89,16 @@ i16 openMenuFile(const char* name, const char* namedBy, char* path) {
 
 }   // namespace
 
+u16 menuFileOpenError(const char* fileName) {
+    char name[MaxFileName + 1];
+    textCopyLimited(name, fileName, MaxFileName);
+    char path[MaxFileName + 1];
+    i16 handle = openMenuFile(name, menuTable.firstLoad ? "" : menuTable.loadedFrom, path);
+    if (handle < 0) return (u16)-handle;
+    closeFile(handle);
+    return 0;
+}
+
 void loadMenuFile(const char* fileName) {
     char name[MaxFileName + 1];
     textCopyLimited(name, fileName, MaxFileName);

@@ -252,7 +252,7 @@ TEST(TerminalRestored, OnEveryWayOut) {
         int exitCode;
         int killedBy;
     } cases[] = {
-        {"normal exit", 0, "\r", 0, 0},        {"exit code 1", 0, "\t\r", 1, 0},
+        {"normal exit", 0, "\r", 0, 0},        {"after a nested file that is missing", 0, "\t\r \x1b", 0, 0},
         {"SIGTERM", SIGTERM, "", -1, SIGTERM}, {"SIGHUP", SIGHUP, "", -1, SIGHUP},
         {"SIGQUIT", SIGQUIT, "", -1, SIGQUIT}, {"a crash", SIGSEGV, "", -1, SIGSEGV},
     };
@@ -312,10 +312,12 @@ TEST(TerminalScreen, ASmallTerminalShowsANoticeAndKeysDoNothingUntilItGrows) {
 TEST(TerminalScreen, KeysTypedFasterThanReadAreAllDelivered) {
     PtyChild child(SmallMenu);
     ASSERT_TRUE(child.readUntil("First"));
-    // 29 Tabs from item 1 of 2 end on item 2, whose missing file ends the
-    // shell with 1; more keys than the BIOS buffer holds, in one write.
+    // 29 Tabs from item 1 of 2 end on item 2, whose missing file is said;
+    // more keys than the BIOS buffer holds, in one write.
     child.send(std::string(29, '\t') + "\r");
-    EXPECT_EQ(child.waitExit(), 1) << child.output;
+    EXPECT_TRUE(child.readUntil("Cannot Open")) << child.output;
+    child.send(" \x1b");
+    EXPECT_EQ(child.waitExit(), 0) << child.output;
 }
 
 TEST(TerminalScreen, NoColorGivesTheMonochromeMachine) {
@@ -698,6 +700,24 @@ TEST(LinuxMenu, TheClockShowsTheWallClocksSecond) {
     }
     window.keys("Escape");
     window.waitFor("EXITCODE=");
+}
+
+// A (NEST) item whose file is missing or cannot be read: a notice with the
+// reason, and the menu stays (on DOS the shell ends, as for its first file).
+TEST(LinuxMenu, ANestedFileThatDoesNotOpenIsSaidAndTheMenuStays) {
+    if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+    std::string menu = "LINUX,,,\r\nTYPO,A mistyped file,,(NEST)NOFILE.DAT\r\nNEXT,The next one,,true\r\n";
+    TmuxWindow window(80, 25, "", MENU_TERMINAL_PATH, {{"MENU.DAT", menu}});
+    window.waitFor("A mistyped file");
+    window.keys("Enter");
+    std::string notice = window.waitFor("Press A Key");
+    EXPECT_NE(notice.find("Cannot Open  NOFILE.DAT"), std::string::npos) << notice;
+    EXPECT_NE(notice.find("No Such File"), std::string::npos) << notice;
+    window.keys("Space");
+    window.keys("Right");
+    EXPECT_NE(window.waitFor("The next one").find("LINUX"), std::string::npos) << "the menu stays\n" << window.screen();
+    window.keys("Escape");
+    EXPECT_NE(window.waitFor("EXITCODE=").find("EXITCODE=0"), std::string::npos) << window.screen();
 }
 
 // Keys typed while an item runs are not the menu's: an impatient Enter does
