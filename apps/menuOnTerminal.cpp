@@ -44,6 +44,7 @@ struct HandOff {
     std::string drive;       // a drive line before the command, if any
     std::string command;
     bool pause = false;
+    std::string place;   // where the menu was: the shell's -G word without -G
 };
 
 std::vector<std::string> linesOf(const std::string& bytes) {
@@ -62,8 +63,14 @@ bool isDriveLine(const std::string& line) {
     return line.size() == 2 && line[1] == ':';
 }
 
+const char PlaceLine[] = "REM PLACE ";
+
 bool readHandOff(const std::string& bytes, HandOff* h) {
     std::vector<std::string> lines = linesOf(bytes);
+    if (!lines.empty() && lines.front().compare(0, sizeof PlaceLine - 1, PlaceLine) == 0) {
+        h->place = lines.front().substr(sizeof PlaceLine - 1);
+        lines.erase(lines.begin());
+    }
     if (lines.empty() || lines.back() != "MENU.BAT") return false;
     lines.pop_back();
     if (!lines.empty() && isDriveLine(lines.back())) lines.pop_back();
@@ -313,12 +320,13 @@ void carryOut(const HandOff& h) {
 // The menu again and again until it is left: what MENU.BAT does. In print
 // mode once, the choice on standard output.
 int runMenuCycle(const MenuWords& words, terminalpc::TerminalSession& session, const std::string& handOffPath) {
+    std::vector<std::string> args = words.args;
     for (;;) {
         unlink(handOffPath.c_str());
         restoreFoundTerminal();
         dropTypedAhead();
         terminalpc::TerminalOutcome outcome;
-        int code = terminalpc::runOnTerminal(menuMain, words.args, session, &outcome);
+        int code = terminalpc::runOnTerminal(menuMain, args, session, &outcome);
         std::string bytes = virtualpc::hostFileBytes(handOffPath);
         bool handedOver = code == 0 && outcome.ended && !bytes.empty();
         if (code != 0 || !handedOver) return words.mode == Mode::Print ? (code == 0 ? 1 : 2) : code;
@@ -332,6 +340,9 @@ int runMenuCycle(const MenuWords& words, terminalpc::TerminalSession& session, c
             return 0;
         }
         carryOut(h);
+        // The menu comes back where it was: the item, its view, its file.
+        args = words.args;
+        if (!h.place.empty()) args.push_back("-G" + h.place);
     }
 }
 

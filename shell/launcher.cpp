@@ -58,6 +58,27 @@ static bool removeOrEmptyHandOff() {
     return closeFile(file) == 0;
 }
 
+// Where the menu was, for the Linux hand-off's reader to bring it back
+// there (as -G): "REM PLACE m5,FILE". A file named from the root gets the
+// drive the terminal machine takes off again, so it reads as a file name.
+static bool writePlaceLine(i16 file) {
+    char item[8];
+    i16 n = screenState.currentItem, at = 0;
+    char digits[6];
+    i16 count = 0;
+    do {
+        digits[count++] = (char)('0' + n % 10);
+        n = (i16)(n / 10);
+    } while (n > 0 && count < 5);
+    item[at++] = menuView.viewBase != 0 ? 's' : 'm';
+    while (count > 0) item[at++] = digits[--count];
+    item[at++] = ',';
+    item[at] = 0;
+    bool ok = writeFileText(file, "REM PLACE ", false) && writeFileText(file, item, false);
+    if (menuTable.loadedFrom[0] == '/') ok = writeFileText(file, "C:", false) && ok;
+    return writeFileText(file, menuTable.loadedFrom, true) && ok;
+}
+
 bool writeHandOff(const char* directory, const char* command, bool* oldRemains) {
     *oldRemains = false;
     char cut[MaxLineBytes + 1];
@@ -83,12 +104,14 @@ bool writeHandOff(const char* directory, const char* command, bool* oldRemains) 
     // command with its blanks as they stand. DOS gets the words again with
     // one blank each, and a drive of two characters as a drive line only.
     bool asWritten = namesKeepCase();
+    bool runs = count > 0 && !textEqual(words[0], DosCommand);
+    if (asWritten && runs) ok = writePlaceLine(file) && ok;
     if (directory[0] != 0) {
         if (textLength(directory) > 2 || asWritten)
             ok = writeFileText(file, "CD ", false) && writeFileText(file, directory, true) && ok;
         if (!asWritten) ok = writeDriveLine(file, directory) && ok;
     }
-    if (count > 0 && !textEqual(words[0], DosCommand)) {
+    if (runs) {
         if (asWritten) {
             // The same line as DOS gets where the words have one blank each.
             char* text = cut;

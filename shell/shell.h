@@ -22,6 +22,11 @@ struct StartupState {
     bool escapeDisabled;
     bool quietNest;
     bool mouseOff;   // -N
+    // -Gvn,FILE: come back to item n of view v (m the main menu, s the
+    // submenu) of FILE, where the menu was when it handed over.
+    char placeFile[MaxFileName + 1];
+    bool placeInSubmenu;
+    i16 placeItem;
     int argumentCount;
     const char* arguments[MaxArguments];
 };

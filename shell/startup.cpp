@@ -51,6 +51,29 @@ i16 numberAfter(const char* word, int letters) {
     return decimalValue(word + 1 + letters);
 }
 
+// "m5,FILE" or "s2,FILE": the view, the item, the menu file (the rest of
+// the word after the first comma, which no file named in a menu line holds).
+void readPlace(const char* text) {
+    u8 view = upcaseLetter((u8)text[0]);
+    i16 comma = findChar(text, ',');
+    if ((view != 'M' && view != 'S') || comma < 2) return;
+    startup.placeInSubmenu = view == 'S';
+    startup.placeItem = decimalValue(text + 1);
+    textCopyLimited(startup.placeFile, text + comma + 1, MaxFileName);
+}
+
+// Back to the place of -G where it can still be had: its menu file loaded
+// (when it opens), its view; the item to draw first, or 0.
+i16 returnToPlace() {
+    if (startup.placeFile[0] == 0) return 0;
+    if (!textEqual(startup.placeFile, menuTable.loadedFrom)) {
+        if (menuFileOpenError(startup.placeFile) != 0) return 0;
+        loadMenuFile(startup.placeFile);
+    }
+    if (startup.placeInSubmenu && menuTable.subCount > 0) toggleView();
+    return startup.placeItem;
+}
+
 }   // namespace
 
 void setMonochromeDefaults() {
@@ -115,6 +138,7 @@ bool applyOption(const char* word) {
         else
             startup.idleLimit = (u16)numberAfter(word, 1);
         break;
+    case 'G': readPlace(word + 2); break;
     case 'I': startup.idleLimit = (u16)numberAfter(word, 1); break;
     case 'N': startup.mouseOff = true; break;
     case 'L':
@@ -201,10 +225,12 @@ int menuMain(int argc, const char* const* argv) {
     readOptions();
     deriveAttributes();
     loadMenuFile(startup.menuFileName);
+    i16 firstItem = returnToPlace();
     mouseStart(!startup.mouseOff);
     screenState.fullRedraw = true;
     for (;;) {
-        drawMenu(0);
+        drawMenu(firstItem);
+        firstItem = 0;
         selectionLoop();
     }
 }

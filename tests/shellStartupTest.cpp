@@ -57,6 +57,14 @@ TEST(Options, EachWordDoesWhatTheTableSays) {
          "a /name is an option"},
         {{}, "-C\t-S", [] { return startup.secondsShown && colours.displayMode == 3; }, "a tab stays in the word"},
         {{"-S", "-E"}, nullptr, [] { return !startup.secondsShown && startup.escapeDisabled; }, "-S and -E"},
+        {{"-Gs5,SUB,X.DAT"},
+         nullptr,
+         [] {
+             return startup.placeInSubmenu && startup.placeItem == 5 && std::string(startup.placeFile) == "SUB,X.DAT" &&
+                    std::string(startup.menuFileName) == "MENU.DAT";
+         },
+         "-G: the place, the file after the first comma"},
+        {{"-Gx5,A.DAT"}, nullptr, [] { return startup.placeFile[0] == 0; }, "-G with no view does nothing"},
         {{"-De9", "-La10", "-Lo11", "-Ti13"},
          nullptr,
          [] { return colours.description == 9 && colours.item == 10 && colours.notice == 11 && colours.clock == 13; },

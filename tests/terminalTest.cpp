@@ -140,7 +140,8 @@ TEST(RealTerminal, TheSampleMenuLooksRightAndAnswersTheKeys) {
     std::string done = waitFor("EXITCODE=");
     EXPECT_NE(done.find("EXITCODE=0"), std::string::npos) << done;
     testing_support::commandOutput(tmux + "kill-server");
-    EXPECT_EQ(dir.read("runit.bat"), "DIR  \r\npause\r\nCD C:\\\r\nC:\r\nMENU.BAT\r\n");
+    // The DOS lines, after the place the Linux reader brings the menu back to.
+    EXPECT_EQ(dir.read("runit.bat"), "REM PLACE m1,MORE.DAT\r\nDIR  \r\npause\r\nCD C:\\\r\nC:\r\nMENU.BAT\r\n");
 }
 
 // Starts the terminal menu on a pseudo-terminal, as a foreground job under a
@@ -563,7 +564,7 @@ TEST(RealTerminal, AClickWithTheMouseRunsAnItem) {
     }
     std::string after = menu.waitFor("EXITCODE=");
     EXPECT_NE(after.find("for \"VER\""), std::string::npos) << after;
-    EXPECT_EQ(menu.dir.read("runit.bat"), "VER  \r\npause\r\nCD C:\\\r\nC:\r\nMENU.BAT\r\n");
+    EXPECT_EQ(menu.dir.read("runit.bat"), "REM PLACE m2,MENU.DAT\r\nVER  \r\npause\r\nCD C:\\\r\nC:\r\nMENU.BAT\r\n");
 }
 
 }   // namespace
@@ -718,6 +719,47 @@ TEST(LinuxMenu, ANestedFileThatDoesNotOpenIsSaidAndTheMenuStays) {
     EXPECT_NE(window.waitFor("The next one").find("LINUX"), std::string::npos) << "the menu stays\n" << window.screen();
     window.keys("Escape");
     EXPECT_NE(window.waitFor("EXITCODE=").find("EXITCODE=0"), std::string::npos) << window.screen();
+}
+
+// After an item the menu comes back where it was: on the item that ran, in
+// the submenu, and in a nested menu file. (Each item pauses, so that the
+// menu read afterwards is the one drawn again, not the one before.)
+TEST(LinuxMenu, TheMenuComesBackOnTheItemThatRan) {
+    if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+    std::string menu =
+        "LINUX,,,\r\nONE,Main one,,true\r\nNEST,To the next file,,(NEST)NEXT.DAT\r\n"
+        "SUB,To the submenu,,SWAP\r\nTOOLS,SUBMENU,,\r\nS1,Sub one,,true\r\nS2,Sub two,,true\r\n"
+        "S3,Sub three,,true\r\nS4,Sub four,,true\r\nS5,Sub five,,echo ran-s5(P)\r\nS6,Sub six,,true\r\n";
+    std::string next = "NEXT,,,\r\nN1,Next one,,true\r\nN2,Next two,,true\r\nN3,Next three,,echo ran-n3(P)\r\n";
+    TmuxWindow window(80, 25, "", MENU_TERMINAL_PATH, {{"MENU.DAT", menu}, {"NEXT.DAT", next}});
+    window.waitFor("Main one");
+    window.keys("s");   // SUB, then into the submenu
+    window.waitFor("To the submenu");
+    window.keys("Enter");
+    window.waitFor("Sub six");
+    for (const char* key : {"Home", "Right", "Right", "Right", "Right"}) window.keys(key);
+    ASSERT_NE(window.waitFor("Sub five").find("Sub five"), std::string::npos) << window.screen();
+    window.keys("Enter");
+    window.waitFor("ran-s5");
+    window.keys("Enter");   // the pause: the menu comes next
+    std::string back = window.waitFor("Sub five");
+    EXPECT_NE(back.find("TOOLS"), std::string::npos) << "back in the submenu on S5\n" << back;
+    EXPECT_NE(back.find("Sub five"), std::string::npos) << back;
+
+    TmuxWindow nested(80, 25, "", MENU_TERMINAL_PATH, {{"MENU.DAT", menu}, {"NEXT.DAT", next}});
+    nested.waitFor("Main one");
+    nested.keys("n");
+    nested.waitFor("To the next file");
+    nested.keys("Enter");
+    nested.waitFor("Next one");
+    nested.keys("End");
+    ASSERT_NE(nested.waitFor("Next three").find("Next three"), std::string::npos) << nested.screen();
+    nested.keys("Enter");
+    nested.waitFor("ran-n3");
+    nested.keys("Enter");
+    back = nested.waitFor("Next three");
+    EXPECT_NE(back.find("NEXT"), std::string::npos) << "back in NEXT.DAT on N3\n" << back;
+    EXPECT_NE(back.find("Next three"), std::string::npos) << back;
 }
 
 // Keys typed while an item runs are not the menu's: an impatient Enter does
