@@ -598,7 +598,7 @@ TEST(LinuxMenu, RunsTheChosenItemAndComesBack) {
     for (int i = 0; i < 100 && !window.dir.exists("quiet.txt"); i++)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(window.dir.read("quiet.txt"), "quiet\n");
-    window.waitFor("Shows where it runs");
+    window.waitFor("Runs without a pause");   // back on the item that ran
     window.keys("a");
     window.waitFor("Nests by a full path");
     window.keys("Enter");
@@ -655,7 +655,8 @@ TEST(LinuxMenu, ItemsRunAsWrittenWhereWrittenAndSayHowTheyEnded) {
         }
         EXPECT_NE(ran.find(step.shown), std::string::npos) << step.description << "\n" << ran;
         window.keys("Enter");   // the terminal's own Enter: ICRNL is back after stty raw
-        EXPECT_NE(window.waitFor("Leaves the terminal raw").find("LINUX"), std::string::npos) << window.screen();
+        EXPECT_NE(window.waitFor(step.description).find("LINUX"), std::string::npos) << "back on the item\n"
+                                                                                     << window.screen();
     }
     window.keys("Escape");
     EXPECT_NE(window.waitFor("EXITCODE=").find("EXITCODE=0"), std::string::npos) << window.screen();
