@@ -12,7 +12,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <climits>
+#include <dirent.h>
 #include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -292,6 +295,81 @@ MenuWords readMenuWords(int argc, char** argv) {
     return words;
 }
 
+// A name as it may be printed: no control byte reaches the terminal.
+std::string printable(const std::string& text) {
+    std::string out = text;
+    for (char& c : out)
+        if ((unsigned char)c < 32 || c == 127) c = '?';
+    return out;
+}
+
+// Whether PATH is there as the terminal machine finds names: as written, or
+// its last step in another case.
+bool foundAsTheMachineFindsIt(const std::string& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0) return true;
+    size_t slash = path.rfind('/');
+    std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
+    DIR* dir = opendir(directory.c_str());
+    if (!dir) return false;
+    bool found = false;
+    while (dirent* e = readdir(dir))
+        if (strcasecmp(e->d_name, last.c_str()) == 0) found = true;
+    closedir(dir);
+    return found;
+}
+
+// The menu file the words name, by the shell's rule (the last word that is
+// not an option; CMENU's words before the command line's), as a host path;
+// empty for the default.
+std::string menuFileNamed(const std::vector<std::string>& args) {
+    std::vector<std::string> all;
+    if (const char* cmenu = std::getenv("CMENU")) {
+        std::string word;
+        for (const char* p = cmenu;; p++) {
+            if (*p == ' ' || *p == 0) {
+                if (!word.empty()) all.push_back(word);
+                word.clear();
+                if (*p == 0) break;
+            } else {
+                word += *p;
+            }
+        }
+    }
+    all.insert(all.end(), args.begin() + 1, args.end());
+    std::string name;
+    for (auto& w : all)
+        if (!w.empty() && w[0] != '-' && w[0] != '/') name = w;
+    return name.compare(0, 2, "C:") == 0 ? name.substr(2) : name;
+}
+
+// A menu file that will not open is said as a Linux program says it, with
+// where it was looked for, before the menu starts; false then.
+bool menuFileOpens(const std::vector<std::string>& args) {
+    std::string name = menuFileNamed(args);
+    bool bare = name.find('/') == std::string::npos;
+    std::string shown = printable(name.empty() ? "MENU.DAT" : name);
+    if (!name.empty() && !bare) {
+        int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            close(fd);
+            return true;
+        }
+        int error = errno;
+        if (error == ENOENT && foundAsTheMachineFindsIt(name)) return true;
+        std::fprintf(stderr, "menu: cannot open %s: %s\n", shown.c_str(), std::strerror(error));
+        return false;
+    }
+    // A bare name: here, else beside the program (the installed sample).
+    std::string file = name.empty() ? "MENU.DAT" : name;
+    if (foundAsTheMachineFindsIt(file) || foundAsTheMachineFindsIt(linuxapp::dataDirectory() + "/" + file)) return true;
+    char cwd[PATH_MAX];
+    std::fprintf(stderr, "menu: cannot open %s: it is neither in %s nor in %s\n", shown.c_str(),
+                 printable(getcwd(cwd, sizeof cwd) ? cwd : ".").c_str(), printable(linuxapp::dataDirectory()).c_str());
+    return false;
+}
+
 // Runs the item of a hand-off as COMMAND.COM would, with its pause; how it
 // ended is said before the pause, which then comes also without (P). A
 // directory that cannot be entered is said, with the reason, and nothing runs.
@@ -385,6 +463,7 @@ int main(int argc, char** argv) {
     session.withMouse = words.withMouse;
     session.name = "menu";
     if (words.mode == Mode::HandOffOnly) return handOffOnly(words, session);
+    if (!menuFileOpens(words.args)) return words.mode == Mode::Print ? 2 : 1;
     noteFoundTerminal();
     installEndingHandlers();
     if (!makeScratchDirectory()) return 2;

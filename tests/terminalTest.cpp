@@ -763,6 +763,26 @@ TEST(LinuxMenu, TheMenuComesBackOnTheItemThatRan) {
     EXPECT_NE(back.find("Next three"), std::string::npos) << back;
 }
 
+// Messages a Linux user can act on: a menu file that will not open is said
+// with its path as given and the reason, before any screen, and a control
+// byte in a name never reaches the terminal.
+TEST(LinuxMenu, AMenuFileThatWillNotOpenIsSaidPlainly) {
+    std::string missing =
+        testing_support::commandOutput(std::string(MENU_TERMINAL_PATH) + " /nonexistent/x.dat 2>&1; echo status=$?");
+    EXPECT_NE(missing.find("menu: cannot open /nonexistent/x.dat: No such file or directory\nstatus=1"),
+              std::string::npos)
+        << missing;
+    std::string printed = testing_support::commandOutput(
+        std::string(MENU_TERMINAL_PATH) + " --print \"$(printf '/tmp/\\033[31mred')\" 2>&1; echo status=$?");
+    EXPECT_NE(printed.find("menu: cannot open /tmp/?[31mred: No such file or directory\nstatus=2"), std::string::npos)
+        << printed;
+    testing_support::ScratchDirectory empty;
+    std::string bare = testing_support::commandOutput("cd '" + empty.path() + "' && " + MENU_TERMINAL_PATH +
+                                                      " NOPE.DAT 2>&1; echo status=$?");
+    EXPECT_NE(bare.find("menu: cannot open NOPE.DAT: it is neither in " + empty.path() + " nor in "), std::string::npos)
+        << bare;
+}
+
 // Keys typed while an item runs are not the menu's: an impatient Enter does
 // not run the next item.
 TEST(LinuxMenu, KeysTypedWhileAnItemRunsAreDropped) {
