@@ -3,6 +3,7 @@
 // /bin/sh in its directory, and the menu comes back.
 #include "apps/linuxWords.h"
 #include "pc/terminal/terminalMachine.h"
+#include "pc/terminal/terminalWriter.h"
 #include "pc/virtual/hostFile.h"
 #include "shell/shell.h"
 
@@ -108,9 +109,22 @@ struct FoundTerminal {
 };
 FoundTerminal found;
 
+// An item's output starts on a clean screen, also where the terminal has
+// no alternate screen (GNU screen's default, the Linux console), which
+// would leave the menu under it.
+std::string clearSequence;
+
+void clearScreen() {
+    if (!found.valid || clearSequence.empty()) return;
+    ssize_t ignored = write(found.fd, clearSequence.data(), clearSequence.size());
+    (void)ignored;
+}
+
 void noteFoundTerminal() {
     found.fd = open("/dev/tty", O_RDWR | O_CLOEXEC);
     found.valid = found.fd >= 0 && tcgetattr(found.fd, &found.modes) == 0;
+    terminalpc::TerminalCapabilities caps;
+    if (terminalpc::loadTerminalCapabilities(nullptr, caps)) clearSequence = caps.clear;
 }
 
 void restoreFoundTerminal() {
@@ -195,6 +209,7 @@ void giveTerminalTo(pid_t group) {
 // found it and the signals at their defaults; the wait status.
 int runCommand(const std::string& directory, const std::string& command) {
     restoreFoundTerminal();
+    clearScreen();
     pid_t child = fork();
     if (child == 0) {
         setpgid(0, 0);

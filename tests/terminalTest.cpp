@@ -633,9 +633,9 @@ TEST(LinuxMenu, ItemsRunAsWrittenWhereWrittenAndSayHowTheyEnded) {
         std::string shown;
     };
     std::string parent = window.dir.path().substr(0, window.dir.path().rfind('/'));
-    for (const Step& step : {Step{"p", "Keeps two blanks", "two  spaces|"}, Step{"s", "In the root", "\n/\n"},
-                             Step{"t", "At home", window.dir.path() + "/sub\n"}, Step{"u", "One up", parent + "\n"},
-                             Step{"f", "Exits with 3", "[exit 3]"}}) {
+    for (const Step& step : {Step{"p", "Keeps two blanks", "two  spaces|"}, Step{"s", "In the root", "/\nend-s"},
+                             Step{"t", "At home", window.dir.path() + "/sub\nend-t"},
+                             Step{"u", "One up", parent + "\nend-u"}, Step{"f", "Exits with 3", "end-f\n[exit 3]"}}) {
         window.waitFor("LINUX");
         window.keys(step.letter);
         ASSERT_NE(window.waitFor(step.description).find(step.description), std::string::npos) << window.screen();
@@ -781,6 +781,41 @@ TEST(LinuxMenu, AMenuFileThatWillNotOpenIsSaidPlainly) {
                                                       " NOPE.DAT 2>&1; echo status=$?");
     EXPECT_NE(bare.find("menu: cannot open NOPE.DAT: it is neither in " + empty.path() + " nor in "), std::string::npos)
         << bare;
+}
+
+// Under GNU screen, whose default has no alternate screen, an item's output
+// starts on a clean screen, not over the menu.
+TEST(LinuxMenu, UnderGnuScreenAnItemStartsOnACleanScreen) {
+    if (testing_support::commandOutput("command -v screen").empty()) GTEST_SKIP() << "GNU screen is not installed";
+    testing_support::ScratchDirectory dir;
+    dir.write("MENU.DAT", "LINUX,,,\r\nHELLO,Says hello,,echo hello from the item(P)\r\n");
+    dir.write("screenrc", "altscreen off\n");
+    std::string name = "menuscreen" + std::to_string(getpid());
+    std::string screen = "cd '" + dir.path() + "' && screen -c screenrc -S " + name + " ";
+    testing_support::commandOutput(screen + "-d -m env TERM=screen " + MENU_TERMINAL_PATH);
+    auto hardcopy = [&] {
+        std::remove((dir.path() + "/copy.txt").c_str());
+        testing_support::commandOutput(screen + "-X hardcopy '" + dir.path() + "/copy.txt'");
+        for (int i = 0; i < 50 && !dir.exists("copy.txt"); i++)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return dir.read("copy.txt");
+    };
+    auto waitFor = [&](const std::string& text) {
+        std::string shown;
+        for (int i = 0; i < 100; i++) {
+            shown = hardcopy();
+            if (shown.find(text) != std::string::npos) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return shown;
+    };
+    ASSERT_NE(waitFor("Says hello").find("LINUX"), std::string::npos) << hardcopy();
+    testing_support::commandOutput(screen + "-X stuff '\r'");
+    std::string ran = waitFor("Press Enter to return");
+    EXPECT_NE(ran.find("hello from the item"), std::string::npos) << ran;
+    EXPECT_EQ(ran.find("Enter Runs"), std::string::npos) << "the menu is not under the output\n" << ran;
+    EXPECT_EQ(ran.find("LINUX"), std::string::npos) << ran;
+    testing_support::commandOutput(screen + "-X quit");
 }
 
 // Keys typed while an item runs are not the menu's: an impatient Enter does
