@@ -52,6 +52,7 @@ struct EditSource {
     bool ownSubmenu;
     bool omitSubmenu;
     bool endsWithCtrlZ;          // as DOS editors end a file; written again
+    bool linesEndWithLf;         // LF alone, as a Linux editor writes (Linux only)
     BuilderRecord title;         // name and password
     BuilderRecord submenuLead;   // the submenu's title and description
     i16 mainCount, subCount;

@@ -33,8 +33,15 @@ bool refuse(i16 line, const char* what, const char* more = "") {
 }
 
 // Splits the bytes into lines ended by CR LF, each line into its fields
-// (the commas become the ends of the fields).
+// (the commas become the ends of the fields). Where names are kept as
+// written (Linux), LF alone ends a line too, as a Linux editor writes it;
+// the first line says which, and every line must end the same way, so that
+// the file is written back as it was.
 char* nextLine;
+
+bool lineEndsWithLf(const char* start, const char* end) {
+    return end == start || end[-1] != '\r';
+}
 
 bool takeLine(Line* line, i16 number) {
     line->number = number;
@@ -43,11 +50,15 @@ bool takeLine(Line* line, i16 number) {
     char* start = nextLine;
     char* end = start;
     while (*end && *end != '\n') end++;
-    if (*end != '\n' || end == start || end[-1] != '\r') return refuse(number, "Not Ended By CR LF");
+    bool lf = *end == '\n' && lineEndsWithLf(start, end);
+    if (number == 1 && namesKeepCase()) editSource.linesEndWithLf = lf;
+    if (*end != '\n' || lf != editSource.linesEndWithLf)
+        return refuse(number, editSource.linesEndWithLf ? "Not Ended By LF" : "Not Ended By CR LF");
+    char* text = lf ? end : end - 1;
     // The shell reads a line whole only up to this length: a longer one
     // could not be written back as it is.
-    if (end - 1 - start > MaxWrittenLine) return refuse(number, "Longer Than 118 Characters");   // MenuLineText
-    end[-1] = 0;
+    if (text - start > MaxWrittenLine) return refuse(number, "Longer Than 118 Characters");   // MenuLineText
+    *text = 0;
     nextLine = end + 1;
     line->fields[line->fieldCount++] = start;
     for (char* p = start; *p; p++)
@@ -112,8 +123,9 @@ DefaultSubmenuFound restIsDefaultSubmenu(const char* p) {
         const char* line = k < DefaultSubmenuLines ? DefaultSubmenu[k] : ReturnLine;
         if (!textStartsWith(p, line)) return NotDefault;
         p += textLength(line);
-        if (!textStartsWith(p, "\r\n")) return NotDefault;
-        p += 2;
+        const char* lineEnd = editSource.linesEndWithLf ? "\n" : "\r\n";
+        if (!textStartsWith(p, lineEnd)) return NotDefault;
+        p += textLength(lineEnd);
     }
     return *p == 0 ? Whole : Longer;
 }

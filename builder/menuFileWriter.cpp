@@ -65,8 +65,11 @@ void writeText(MenuFileWriter* stream, const char* text) {
     while (*text) writeByte(stream, *text++);
 }
 
+// CR LF, as DOS and the shell expect; LF alone for a file read with it,
+// and for a new file where names are kept as written (Linux).
 void writeLineEnd(MenuFileWriter* stream) {
-    writeByte(stream, '\r');
+    bool lfOnly = editSource.active ? editSource.linesEndWithLf : namesKeepCase();
+    if (!lfOnly) writeByte(stream, '\r');
     writeByte(stream, '\n');
 }
 

@@ -945,6 +945,58 @@ TEST(ChangingAMenu, TheSaveQuestionSaysWhatEnterDoes) {
     EXPECT_EQ(same.files.names().size(), 1u);
 }
 
+// On a host's own drive (Linux) a menu file with LF line ends, as an editor
+// writes it, is changed and written back with LF, byte for byte where
+// nothing changed; a new file gets LF; a file with both line ends is
+// refused with the line. In the virtual PC's own drive (as on DOS) only
+// CR LF is a line end.
+TEST(HostDrive, MenuFilesWithLfLineEnds) {
+    std::string lf = OfficeMenu;
+    for (size_t at; (at = lf.find("\r\n")) != std::string::npos;) lf.erase(at, 1);
+    const std::string keepAll = KeepTitle + KeepItem + KeepItem + KeepItem + "key Enter\nkey Enter\n";
+    Machine same;
+    same.pc.openHostPaths();
+    same.files.write("MENU.DAT", lf);
+    auto left = same.run(kestrilMain, {"KESTRIL", "-E"}, keepAll + "screen\nkey Enter\n");
+    EXPECT_NE(left.screens.at(0).find("Enter Leaves It: Nothing Has Changed"), std::string::npos) << left.finalScreen;
+    EXPECT_EQ(same.files.read("MENU.DAT"), lf);
+
+    const std::string erase6 = "key Backspace Backspace Backspace Backspace Backspace Backspace\n";
+    Machine changed;
+    changed.pc.openHostPaths();
+    changed.files.write("MENU.DAT", lf);
+    auto saved = changed.run(kestrilMain, {"KESTRIL", "-E"},
+                             erase6 + "type WORK\nkey Enter\n" + keep(2) + KeepItem + KeepItem + KeepItem +
+                                 "key Enter\nkey Enter\n" + keep(2));
+    EXPECT_NE(saved.finalScreen.find("done!!!"), std::string::npos) << saved.finalScreen;
+    EXPECT_EQ(changed.files.read("MENU.DAT"), replaced(lf, "OFFICE,,,,BOSS", "WORK,,,,BOSS"));
+    EXPECT_EQ(changed.files.read("MENU.OLD"), lf);
+
+    Machine fresh;
+    fresh.pc.openHostPaths();
+    fresh.run(kestrilMain, {"KESTRIL"}, "type new\nkey Enter\nkey n\nkey Enter\nkey Enter\nkey y\nkey n\n");
+    std::string made = fresh.files.read("MENU.DAT");
+    EXPECT_EQ(made.rfind("NEW,,,\n", 0), 0u) << made;
+    EXPECT_EQ(made.find('\r'), std::string::npos) << made;
+
+    struct {
+        const char* what;
+        bool host;
+        std::string bytes;
+        const char* reason;
+    } refused[] = {
+        {"CR LF, then LF", true, "OFFICE,,,,BOSS\r\n" + lf.substr(lf.find('\n') + 1), "Line 2: Not Ended By CR LF"},
+        {"LF on the virtual PC's drive", false, lf, "Line 1: Not Ended By CR LF"}};
+    for (auto& c : refused) {
+        Machine m;
+        if (c.host) m.pc.openHostPaths();
+        m.files.write("MENU.DAT", c.bytes);
+        auto run = m.run(kestrilMain, {"KESTRIL", "-E"}, "key Enter\n");
+        EXPECT_NE(run.finalScreen.find(c.reason), std::string::npos) << c.what << "\n" << run.finalScreen;
+        EXPECT_EQ(m.files.read("MENU.DAT"), c.bytes) << c.what;
+    }
+}
+
 // Over an answer the file gave, the hint says that Enter keeps it; over an
 // empty one, what Enter means there.
 TEST(ChangingAMenu, HintsOverKeptAnswersSayThatEnterKeepsThem) {

@@ -451,8 +451,10 @@ TEST(RealTerminal, EightyByTwentyFourShowsAllOfBothPrograms) {
     builder.keys("'word processor' Enter Enter wp.exe Enter Enter Enter y n");
     EXPECT_NE(builder.waitFor("done!!!").find("done!!!"), std::string::npos) << builder.screen();
     EXPECT_NE(builder.waitFor("EXITCODE=0").find("EXITCODE=0"), std::string::npos) << builder.screen();
-    // On Linux the command keeps the case it was typed in.
-    EXPECT_EQ(builder.dir.read("MENU.DAT").rfind("OFFICE,,,\r\nWP,Word Processor,,wp.exe\r\n", 0), 0u);
+    // On Linux the command keeps the case it was typed in, and a new file
+    // has LF line ends.
+    EXPECT_EQ(builder.dir.read("MENU.DAT").rfind("OFFICE,,,\nWP,Word Processor,,wp.exe\n", 0), 0u)
+        << builder.dir.read("MENU.DAT");
 }
 
 // The builder's ways out on Linux: Esc and y leave without saving (0),
