@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
             std::fputs(Usage, stdout);
             return 0;
         }
-        args.push_back(linuxapp::asProgramWord(argv[i]));
+        args.push_back(argv[i]);   // a path from / is a file name here: only -B -C -E /E are options
     }
     if (lockMenuDirectory(menuFileNamed(args)) < 0) return 1;
     terminalpc::TerminalSession session;
