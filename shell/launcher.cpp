@@ -62,19 +62,10 @@ static bool removeOrEmptyHandOff() {
 // there (as -G): "REM PLACE m5,FILE". A file named from the root gets the
 // drive the terminal machine takes off again, so it reads as a file name.
 static bool writePlaceLine(i16 file) {
-    char item[8];
-    i16 n = screenState.currentItem, at = 0;
-    char digits[6];
-    i16 count = 0;
-    do {
-        digits[count++] = (char)('0' + n % 10);
-        n = (i16)(n / 10);
-    } while (n > 0 && count < 5);
-    item[at++] = menuView.viewBase != 0 ? 's' : 'm';
-    while (count > 0) item[at++] = digits[--count];
-    item[at++] = ',';
-    item[at] = 0;
-    bool ok = writeFileText(file, "REM PLACE ", false) && writeFileText(file, item, false);
+    char number[7];
+    bool ok =
+        writeFileText(file, "REM PLACE ", false) && writeFileText(file, menuView.viewBase != 0 ? "s" : "m", false) &&
+        writeFileText(file, decimalText(number, screenState.currentItem), false) && writeFileText(file, ",", false);
     if (menuTable.loadedFrom[0] == '/') ok = writeFileText(file, "C:", false) && ok;
     return writeFileText(file, menuTable.loadedFrom, true) && ok;
 }
@@ -145,7 +136,7 @@ static const char* reasonOfDosError(u16 error) {
 
 // The notice of a nested menu file that does not open, with the reason,
 // until a key or a click; the menu then stays as it was.
-static void tellNestNotOpened(const char* file, u16 error) {
+static void tellNestNotOpened(const char* file, u16 error, i16 longLine) {
     clearWindow(NoticeArea, colours.clearAttribute);
     char shown[MaxNestNameShown + 1];
     textCopyLimited(shown, file, MaxNestNameShown);
@@ -154,7 +145,15 @@ static void tellNestNotOpened(const char* file, u16 error) {
     i16 n = (i16)textLength(shown);
     putTextAt("Cannot Open  ", 11, (u16)(39 - (n + 13) / 2), colours.item, colours.background);
     putText(shown, colours.title, colours.background);
-    const char* reason = reasonOfDosError(error);
+    char reason[48];
+    if (longLine != 0) {
+        char number[7];
+        textCopy(reason, "Line ");
+        textAppend(reason, decimalText(number, longLine));
+        textAppend(reason, " Is Longer Than 118 Characters");
+    } else {
+        textCopy(reason, reasonOfDosError(error));
+    }
     putTextAt(reason, 13, (u16)(39 - textLength(reason) / 2), colours.item, colours.background);
     putTextAt("Press A Key", 15, 34, colours.notice, colours.background);
     MouseReport mouse;
@@ -195,9 +194,10 @@ void launchSelection(const Selection& selection) {
         // the menu stays: one mistyped line must not end the user's
         // launcher. On DOS the shell ends, as for its first file.
         if (namesKeepCase()) {
-            u16 error = menuFileOpenError(file);
-            if (error != 0) {
-                tellNestNotOpened(file, error);
+            i16 longLine = 0;
+            u16 error = menuFileOpenError(file, &longLine);
+            if (error != 0 || longLine != 0) {
+                tellNestNotOpened(file, error, longLine);
                 return;
             }
         }

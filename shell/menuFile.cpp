@@ -89,14 +89,42 @@ i16 openMenuFile(const char* name, const char* namedBy, char* path) {
 
 }   // namespace
 
-u16 menuFileOpenError(const char* fileName) {
+// The number of the first line longer than the shell reads whole, or 0.
+// DOS reads the rest of such a line as the next line, as it always has;
+// where names are kept as written (Linux) the file is refused instead, so
+// that a long command is never run cut, with its tail as an invented item.
+static i16 firstLongLine(i16 handle) {
+    char line[MaxLineBytes + 1];
+    u16 length;
+    for (i16 n = 1; n <= MaxMenuLines && readMenuLine(handle, line, &length); n++)
+        if (length == MaxLineBytes) return n;
+    return 0;
+}
+
+u16 menuFileOpenError(const char* fileName, i16* longLine) {
     char name[MaxFileName + 1];
     textCopyLimited(name, fileName, MaxFileName);
     char path[MaxFileName + 1];
     i16 handle = openMenuFile(name, menuTable.firstLoad ? "" : menuTable.loadedFrom, path);
     if (handle < 0) return (u16)-handle;
+    *longLine = firstLongLine(handle);
     closeFile(handle);
     return 0;
+}
+
+// A file with a line too long to read whole ends the shell, naming the
+// line; else it is opened again from its start.
+static i16 refuseLongLines(i16 handle, const char* name) {
+    i16 longLine = firstLongLine(handle);
+    closeFile(handle);
+    if (longLine == 0) return openFile(menuTable.loadedFrom);
+    char number[7];
+    putPromptText("Line ", colours.item, colours.background);
+    putPromptText(decimalText(number, longLine), colours.item, colours.background);
+    putPromptText(" Of  ", colours.item, colours.background);
+    putPromptText(name, colours.title, colours.background);
+    putPromptText("  Is Longer Than 118 Characters\r\n", colours.item, colours.background);
+    orderlyExit(1);
 }
 
 void loadMenuFile(const char* fileName) {
@@ -122,6 +150,7 @@ void loadMenuFile(const char* fileName) {
         putPromptText("\r\n", colours.item, colours.background);   // the prompt on a line of its own
         orderlyExit(1);
     }
+    if (namesKeepCase()) handle = refuseLongLines(handle, name);
     char line[MaxLineBytes + 1];
     i16 header = -1;
     for (i16 n = 0; n < MaxMenuLines; n++) {

@@ -90,8 +90,9 @@ extern MenuTable menuTable;
 extern MenuView menuView;
 
 void loadMenuFile(const char* fileName);
-// 0 where the menu file opens as loadMenuFile would open it, else the DOS error.
-u16 menuFileOpenError(const char* fileName);
+// 0 where the menu file opens as loadMenuFile would open it, else the DOS
+// error; *longLine the first line too long to read whole, or 0.
+u16 menuFileOpenError(const char* fileName, i16* longLine);
 void toggleView();
 // The title line's password; empty when the file had no line at all.
 const char* menuPassword();

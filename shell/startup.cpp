@@ -67,7 +67,8 @@ void readPlace(const char* text) {
 i16 returnToPlace() {
     if (startup.placeFile[0] == 0) return 0;
     if (!textEqual(startup.placeFile, menuTable.loadedFrom)) {
-        if (menuFileOpenError(startup.placeFile) != 0) return 0;
+        i16 longLine = 0;
+        if (menuFileOpenError(startup.placeFile, &longLine) != 0 || longLine != 0) return 0;
         loadMenuFile(startup.placeFile);
     }
     if (startup.placeInSubmenu && menuTable.subCount > 0) toggleView();

@@ -785,6 +785,33 @@ TEST(LinuxMenu, AMenuFileThatWillNotOpenIsSaidPlainly) {
         << bare;
 }
 
+// A line longer than the shell reads whole (118 characters) is never run
+// cut with its tail as an invented item: on Linux the file is refused,
+// naming the line, and --print prints nothing; a nested one is said and the
+// menu stays. (DOS reads the rest as the next line, as it always has.)
+TEST(LinuxMenu, ALineTooLongIsRefusedNotCut) {
+    if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+    std::string longLine =
+        "SYNC,Copies,,rsync -av --delete \"$HOME/Documents/\" /media/backup/" + std::string(120, 'x') + "\r\n";
+    std::string menu = "LINUX,,,\r\n" + longLine;
+    TmuxWindow printing(80, 25, "",
+                        std::string("c=\\$(") + MENU_TERMINAL_PATH + " --print); echo CODE=\\$? CHOICE=[\\$c]; true",
+                        {{"MENU.DAT", menu}});
+    std::string after = printing.waitFor("CODE=");
+    EXPECT_NE(after.find("Line 2 Of  MENU.DAT  Is Longer Than 118 Characters"), std::string::npos) << after;
+    EXPECT_NE(after.find("CODE=2 CHOICE=[]"), std::string::npos) << after;
+
+    TmuxWindow nesting(80, 25, "", MENU_TERMINAL_PATH,
+                       {{"MENU.DAT", "LINUX,,,\r\nLONG,Nests a long file,,(NEST)LONG.DAT\r\n"}, {"LONG.DAT", menu}});
+    nesting.waitFor("Nests a long file");
+    nesting.keys("Enter");
+    EXPECT_NE(nesting.waitFor("Press A Key").find("Line 2 Is Longer Than 118 Characters"), std::string::npos)
+        << nesting.screen();
+    nesting.keys("Space");
+    nesting.keys("Escape");
+    EXPECT_NE(nesting.waitFor("EXITCODE=").find("EXITCODE=0"), std::string::npos) << nesting.screen();
+}
+
 // Under GNU screen, whose default has no alternate screen, an item's output
 // starts on a clean screen, not over the menu.
 TEST(LinuxMenu, UnderGnuScreenAnItemStartsOnACleanScreen) {
