@@ -6,7 +6,7 @@
 
 namespace {
 
-enum { EscapeKey = 27, LeaveRow = 23, LeaveColumn = 22 };
+enum { EscapeKey = 27, LeaveRow = 23, LeaveColumn = 22, FullRow = 21, FullColumn = 5 };
 
 // Esc at a question: "Leave Without Saving?" on a row no question uses; the
 // cursor goes back to where it was.
@@ -19,6 +19,24 @@ bool confirmLeaving() {
     clearRows(LeaveRow, LeaveRow);
     setCursorPosition((u16)(at >> 8), (u16)(at & 0xFF), 0);
     return key == 'y' || key == 'Y';
+}
+
+// A key past the end of a full answer: on DOS it takes the last character
+// back, as it always has; where names are kept as written (Linux) it is
+// not taken, and a line says so (until the answer ends). True when the key
+// is to be dropped.
+bool refusedAsFull(i16 maxLength, bool* told) {
+    if (!namesKeepCase()) return false;
+    if (!*told) {
+        u16 at = getCursorPosition(0);
+        char number[7];
+        promptAt("This Answer Is Full: ", FullRow, FullColumn);
+        emphasise(decimalText(number, maxLength));
+        prompt(" Characters");
+        setCursorPosition((u16)(at >> 8), (u16)(at & 0xFF), 0);
+        *told = true;
+    }
+    return true;
 }
 
 }   // namespace
@@ -42,17 +60,22 @@ static bool editLineFrom(char* buffer, i16 maxLength, LetterCase letters, Echo e
     buffer[count] = 0;
     for (i16 i = 0; i < count; i++) echoConsole(masked ? '.' : (u8)buffer[i]);
     u8 previous = count > 0 ? (u8)buffer[count - 1] : 0;
+    bool toldFull = false;
     for (;;) {
         u8 key = readAnswerKey();
         if (key == 13) {
             buffer[count] = 0;
+            if (toldFull) clearRows(FullRow, FullRow);
             return false;
         }
         if (key == 0) {
             // An extended key (0, then its scan code) has no meaning here
             // but Del where an item can be removed: both bytes are dropped,
             // so it neither ends nor fills the line.
-            if (readConsoleKey() == ScanDelete && removable) return true;
+            if (readConsoleKey() == ScanDelete && removable) {
+                if (toldFull) clearRows(FullRow, FullRow);
+                return true;
+            }
             continue;
         }
         // A comma would end the field in the menu file, and control
@@ -60,7 +83,10 @@ static bool editLineFrom(char* buffer, i16 maxLength, LetterCase letters, Echo e
         if (key == ',' || (key < 32 && key != 8) || key == 127) continue;
         if (letters != AsTyped && key >= 'a' && key <= 'z' && (allCapitals || count == 0 || isBlankSpace(previous)))
             key = (u8)(key - 32);
-        if (count >= maxLength) key = 8;
+        if (count >= maxLength && key != 8) {
+            if (refusedAsFull(maxLength, &toldFull)) continue;
+            key = 8;
+        }
         if (key == 8) {
             if (count == 0) continue;
             echoConsole(8);

@@ -945,6 +945,23 @@ TEST(ChangingAMenu, TheSaveQuestionSaysWhatEnterDoes) {
     EXPECT_EQ(same.files.names().size(), 1u);
 }
 
+// A key past the end of a full answer: on DOS it takes the last character
+// back (as it always has: 41 keys leave 29 of the 30); on Linux it is not
+// taken, and a line says so.
+TEST(HostDrive, AKeyPastAFullAnswerIsRefusedAndSaid) {
+    for (bool host : {false, true}) {
+        Machine m;
+        if (host) m.pc.openHostPaths();
+        auto run = m.run(kestrilMain, {"KESTRIL"},
+                         "type " + std::string(41, 'T') + "\nscreen\nkey Enter\nkey n\nkey Enter Enter\nkey y n\n");
+        std::string written = m.files.read("MENU.DAT");
+        ASSERT_FALSE(run.screens.empty());
+        EXPECT_EQ(written.substr(0, written.find(',')), std::string(host ? 30 : 29, 'T')) << written;
+        EXPECT_EQ(run.screens[0].find("This Answer Is Full: 30 Characters") != std::string::npos, host)
+            << run.screens[0];
+    }
+}
+
 // On a host's own drive (Linux) a menu file with LF line ends, as an editor
 // writes it, is changed and written back with LF, byte for byte where
 // nothing changed; a new file gets LF; a file with both line ends is
