@@ -51,10 +51,11 @@ struct EditSource {
     bool passwordsWanted;
     bool ownSubmenu;
     bool omitSubmenu;
-    bool endsWithCtrlZ;          // as DOS editors end a file; written again
-    bool linesEndWithLf;         // LF alone, as a Linux editor writes (Linux only)
-    BuilderRecord title;         // name and password
-    BuilderRecord submenuLead;   // the submenu's title and description
+    bool endsWithCtrlZ;                // as DOS editors end a file; written again
+    bool linesEndWithLf;               // LF alone, as a Linux editor writes (Linux only)
+    const char* const* defaultLines;   // the default submenu the file has (DOS's or Linux's)
+    BuilderRecord title;               // name and password
+    BuilderRecord submenuLead;         // the submenu's title and description
     i16 mainCount, subCount;
     BuilderRecord main[MaxItemsPerPage];
     BuilderRecord sub[MaxItemsPerPage];
@@ -116,6 +117,10 @@ enum { DefaultSubmenuLines = 11 };
 extern const char ExitLine[];
 extern const char ReturnLine[];
 extern const char* const DefaultSubmenu[DefaultSubmenuLines];
+extern const char* const LinuxDefaultSubmenu[DefaultSubmenuLines];
+// The default submenu of this machine: DOS's disk utilities, or where names
+// are kept as written (Linux) a Linux one.
+const char* const* defaultSubmenuLines();
 // Without a file handle the writer compares what it would write with bytes
 // in memory: failed is then set by the first difference.
 enum { NoFileHandle = -1, CtrlZ = 0x1A };

@@ -101,17 +101,22 @@ void showChangingHint(bool fromFile) {
 void askItemFields(BuilderRecord& item) {
     promptAt("Select Description? ", 8, 5);
     editDescription(item.description);
+    // Where names are kept as written (Linux), the questions of a Linux
+    // system: a directory as a path, a command as the shell runs it.
+    bool onLinux = namesKeepCase();
     if (item.directory[0])
-        pressReturnToKeep(10, 18, "This Drive & Directory");
+        pressReturnToKeep(10, 18, onLinux ? "This Directory" : "This Drive & Directory");
     else
-        pressReturnFor(10, 18, "default Drive & Directory ");
-    promptAt("Drive & Directory eg.. C:\\LOTUS", 11, 5);
-    promptAt("Drive & Directory? ", 13, 5);
+        pressReturnFor(10, 18, onLinux ? "The Current Directory " : "default Drive & Directory ");
+    promptAt(onLinux ? "Directory eg.. ~/projects or /srv/www" : "Drive & Directory eg.. C:\\LOTUS", 11, 5);
+    promptAt(onLinux ? "Directory? " : "Drive & Directory? ", 13, 5);
     editItemField(item, item.directory, MaxDirectory, roomOnLine(item, false, CommandReserve), nameCase(), EchoTyped);
     clearRows(8, 13);
-    promptAt("If This Is An Executable (EXE) or (COM) Program", 10, 5);
-    promptAt("Give The Extension eg.. 123.EXE", 11, 5);
-    promptAt("Command Or Batch File? ", 13, 5);
+    promptAt(onLinux ? "The Command As A Shell Runs It, (P) At The End To Pause"
+                     : "If This Is An Executable (EXE) or (COM) Program",
+             10, 5);
+    promptAt(onLinux ? "eg.. make -C ~/projects all(P)" : "Give The Extension eg.. 123.EXE", 11, 5);
+    promptAt(onLinux ? "Command? " : "Command Or Batch File? ", 13, 5);
     editItemField(item, item.command, MaxCommand, roomOnLine(item, true, 0), nameCase(), EchoTyped);
     if (dialogue.passwordsWanted) {
         if (item.password[0])

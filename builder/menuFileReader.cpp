@@ -118,16 +118,31 @@ bool readItem(const Line& line, BuilderRecord* item) {
 // line that closes it, to the byte, and then nothing (Whole) or more
 // (Longer); or otherwise (an own submenu may begin with the same line).
 enum DefaultSubmenuFound { NotDefault, Whole, Longer };
-DefaultSubmenuFound restIsDefaultSubmenu(const char* p) {
+DefaultSubmenuFound restIsSubmenu(const char* p, const char* const* lines) {
+    const char* lineEnd = editSource.linesEndWithLf ? "\n" : "\r\n";
     for (i16 k = 0; k <= DefaultSubmenuLines; k++) {
-        const char* line = k < DefaultSubmenuLines ? DefaultSubmenu[k] : ReturnLine;
+        const char* line = k < DefaultSubmenuLines ? lines[k] : ReturnLine;
         if (!textStartsWith(p, line)) return NotDefault;
         p += textLength(line);
-        const char* lineEnd = editSource.linesEndWithLf ? "\n" : "\r\n";
         if (!textStartsWith(p, lineEnd)) return NotDefault;
         p += textLength(lineEnd);
     }
     return *p == 0 ? Whole : Longer;
+}
+
+// Either default submenu, the machine's first: a DOS file changed on Linux
+// keeps DOS's, and is written back with it.
+DefaultSubmenuFound restIsDefaultSubmenu(const char* p) {
+    const char* const* own = defaultSubmenuLines();
+    const char* const* other = own == DefaultSubmenu ? LinuxDefaultSubmenu : DefaultSubmenu;
+    const char* const* tables[] = {own, other};
+    for (const char* const* lines : tables) {
+        DefaultSubmenuFound found = restIsSubmenu(p, lines);
+        if (found == NotDefault) continue;
+        editSource.defaultLines = lines;
+        return found;
+    }
+    return NotDefault;
 }
 
 // The items of a page, up to the line that ends it.

@@ -18,6 +18,23 @@ const char* const DefaultSubmenu[DefaultSubmenuLines] = {
     "CHKDSK A,Chkdsk A Disk In Drive A,,CHKDSK.COM A:/F/V(P)",
     "EXIT TO DOS,Exit To DOS,,DOS,",
 };
+const char* const LinuxDefaultSubmenu[DefaultSubmenuLines] = {
+    "UTILITIES,Menu Utilities,,SWAP",
+    "UTILITIES,SUBMENU,,,",
+    "FILES,The Files Of This Directory,,ls -l(P)",
+    "HOME,The Files Of Your Home Directory,~,ls -l(P)",
+    "DISK SPACE,Free Space On The File Systems,,df -h(P)",
+    "MEMORY,Free Memory,,free -h(P)",
+    "PROCESSES,Your Processes,,ps -f(P)",
+    "UPTIME,How Long The System Has Been Up,,uptime(P)",
+    "WHO,Who Is Logged In,,who(P)",
+    "ROOT,The Root Directory,/,ls(P)",
+    "EXIT,Leave Menu System,,DOS,",
+};
+
+const char* const* defaultSubmenuLines() {
+    return namesKeepCase() ? LinuxDefaultSubmenu : DefaultSubmenu;
+}
 
 void startWriter(MenuFileWriter* stream, i16 handle) {
     stream->handle = handle;
@@ -98,7 +115,9 @@ static void writeRecord(MenuFileWriter* stream, const BuilderRecord& r) {
 void writeDefaultSubmenu(MenuFileWriter* stream, bool omit) {
     writeLine(stream, ExitLine);
     if (omit) return;
-    for (const char* line : DefaultSubmenu) writeLine(stream, line);
+    const char* const* lines =
+        editSource.active && editSource.defaultLines ? editSource.defaultLines : defaultSubmenuLines();
+    for (i16 k = 0; k < DefaultSubmenuLines; k++) writeLine(stream, lines[k]);
 }
 
 void writeMenuFile(MenuFileWriter* stream) {

@@ -945,6 +945,35 @@ TEST(ChangingAMenu, TheSaveQuestionSaysWhatEnterDoes) {
     EXPECT_EQ(same.files.names().size(), 1u);
 }
 
+// On Linux KESTRIL asks Linux questions (a directory as a path, a command
+// as a shell runs it) and its default submenu holds Linux utilities; -E
+// takes either default submenu back as the default and writes it as it was.
+TEST(HostDrive, LinuxQuestionsAndALinuxDefaultSubmenu) {
+    Machine m;
+    m.pc.openHostPaths();
+    auto run = m.run(kestrilMain, {"KESTRIL"},
+                     "type T\nkey Enter\nkey n\ntype files\nkey Enter\ntype Lists\nkey Enter\nscreen\nkey Enter\n"
+                     "screen\ntype ls -l(P)\nkey Enter\nkey Enter\nkey Enter\nkey y n\n");
+    ASSERT_EQ(run.screens.size(), 2u) << run.finalScreen;
+    EXPECT_NE(run.screens[0].find("Directory eg.. ~/projects"), std::string::npos) << run.screens[0];
+    EXPECT_EQ(run.screens[0].find("C:\\LOTUS"), std::string::npos) << run.screens[0];
+    EXPECT_NE(run.screens[1].find("The Command As A Shell Runs It"), std::string::npos) << run.screens[1];
+    EXPECT_EQ(run.screens[1].find("123.EXE"), std::string::npos) << run.screens[1];
+    std::string made = m.files.read("MENU.DAT");
+    EXPECT_NE(made.find("FILES,Lists,,ls -l(P)\n"), std::string::npos) << made;
+    EXPECT_NE(made.find("DISK SPACE,Free Space On The File Systems,,df -h(P)\n"), std::string::npos) << made;
+    EXPECT_EQ(made.find("FORMAT.COM"), std::string::npos) << made;
+
+    Machine again;
+    again.pc.openHostPaths();
+    again.files.write("MENU.DAT", made);
+    auto changed = again.run(kestrilMain, {"KESTRIL", "-E"}, keep(2) + keep(4) + "key Enter\nkey Enter\nkey Enter\n");
+    EXPECT_NE(changed.finalScreen.find("Is As It Was"), std::string::npos)
+        << "the Linux default submenu comes back as the default: no questions of an own one\n"
+        << changed.finalScreen;
+    EXPECT_EQ(again.files.read("MENU.DAT"), made);
+}
+
 // A key past the end of a full answer: on DOS it takes the last character
 // back (as it always has: 41 keys leave 29 of the 30); on Linux it is not
 // taken, and a line says so.
