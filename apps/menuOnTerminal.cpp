@@ -362,6 +362,14 @@ std::string menuFileNamed(const std::vector<std::string>& args) {
 // A menu file that will not open is said as a Linux program says it, with
 // where it was looked for, before the menu starts; false then.
 bool menuFileOpens(const std::vector<std::string>& args) {
+    // The shell holds a name of MaxFileName characters: a longer one would
+    // be cut, and the cut name opened.
+    for (size_t i = 1; i < args.size(); i++)
+        if (const std::string& word = args[i]; word.size() > MaxFileName) {
+            std::fprintf(stderr, "menu: cannot open %s: the path is longer than the %d characters menu holds\n",
+                         printable(word.compare(0, 2, "C:") == 0 ? word.substr(2) : word).c_str(), (int)MaxFileName);
+            return false;
+        }
     std::string name = menuFileNamed(args);
     bool bare = name.find('/') == std::string::npos;
     std::string shown = printable(name.empty() ? "MENU.DAT" : name);

@@ -778,6 +778,13 @@ TEST(LinuxMenu, AMenuFileThatWillNotOpenIsSaidPlainly) {
         std::string(MENU_TERMINAL_PATH) + " --print \"$(printf '/tmp/\\033[31mred')\" 2>&1; echo status=$?");
     EXPECT_NE(printed.find("menu: cannot open /tmp/?[31mred: No such file or directory\nstatus=2"), std::string::npos)
         << printed;
+    std::string longPath = "/tmp/" + std::string(130, 'd') + "/MENU.DAT";
+    std::string cut =
+        testing_support::commandOutput(std::string(MENU_TERMINAL_PATH) + " " + longPath + " 2>&1; echo status=$?");
+    EXPECT_NE(
+        cut.find("menu: cannot open " + longPath + ": the path is longer than the 127 characters menu holds\nstatus=1"),
+        std::string::npos)
+        << cut;
     testing_support::ScratchDirectory empty;
     std::string bare = testing_support::commandOutput("cd '" + empty.path() + "' && " + MENU_TERMINAL_PATH +
                                                       " NOPE.DAT 2>&1; echo status=$?");
