@@ -75,6 +75,69 @@ TEST(TerminalReplay, EveryStepShowsThePcScreenOnEveryTerminal) {
     }
 }
 
+// The writer's reason to be: few bytes. For the benchmark's menus at 80 x 25
+// under two terminal descriptions, the bytes of the first screen and of the
+// screen after each key (and after a clock tick) may not grow: a test
+// fails with the old and the new figure. Lower a figure here when the
+// writer gets cheaper. (Bytes are exact; no timing is involved.)
+TEST(TerminalReplay, TheWriterKeepsToItsByteBudget) {
+    std::string ten = "TEN ITEMS,,,\r\n";
+    for (const char* n : {"Alpha", "Bravo", "Charlie", "Delta", "Echo", "Foxtrot", "Golf", "Hotel", "India", "Juliet"})
+        ten += std::string(n) + ",The " + n + " item,,X.EXE\r\n";
+    std::string big = "FORTY-NINE ITEMS,,,\r\n";
+    for (int i = 1; i <= 49; i++)
+        big += "ITEM" + std::to_string(i) + ",The item numbered " + std::to_string(i) + ",,RUN.EXE\r\n";
+    struct Budget {
+        const char* term;
+        const char* what;
+        bool bigMenu;
+        const char* script;   // after the first screen
+        size_t firstScreen, afterStep;
+    };
+    // clang-format off
+    const Budget budgets[] = {
+        {"xterm-256color", "Down",       false, "key Down\n",   1024, 59},
+        {"xterm-256color", "Up",         false, "key Up\n",     1024, 51},
+        {"xterm-256color", "Tab",        false, "key Tab\n",    1024, 45},
+        {"xterm-256color", "End",        false, "key End\n",    1024, 51},
+        {"xterm-256color", "a letter",   false, "key d\n",      1024, 45},
+        {"xterm-256color", "a tick",     false, "wait 1\n",     1024, 13},
+        {"xterm-256color", "PgDn",       true,  "key PgDn\n",   1185, 225},
+        {"linux",          "Down",       false, "key Down\n",   1030, 63},
+        {"linux",          "Up",         false, "key Up\n",     1030, 55},
+        {"linux",          "Tab",        false, "key Tab\n",    1030, 49},
+        {"linux",          "End",        false, "key End\n",    1030, 55},
+        {"linux",          "a letter",   false, "key d\n",      1030, 49},
+        {"linux",          "a tick",     false, "wait 1\n",     1030, 20},
+        {"linux",          "PgDn",       true,  "key PgDn\n",   1191, 213},
+    };
+    // clang-format on
+    for (const Budget& b : budgets) {
+        TerminalCapabilities caps;
+        ASSERT_TRUE(terminalpc::loadTerminalCapabilities(b.term, caps)) << b.term;
+        Machine m;
+        m.files.write("MENU.DAT", b.bigMenu ? big : ten);
+        std::vector<virtualpc::ScriptStep> steps;
+        std::string error;
+        ASSERT_TRUE(virtualpc::parseScript(b.script, steps, error)) << error;
+        virtualpc::ScriptDriver script(steps, 100);
+        TerminalWriter writer(caps, true);
+        writer.resize(25, 80);
+        Replay replay(25, 80);
+        replay.feed(writer.enter());
+        ReplayDriver driver(script, writer, replay, caps.colors >= 16, 25);
+        m.pc.setDriver(&driver);
+        m.pc.powerOn(3);
+        m.pc.run(menuMain, {"MENU"});
+        ASSERT_GE(driver.paints.size(), 2u) << b.term << ", " << b.what;
+        EXPECT_EQ(driver.firstDifference, "") << b.term << ", " << b.what;
+        EXPECT_LE(driver.paints[0], b.firstScreen) << b.term << ", " << b.what << ": the first screen grew from "
+                                                   << b.firstScreen << " to " << driver.paints[0] << " bytes";
+        EXPECT_LE(driver.paints[1], b.afterStep)
+            << b.term << ", " << b.what << ": grew from " << b.afterStep << " to " << driver.paints[1] << " bytes";
+    }
+}
+
 // A resize in the middle: nothing is known any more, and all is drawn again.
 TEST(TerminalReplay, AResizeDrawsTheWholeScreenAgain) {
     TerminalCapabilities caps;

@@ -9,6 +9,7 @@
 #include "pc/virtual/virtualPc.h"
 
 #include <string>
+#include <vector>
 
 extern "C" {
 #include <vterm.h>
@@ -99,6 +100,7 @@ public:
         int top = rows >= 25 ? (rows - 25) / 2 : -1, left = (columns - 80) / 2;
         std::string bytes = terminalpc::paintScreen(pc, writer, painting, true, sixteen);
         total += bytes.size();
+        paints.push_back(bytes.size());
         replay.feed(bytes);
         std::string d = difference(replay, pc, sixteen, top, left, rows, columns);
         if (!d.empty() && firstDifference.empty()) firstDifference = "step " + std::to_string(steps) + ": " + d;
@@ -109,6 +111,7 @@ public:
     void forget() { painting.forceRedraw = true; }
     std::string firstDifference;
     size_t total = 0;
+    std::vector<size_t> paints;   // the bytes of each painting, in order
     int steps = 0;
 
 private:
