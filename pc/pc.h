@@ -97,6 +97,12 @@ FarAddress breakIgnoreEntry();
 // every minute (at the minute), or never (0). A machine that waits for the
 // program wakes it no more often; DOS has nothing to do, the program polls.
 void machineClockInterest(u16 seconds);
+// ---- The program's way out ----------------------------------------------------
+// Whether the program lets its user leave only through a guard of its own
+// (a password, or not at all). A machine with a way out of its own (the
+// terminal's q while its window is too small to show the program) offers it
+// only when the program's is not guarded.
+void machineLeaveGuarded(bool guarded);
 // ---- Replacing a file in one step ---------------------------------------------
 // Where the machine's files can do it (a Linux host): the complete file
 // SCRATCH takes NAME's place in one step, so that a whole file has the name

@@ -86,6 +86,11 @@ inline FarAddress breakIgnoringHandler() {
 inline void setClockInterest(u16 seconds) {
     machineClockInterest(seconds);
 }
+// Whether the program guards leaving (a password, or not at all): the
+// machine then offers no way out of its own.
+inline void setLeaveGuarded(bool guarded) {
+    machineLeaveGuarded(guarded);
+}
 // Whether names and commands keep the case they are written in (not on DOS).
 inline bool namesKeepCase() {
     return machineNamesKeepCase();

@@ -106,6 +106,9 @@ bool waitForKeyOrMouse(MouseReport* mouse, i16 background, const WaitingView* vi
 }
 
 void selectionLoop() {
+    // Esc asks the menu password, or does nothing with -E: the machine's
+    // own ways out follow the same rule.
+    setLeaveGuarded(startup.escapeDisabled || menuPassword()[0] != 0);
     for (;;) {
         MouseReport mouse;
         bool fromMouse = waitForKeyOrMouse(&mouse, colours.background, nullptr);

@@ -310,6 +310,28 @@ TEST(TerminalScreen, ASmallTerminalShowsANoticeAndKeysDoNothingUntilItGrows) {
     EXPECT_FALSE(leaving.dir.exists("runit.bat"));
 }
 
+// q on a small window never passes by the menu's guard: with a menu
+// password, or with -E, it does nothing (and the notice offers no q); the
+// menu is there when the window grows.
+TEST(TerminalScreen, QOnASmallWindowNeverPassesByAMenuPassword) {
+    struct {
+        const char* what;
+        std::string menu;
+        const char* environment;
+    } cases[] = {{"a menu password", "T,,,,SECRET\r\nONE,First,,A\r\n", nullptr}, {"-E", SmallMenu, "CMENU=-E"}};
+    for (auto& c : cases) {
+        PtyChild child(c.menu, 20, 60, c.environment);
+        EXPECT_TRUE(child.readUntil("Make the window larger. Keys do")) << c.what << child.output;
+        EXPECT_EQ(child.output.find("press q to leave"), std::string::npos) << c.what;
+        child.send("q\x03");
+        winsize ws{25, 80, 0, 0};
+        ioctl(child.master, TIOCSWINSZ, &ws);
+        kill(child.pid, SIGWINCH);
+        EXPECT_TRUE(child.readUntil("ONE")) << c.what << ": still there\n" << child.output;
+        EXPECT_FALSE(child.dir.exists("runit.bat")) << c.what;
+    }
+}
+
 TEST(TerminalScreen, KeysTypedFasterThanReadAreAllDelivered) {
     PtyChild child(SmallMenu);
     ASSERT_TRUE(child.readUntil("First"));

@@ -342,6 +342,8 @@ bool machineNamesKeepCase() {
 
 void machineClockInterest(u16) {}
 
+void machineLeaveGuarded(bool) {}
+
 bool dosBreakChecking() {
     u16 ax = 0x3300, dx = 0;
     asm volatile("int $0x21" : "+a"(ax), "+d"(dx) : : "cc");

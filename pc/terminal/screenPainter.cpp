@@ -62,9 +62,11 @@ std::string paintScreen(const virtualpc::VirtualPc& pc, TerminalWriter& writer, 
             char size[96];
             std::snprintf(size, sizeof size, "This screen needs a terminal of at least 80 x 24; this one is %d x %d.",
                           cols, lines);
-            std::vector<std::string> notice = wrapped(
-                std::string(size) + " Make the window larger, or press q to leave. Other keys do nothing until then.",
-                cols);
+            std::vector<std::string> notice =
+                wrapped(std::string(size) + (pc.leaveGuarded() ? " Make the window larger. Keys do nothing until then."
+                                                               : " Make the window larger, or press q to leave. Other "
+                                                                 "keys do nothing until then."),
+                        cols);
             // In the terminal's own colours, whatever the menu uses.
             CellStyle plain;
             plain.foreground = plain.background = CellStyle::TerminalDefault;

@@ -138,8 +138,10 @@ private:
         // acts unseen: they are dropped, and q (or Ctrl+C) leaves.
         virtualpc::KeyStroke k;
         if (painting.tooSmall) {
+            // q leaves only where the program lets its user leave at will:
+            // it must not pass by a menu password or -E.
             while (decoder.next(k))
-                if (k.character == 'q' || k.character == 'Q' || k.character == 3) {
+                if ((k.character == 'q' || k.character == 'Q' || k.character == 3) && !pc.leaveGuarded()) {
                     leftWhileTooSmall = true;
                     throw virtualpc::ProgramStopped{};
                 }

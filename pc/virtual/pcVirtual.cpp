@@ -155,6 +155,9 @@ FarAddress keyboardGuardEntry(u8 vector, FarAddress chainTo) {
 void machineClockInterest(u16 seconds) {
     counted(Call::ClockInterest).setClockInterest(seconds);
 }
+void machineLeaveGuarded(bool guarded) {
+    counted(Call::LeaveGuarded).setLeaveGuarded(guarded);
+}
 u16 machineReplaceFile(const char* scratch, const char* name, const char* backup) {
     return counted(Call::ReplaceFile).machineReplaceFile(scratch, name, backup);
 }

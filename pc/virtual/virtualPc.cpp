@@ -179,7 +179,8 @@ const char* callName(Call call) {
                                   "int21/3300",
                                   "int21/3301",
                                   "clock interest",
-                                  "replace file"};
+                                  "replace file",
+                                  "leave guarded"};
     static_assert(sizeof names / sizeof names[0] == (size_t)Call::Count, "one name per call");
     return call < Call::Count ? names[(int)call] : "none";
 }

@@ -109,6 +109,7 @@ enum class Call {
     SetBreakChecking,
     ClockInterest,
     ReplaceFile,
+    LeaveGuarded,
     Count
 };
 const char* callName(Call call);
@@ -278,6 +279,10 @@ public:
     // never): a driver that waits need not wake it more often.
     void setClockInterest(u16 seconds) { clockInterest = seconds; }
     u16 clockInterestSeconds() const { return clockInterest; }
+    // Whether the program guards its way out (a password, or none at all):
+    // a driver's own way out is then not offered.
+    void setLeaveGuarded(bool guarded) { leaveIsGuarded = guarded; }
+    bool leaveGuarded() const { return leaveIsGuarded; }
     // With host paths, names and commands keep their case, as Linux needs.
     bool namesKeepCase() const { return hostPaths; }
     // A DOS name (as the program gives it, any case) that means this host
@@ -352,6 +357,7 @@ private:
     void countFileOperation();
     bool hostPaths = false;
     u16 clockInterest = 1;
+    bool leaveIsGuarded = false;
     bool confined = true;
     std::vector<std::pair<std::string, std::string>> mappedFiles;
     std::map<void*, size_t> allocations;
