@@ -242,14 +242,28 @@ int runCommand(const std::string& directory, const std::string& command) {
     return status;
 }
 
+// The pause: Enter returns to the menu. Ctrl+C, Ctrl+\ and Ctrl+Z there
+// are keys of the pause, not ways out of the menu; a stray end of input
+// (Ctrl+D) returns to the menu too.
 void waitForEnter() {
     int in = found.valid ? found.fd : STDIN_FILENO, out = found.valid ? found.fd : STDERR_FILENO;
+    const int keySignals[] = {SIGINT, SIGQUIT, SIGTSTP};
+    struct sigaction ignore {
+    }, before[3];
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    for (int i = 0; i < 3; i++) sigaction(keySignals[i], &ignore, &before[i]);
     const char prompt[] = "Press Enter to return to the menu";
     ssize_t ignored = write(out, prompt, sizeof prompt - 1);
     char c = 0;
-    while (read(in, &c, 1) == 1 && c != '\n' && c != '\r') {}
+    for (;;) {
+        ssize_t n = read(in, &c, 1);
+        if (n < 0 && errno == EINTR) continue;
+        if (n != 1 || c == '\n' || c == '\r') break;
+    }
     ignored = write(out, "\n", 1);
     (void)ignored;
+    for (int i = 0; i < 3; i++) sigaction(keySignals[i], &before[i], nullptr);
 }
 
 // How an item ended, where it did not succeed: "[exit 3]", "[killed by

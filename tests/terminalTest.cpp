@@ -876,6 +876,23 @@ TEST(LinuxMenu, UnderGnuScreenAnItemStartsOnACleanScreen) {
     testing_support::commandOutput(screen + "-X quit");
 }
 
+// At the pause Ctrl+C and Ctrl+\ are no ways out of the menu: Enter then
+// returns to it.
+TEST(LinuxMenu, CtrlCAtThePauseDoesNotEndTheMenu) {
+    if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+    TmuxWindow window(80, 25, "", MENU_TERMINAL_PATH, {{"MENU.DAT", "LINUX,,,\r\nWAIT,Pauses,,echo paused(P)\r\n"}});
+    window.waitFor("Pauses");
+    window.keys("Enter");
+    window.waitFor("Press Enter to return to the menu");
+    window.keys("C-c");
+    window.keys("C-\\\\");
+    window.keys("Enter");
+    EXPECT_NE(window.waitFor("Pauses").find("LINUX"), std::string::npos) << window.screen();
+    EXPECT_EQ(window.screen().find("EXITCODE="), std::string::npos) << window.screen();
+    window.keys("Escape");
+    EXPECT_NE(window.waitFor("EXITCODE=").find("EXITCODE=0"), std::string::npos) << window.screen();
+}
+
 // Keys typed while an item runs are not the menu's: an impatient Enter does
 // not run the next item.
 TEST(LinuxMenu, KeysTypedWhileAnItemRunsAreDropped) {
