@@ -96,20 +96,20 @@ TEST(TerminalReplay, TheWriterKeepsToItsByteBudget) {
     };
     // clang-format off
     const Budget budgets[] = {
-        {"xterm-256color", "Down",       false, "key Down\n",   1024, 59},
-        {"xterm-256color", "Up",         false, "key Up\n",     1024, 51},
-        {"xterm-256color", "Tab",        false, "key Tab\n",    1024, 45},
-        {"xterm-256color", "End",        false, "key End\n",    1024, 51},
-        {"xterm-256color", "a letter",   false, "key d\n",      1024, 45},
-        {"xterm-256color", "a tick",     false, "wait 1\n",     1024, 13},
-        {"xterm-256color", "PgDn",       true,  "key PgDn\n",   1185, 225},
-        {"linux",          "Down",       false, "key Down\n",   1030, 63},
-        {"linux",          "Up",         false, "key Up\n",     1030, 55},
-        {"linux",          "Tab",        false, "key Tab\n",    1030, 49},
-        {"linux",          "End",        false, "key End\n",    1030, 55},
-        {"linux",          "a letter",   false, "key d\n",      1030, 49},
-        {"linux",          "a tick",     false, "wait 1\n",     1030, 20},
-        {"linux",          "PgDn",       true,  "key PgDn\n",   1191, 213},
+        {"xterm-256color", "Down",      false,  "key Down\n",   1024, 54},
+        {"xterm-256color", "Up",        false,  "key Up\n",     1024, 50},
+        {"xterm-256color", "Tab",       false,  "key Tab\n",    1024, 40},
+        {"xterm-256color", "End",       false,  "key End\n",    1024, 50},
+        {"xterm-256color", "a letter",  false,  "key d\n",      1024, 41},
+        {"xterm-256color", "a tick",    false,  "wait 1\n",     1024, 13},
+        {"xterm-256color", "PgDn",      true,   "key PgDn\n",   1185, 221},
+        {"linux",          "Down",      false,  "key Down\n",   1030, 58},
+        {"linux",          "Up",        false,  "key Up\n",     1030, 54},
+        {"linux",          "Tab",       false,  "key Tab\n",    1030, 44},
+        {"linux",          "End",       false,  "key End\n",    1030, 54},
+        {"linux",          "a letter",  false,  "key d\n",      1030, 45},
+        {"linux",          "a tick",    false,  "wait 1\n",     1030, 20},
+        {"linux",          "PgDn",      true,   "key PgDn\n",   1191, 213},
     };
     // clang-format on
     for (const Budget& b : budgets) {

@@ -7,6 +7,11 @@ namespace terminalpc {
 
 namespace {
 
+// In a small group (what a key changes) the writer weighs as many of the
+// next runs against each other by the cost of the move to them. In a large
+// one (a whole screen) the first run left in reading order does better.
+enum { RunsLookedAhead = 16, SmallGroupCells = 40 };
+
 bool isBlank(unsigned char glyph) {
     return glyph == ' ' || glyph == 0 || glyph == 0xFF;
 }
@@ -465,6 +470,15 @@ void TerminalWriter::drawGroups(std::vector<std::vector<size_t>>& groups, std::s
                 };
                 consider(cursorRow + 1, cursorColumn - 1);
                 for (int c = cursorColumn + 8; c >= cursorColumn; c--) consider(cursorRow, c);
+                // In a small group, the starts of its next runs in reading
+                // order too: the cheapest move from where the cursor stands.
+                int runs = group.size() > SmallGroupCells ? RunsLookedAhead : 0;
+                for (size_t k = first; k < group.size() && runs < RunsLookedAhead; k++) {
+                    size_t i = group[k];
+                    if (!pending[i] || (i % (size_t)width != 0 && pending[i - 1])) continue;
+                    runs++;
+                    consider((int)(i / (size_t)width), (int)(i % (size_t)width));
+                }
             }
             drawRunAt(target, pending, out);
         }
