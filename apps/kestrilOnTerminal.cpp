@@ -24,14 +24,13 @@ static const char Usage[] =
     "Exit: 0 saved or left by choice, 1 refused or not saved, 2 no terminal,\n"
     "130 Ctrl+C. Manual: man KESTRIL.\n";
 
-// The menu file the words name, as a host path (the builder's rule: the
-// last word that is not an option).
+// The menu file the words name (the builder's rule: the last word that is
+// not an option).
 static std::string menuFileNamed(const std::vector<std::string>& args) {
     std::string name = "MENU.DAT";
     for (size_t i = 1; i < args.size(); i++) {
         const std::string& word = args[i];
-        if (word[0] == '-' || word == "/E" || word == "/e") continue;
-        name = word.compare(0, 2, "C:") == 0 ? word.substr(2) : word;
+        if (word[0] != '-' && word != "/E" && word != "/e") name = word;
     }
     return name;
 }
@@ -42,8 +41,7 @@ static std::string menuFileNamed(const std::vector<std::string>& args) {
 static int lockMenuDirectory(const std::string& menuFile) {
     char resolved[PATH_MAX];
     std::string file = ::realpath(menuFile.c_str(), resolved) ? std::string(resolved) : menuFile;
-    size_t slash = file.rfind('/');
-    std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
+    std::string directory = linuxapp::directoryOf(file);
     if (::realpath(directory.c_str(), resolved)) directory = resolved;
     int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return 0;   // the builder itself says what is wrong with it

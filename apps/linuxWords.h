@@ -10,6 +10,12 @@
 
 namespace linuxapp {
 
+// The directory part of a host path: "." for a bare name, "/" at the root.
+inline std::string directoryOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
 // Where the Linux sample menu is: beside the program as installed
 // (PREFIX/bin/menu and PREFIX/share/menushell/linux, wherever PREFIX is),
 // else where the build was configured to install it, else the source
@@ -20,7 +26,7 @@ inline std::string dataDirectory() {
     ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
     if (n > 0) {
         exe[n] = 0;
-        std::string beside = std::string(exe).substr(0, std::string(exe).rfind('/')) + "/../share/menushell/linux";
+        std::string beside = directoryOf(exe) + "/../share/menushell/linux";
         if (stat((beside + "/MENU.DAT").c_str(), &st) == 0 && realpath(beside.c_str(), resolved)) return resolved;
     }
     if (stat(MENU_DATA_DIR "/MENU.DAT", &st) == 0) return MENU_DATA_DIR;
@@ -36,6 +42,12 @@ inline std::string asProgramWord(const std::string& word) {
     bool path =
         !word.empty() && word[0] == '/' && (stat(word.c_str(), &st) == 0 || word.find('/', 1) != std::string::npos);
     return path ? "C:" + word : word;
+}
+
+// A program word as the host path it names: the drive asProgramWord gave it
+// taken off again.
+inline std::string hostPathOf(const std::string& word) {
+    return word.compare(0, 2, "C:") == 0 ? word.substr(2) : word;
 }
 
 inline bool isHelpWord(const std::string& w) {

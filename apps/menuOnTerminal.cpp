@@ -338,9 +338,8 @@ bool foundAsTheMachineFindsIt(const std::string& path) {
     struct stat st;
     if (stat(path.c_str(), &st) == 0) return true;
     size_t slash = path.rfind('/');
-    std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
     std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
-    DIR* dir = opendir(directory.c_str());
+    DIR* dir = opendir(linuxapp::directoryOf(path).c_str());
     if (!dir) return false;
     bool found = false;
     while (dirent* e = readdir(dir))
@@ -370,7 +369,7 @@ std::string menuFileNamed(const std::vector<std::string>& args) {
     std::string name;
     for (auto& w : all)
         if (!w.empty() && w[0] != '-' && w[0] != '/') name = w;
-    return name.compare(0, 2, "C:") == 0 ? name.substr(2) : name;
+    return linuxapp::hostPathOf(name);
 }
 
 // A menu file that will not open is said as a Linux program says it, with
@@ -381,7 +380,7 @@ bool menuFileOpens(const std::vector<std::string>& args) {
     for (size_t i = 1; i < args.size(); i++)
         if (const std::string& word = args[i]; word.size() > MaxFileName) {
             std::fprintf(stderr, "menu: cannot open %s: the path is longer than the %d characters menu holds\n",
-                         printable(word.compare(0, 2, "C:") == 0 ? word.substr(2) : word).c_str(), (int)MaxFileName);
+                         printable(linuxapp::hostPathOf(word)).c_str(), (int)MaxFileName);
             return false;
         }
     std::string name = menuFileNamed(args);
