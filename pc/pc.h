@@ -103,6 +103,16 @@ void machineClockInterest(u16 seconds);
 // terminal's q while its window is too small to show the program) offers it
 // only when the program's is not guarded.
 void machineLeaveGuarded(bool guarded);
+// ---- Passwords the machine keeps ---------------------------------------------
+// For a password FIELD of the program's file, where the machine checks it
+// itself (a restricted Linux login: hashes it keeps, a delay after a wrong
+// word, a record of it): with TYPED null, how many characters may be typed
+// for it; else 1 when TYPED is right, 0 when not. -1 where the machine
+// leaves the field to the program (DOS, and every machine that keeps none).
+i16 machineCheckPassword(const char* field, const char* typed);
+// Whether the user may leave the program at all: a restricted login may
+// allow it only through the program's own password.
+bool machineLeavingAllowed();
 // ---- Replacing a file in one step ---------------------------------------------
 // Where the machine's files can do it (a Linux host): the complete file
 // SCRATCH takes NAME's place in one step, so that a whole file has the name

@@ -91,6 +91,16 @@ inline void setClockInterest(u16 seconds) {
 inline void setLeaveGuarded(bool guarded) {
     machineLeaveGuarded(guarded);
 }
+// A password field the machine checks itself: with TYPED null the
+// characters that may be typed for it, else 1 right, 0 wrong; -1 where the
+// program compares the field as it is.
+inline i16 checkKeptPassword(const char* field, const char* typed) {
+    return machineCheckPassword(field, typed);
+}
+// Whether the user may leave at all (else only through the menu password).
+inline bool leavingAllowed() {
+    return machineLeavingAllowed();
+}
 // Whether names and commands keep the case they are written in (not on DOS).
 inline bool namesKeepCase() {
     return machineNamesKeepCase();

@@ -171,6 +171,8 @@ void launchSelection(const Selection& selection) {
         if (!askPassword(password, colours.item, colours.background)) return;
     } else if ((textEqual(command, DosCommand) || command[0] == 0) && menuLock[0] != 0) {
         if (!askPassword(menuLock, colours.item, colours.background)) return;
+    } else if ((textEqual(command, DosCommand) || command[0] == 0) && !leavingAllowed()) {
+        return;   // no leaving without a password where the machine allows none
     }
     if (textEqual(command, SwapCommand)) {
         // Without a submenu to go to (no header line, or nothing after it)

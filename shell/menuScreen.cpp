@@ -98,7 +98,7 @@ const char* viewTitle() {
 }   // namespace
 
 static const char* currentNotice() {
-    return startup.escapeDisabled ? "Enter Runs The Item" : "Enter Runs  Esc Leaves";
+    return escapeDoesNothing() ? "Enter Runs The Item" : "Enter Runs  Esc Leaves";
 }
 
 bool viewHasItems() {

@@ -1,11 +1,14 @@
 // The password prompt with its masked input line.
 #include "shell/shell.h"
+#include "screen/dosServices.h"
 #include "screen/keyboard.h"
 #include "screen/mouse.h"
 #include "screen/text.h"
 #include "screen/video.h"
 
-enum { PromptRow = 12, PromptColumn = 32, MaxTypedPassword = 8 };
+// A password the machine keeps may be longer than one of the menu file:
+// as many characters as the machine allows, up to what fits on the row.
+enum { PromptRow = 12, PromptColumn = 32, MaxTypedPassword = 8, MaxTypedKeptPassword = 32 };
 
 static i16 promptColour;
 
@@ -79,11 +82,14 @@ i16 askPassword(const char* stored, i16 colour, i16 background) {
     promptColour = colour;
     clearPromptWindow();
     putTextAt("Password?", PromptRow, PromptColumn, colour, background);
-    char typed[MaxTypedPassword + 1];
-    inputLine(typed, MaxTypedPassword, 7, background);
+    i16 kept = checkKeptPassword(stored, nullptr);
+    if (kept > MaxTypedKeptPassword) kept = MaxTypedKeptPassword;
+    char typed[MaxTypedKeptPassword + 1];
+    inputLine(typed, kept >= 0 ? kept : (i16)MaxTypedPassword, 7, background);
     clearPromptWindow();
     // A prompt that ends on a blanked screen leaves the whole menu drawn.
     if (screenBlanked()) restoreScreen();
+    if (kept >= 0) return checkKeptPassword(stored, typed) == 1 ? 1 : 0;
     upcaseInPlace(typed);
     u16 i = 0;
     for (; typed[i] != 0; i++)

@@ -105,10 +105,15 @@ bool waitForKeyOrMouse(MouseReport* mouse, i16 background, const WaitingView* vi
     return false;
 }
 
+bool escapeDoesNothing() {
+    return startup.escapeDisabled || (menuPassword()[0] == 0 && !leavingAllowed());
+}
+
 void selectionLoop() {
-    // Esc asks the menu password, or does nothing with -E: the machine's
-    // own ways out follow the same rule.
-    setLeaveGuarded(startup.escapeDisabled || menuPassword()[0] != 0);
+    // Esc asks the menu password, or does nothing: the machine's own ways
+    // out follow the same rule.
+    bool escapeIgnored = escapeDoesNothing();
+    setLeaveGuarded(escapeIgnored || menuPassword()[0] != 0);
     for (;;) {
         MouseReport mouse;
         bool fromMouse = waitForKeyOrMouse(&mouse, colours.background, nullptr);
@@ -122,7 +127,7 @@ void selectionLoop() {
             key = keyOfMouse(mouse, &target);
             if (key == 0 && target == 0) continue;
         }
-        if (key == KeyEsc && startup.escapeDisabled) continue;
+        if (key == KeyEsc && escapeIgnored) continue;
         bool hasItems = viewHasItems();
         if (key == KeyEnter) {
             if (!hasItems) continue;

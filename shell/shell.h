@@ -167,6 +167,9 @@ bool waitForKeyOrMouse(MouseReport* mouse, i16 background, const WaitingView* vi
 // mouse ended the wait), and the activity noted.
 u16 takeKeyOrMouse(bool fromMouse);
 void selectionLoop();
+// Whether Esc does nothing: with -E, or where the machine allows no leaving
+// and the menu has no password to leave by.
+bool escapeDoesNothing();
 i16 findByFirstLetter(u16 key);
 // The item a movement key makes current, or -1 when the key is not one.
 i16 movedItem(u16 key, i16 current, i16 count, i16 columns);

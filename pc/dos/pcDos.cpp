@@ -340,6 +340,14 @@ bool machineNamesKeepCase() {
     return false;
 }
 
+i16 machineCheckPassword(const char*, const char*) {
+    return -1;
+}
+
+bool machineLeavingAllowed() {
+    return true;
+}
+
 void machineClockInterest(u16) {}
 
 void machineLeaveGuarded(bool) {}

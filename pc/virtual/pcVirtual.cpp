@@ -161,6 +161,12 @@ void machineLeaveGuarded(bool guarded) {
 u16 machineReplaceFile(const char* scratch, const char* name, const char* backup) {
     return counted(Call::ReplaceFile).machineReplaceFile(scratch, name, backup);
 }
+i16 machineCheckPassword(const char* field, const char* typed) {
+    return virtualpc::activeMachine().machineCheckPassword(field, typed);
+}
+bool machineLeavingAllowed() {
+    return virtualpc::activeMachine().leavingAllowed();
+}
 bool machineNamesKeepCase() {
     return virtualpc::activeMachine().namesKeepCase();
 }

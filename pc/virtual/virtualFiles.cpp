@@ -277,7 +277,11 @@ i16 VirtualPc::dosOpen(const char* name, u8 access) {
     if (attributes & (DosAttributeDirectory | DosAttributeSystem)) return -DosErrorAccessDenied;
     if ((attributes & DosAttributeReadOnly) && access != DosOpenRead) return -DosErrorAccessDenied;
     int flags = access == DosOpenRead ? O_RDONLY : access == DosOpenWrite ? O_WRONLY : O_RDWR;
-    int fd = ::open(path.c_str(), flags | O_NONBLOCK);
+    // Restricted: the one file it may change, else only what the session
+    // opens for reading by its own rule.
+    bool byRestriction = restrictions && !mayChange(path);
+    if (byRestriction && access != DosOpenRead) return -DosErrorAccessDenied;
+    int fd = byRestriction ? restrictions->openForReading(path) : ::open(path.c_str(), flags | O_NONBLOCK);
     if (fd < 0) return -DosErrorAccessDenied;
     int handle = freeHandle();
     openFiles[handle] = fd;
@@ -289,6 +293,7 @@ i16 VirtualPc::dosCreate(const char* name) {
     u16 error = 0;
     std::string path = hostPathOf(name, true, &error);
     if (path.empty()) return (i16)-error;
+    if (!mayChange(path)) return -DosErrorAccessDenied;
     u8 attributes = 0;
     if (dosAttributesOf(path, &attributes) == 0 &&
         (attributes & (DosAttributeDirectory | DosAttributeSystem | DosAttributeReadOnly)))
@@ -349,6 +354,7 @@ u16 VirtualPc::dosDelete(const char* name) {
     u16 error = 0;
     std::string path = hostPathOf(name, false, &error);
     if (path.empty()) return error;
+    if (!mayChange(path)) return DosErrorAccessDenied;
     u8 attributes = 0;
     if (u16 e = dosAttributesOf(path, &attributes)) return e;
     if (attributes & (DosAttributeDirectory | DosAttributeReadOnly)) return DosErrorAccessDenied;
@@ -363,7 +369,13 @@ u16 VirtualPc::dosRename(const char* from, const char* to) {
     if (!hostPathOf(to, false).empty()) return DosErrorAccessDenied;   // the new name exists
     std::string target = hostPathOf(to, true, &error);
     if (target.empty()) return error;
+    if (!mayChange(source) || !mayChange(target)) return DosErrorAccessDenied;
     return ::rename(source.c_str(), target.c_str()) == 0 ? 0 : DosErrorAccessDenied;
+}
+
+i16 VirtualPc::machineCheckPassword(const char* field, const char* typed) const {
+    if (!restrictions || !restrictions->checkPassword) return -1;
+    return restrictions->checkPassword(field, typed);
 }
 
 }   // namespace virtualpc

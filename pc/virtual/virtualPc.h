@@ -11,6 +11,7 @@
 
 #include <cctype>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -129,6 +130,20 @@ struct ProgramExit {
     int code;
 };
 struct ProgramStopped {};
+
+// What a restricted session lets the program reach (a login whose user is
+// to get the program's items and nothing else): the files it may read,
+// opened by the session's own rule; the one file it may write; the
+// passwords the session keeps; whether its user may leave at all.
+struct HostRestrictions {
+    std::function<int(const std::string& hostPath)> openForReading;   // a descriptor, or -1
+    std::string writableFile;
+    // As machineCheckPassword: with TYPED null the characters that may be
+    // typed for FIELD, else 1 right, 0 wrong; -1 for a field it leaves to
+    // the program.
+    std::function<i16(const char* field, const char* typed)> checkPassword;
+    bool leavingAllowed = true;
+};
 
 struct Clock {
     int32_t days = 0;           // since 1 January 1980
@@ -283,6 +298,10 @@ public:
     // a driver's own way out is then not offered.
     void setLeaveGuarded(bool guarded) { leaveIsGuarded = guarded; }
     bool leaveGuarded() const { return leaveIsGuarded; }
+    // The session's restrictions, for as long as the machine runs; none by default.
+    void restrictTo(const HostRestrictions* r) { restrictions = r; }
+    i16 machineCheckPassword(const char* field, const char* typed) const;
+    bool leavingAllowed() const { return !restrictions || restrictions->leavingAllowed; }
     // With host paths, names and commands keep their case, as Linux needs.
     bool namesKeepCase() const { return hostPaths; }
     // A DOS name (as the program gives it, any case) that means this host
@@ -356,6 +375,10 @@ private:
     std::string hostFileSystemPathOf(const std::string& name, bool forCreate, u16* error) const;
     void countFileOperation();
     bool hostPaths = false;
+    const HostRestrictions* restrictions = nullptr;
+    bool mayChange(const std::string& hostPath) const {
+        return !restrictions || hostPath == restrictions->writableFile;
+    }
     u16 clockInterest = 1;
     bool leaveIsGuarded = false;
     bool confined = true;
