@@ -8,6 +8,7 @@
 #include "pc/terminal/terminalSession.h"
 
 #include <cerrno>
+#include <chrono>
 #include <deque>
 #include <langinfo.h>
 #include <string>
@@ -112,8 +113,20 @@ private:
 
 public:
     bool leftWhileTooSmall = false;
+    bool idleTooLong = false;
+    bool terminalLost = false;
+    double idleLimitSeconds = 0;
 
 private:
+    // Milliseconds until the idle limit (0 when reached), -1 without one.
+    int idleMillisecondsLeft() const {
+        if (idleLimitSeconds <= 0) return -1;
+        double left =
+            idleLimitSeconds - std::chrono::duration<double>(std::chrono::steady_clock::now() - lastKey).count();
+        return left <= 0 ? 0 : (int)(left * 1000) + 1;
+    }
+    std::chrono::steady_clock::time_point lastKey = std::chrono::steady_clock::now();
+
     void readKeys(VirtualPc& pc) {
         // Wait a little for a key instead of spinning; an Esc waits for what
         // may follow it only briefly.
@@ -123,14 +136,25 @@ private:
         int wait = pending                    ? 0
                    : decoder.waitingForMore() ? 25
                                               : millisecondsToWait(locksReadable, pc.clockInterestSeconds());
+        int idleLeft = idleMillisecondsLeft();
+        if (idleLeft >= 0 && (wait < 0 || wait > idleLeft)) wait = idleLeft;
         int got = poll(&p, 1, wait);
         if (got > 0) {
             unsigned char bytes[64];
             ssize_t n = read(terminalIn, bytes, sizeof bytes);
-            if (n == 0) throw virtualpc::ProgramStopped{};   // the terminal went away
+            // The terminal went away (an end of input, or a hangup's error).
+            if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
+                terminalLost = true;
+                throw virtualpc::ProgramStopped{};
+            }
+            if (n > 0) lastKey = std::chrono::steady_clock::now();
             for (ssize_t i = 0; i < n; i++) decoder.feed(bytes[i]);
         } else if (got == 0 && decoder.waitingForMore()) {
             decoder.timeout();
+        }
+        if (idleMillisecondsLeft() == 0) {
+            idleTooLong = true;
+            throw virtualpc::ProgramStopped{};
         }
         // Keys typed (or pasted) faster than the program reads them wait
         // here, not in the BIOS buffer, which holds only fifteen. While the
@@ -220,10 +244,15 @@ private:
 // the session's mapped files, CMENU, the host's clock.
 void setUpMachine(VirtualPc& pc, const TerminalSession& session, bool colour) {
     char cwd[4096];
-    pc.setHostDirectory(getcwd(cwd, sizeof cwd) ? cwd : ".");
+    if (!session.hostDirectory.empty())
+        pc.setHostDirectory(session.hostDirectory);
+    else
+        pc.setHostDirectory(getcwd(cwd, sizeof cwd) ? cwd : ".");
     pc.openHostPaths();
     for (auto& m : session.mappedFiles) pc.mapFile(m.first, m.second);
-    if (const char* cmenu = std::getenv("CMENU")) pc.setEnvironment("CMENU", cmenu);
+    pc.restrictTo(session.restrictions);
+    const char* cmenu = std::getenv("CMENU");
+    if (cmenu && !session.restrictions) pc.setEnvironment("CMENU", cmenu);
     pc.powerOn(colour ? VideoModeColourText : VideoModeMonochrome);
     setClockFromHost(pc);
 }
@@ -295,6 +324,7 @@ int runOnTerminal(VirtualPc::ProgramEntry entry, const std::vector<std::string>&
     VirtualPc pc;
     setUpMachine(pc, session, colour);
     TerminalDriver driver(caps, colour, utf8);
+    driver.idleLimitSeconds = session.idleLimitSeconds;
     pc.setDriver(&driver);
     if (session.withMouse) takeStep(MouseReportsOn, MouseReportsOff);
     VirtualPc::RunResult result = pc.run(entry, args);
@@ -303,6 +333,8 @@ int runOnTerminal(VirtualPc::ProgramEntry entry, const std::vector<std::string>&
     outcome->exitCode = result.exitCode;
     outcome->endedByBreak = pc.endedByBreak;
     outcome->leftWhileTooSmall = driver.leftWhileTooSmall;
+    outcome->idleTooLong = driver.idleTooLong;
+    outcome->terminalLost = driver.terminalLost;
     if (driver.leftWhileTooSmall) {
         // Nothing of the 80-column screen, which would not fit.
         dprintf(terminalOut, "%s: left while the terminal was too small; nothing ran\n", program);

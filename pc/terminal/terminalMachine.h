@@ -18,6 +18,13 @@ struct TerminalSession {
     std::vector<std::pair<std::string, std::string>> mappedFiles;
     // The name in the lines the machine prints; the program's file name when empty.
     std::string name;
+    // A restricted session: what the program may reach (nothing of the
+    // environment, not even CMENU, reaches it then). None by default.
+    const virtualpc::HostRestrictions* restrictions = nullptr;
+    // The directory of drive C:; the current directory when empty.
+    std::string hostDirectory;
+    // Without a key for this long the program is stopped (0: never).
+    double idleLimitSeconds = 0;
 };
 
 struct TerminalOutcome {
@@ -25,6 +32,8 @@ struct TerminalOutcome {
     int exitCode = -1;
     bool endedByBreak = false;
     bool leftWhileTooSmall = false;
+    bool idleTooLong = false;    // stopped after idleLimitSeconds without a key
+    bool terminalLost = false;   // the terminal hung up or went away
 };
 
 // Runs a program on the terminal (standard input and output, or /dev/tty
