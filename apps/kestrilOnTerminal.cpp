@@ -53,6 +53,11 @@ static int lockMenuDirectory(const std::string& menuFile) {
 }
 
 int main(int argc, char** argv) {
+    // A restricted session's user changes no menu, not even one of their own.
+    if (std::getenv(linuxapp::RestrictedSessionMark)) {
+        std::fprintf(stderr, "KESTRIL: not offered in a restricted session\n");
+        return 1;
+    }
     std::vector<std::string> args = {"KESTRIL"};
     for (int i = 1; i < argc; i++) {
         if (linuxapp::isHelpWord(argv[i])) {

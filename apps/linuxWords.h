@@ -50,6 +50,10 @@ inline std::string hostPathOf(const std::string& word) {
     return word.compare(0, 2, "C:") == 0 ? word.substr(2) : word;
 }
 
+// Set in the environment of every item of a restricted session: a menu or
+// KESTRIL started from one knows it runs inside such a session.
+inline constexpr char RestrictedSessionMark[] = "MENU_RESTRICTED";
+
 inline bool isHelpWord(const std::string& w) {
     return w == "--help" || w == "-h" || w == "-?" || w == "/?";
 }

@@ -2,6 +2,7 @@
 // and COMMAND.COM do on DOS: after a hand-off the item's command runs with
 // /bin/sh in its directory, and the menu comes back.
 #include "apps/linuxWords.h"
+#include "apps/restrictedMode.h"
 #include "pc/terminal/terminalMachine.h"
 #include "pc/terminal/terminalWriter.h"
 #include "pc/virtual/hostFile.h"
@@ -13,9 +14,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <climits>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -33,6 +36,10 @@ const char Usage[] =
     "              0 chosen, 1 Esc or EXIT, 2 an error; the menu is drawn on the\n"
     "              terminal, so  choice=$(menu --print)  works\n"
     "  --hand-off  write runit.bat in the current directory, as on DOS, and end\n"
+    "  --restricted  the restricted session of /etc/menushell/restricted.conf\n"
+    "              (also a login shell's where that file exists): see\n"
+    "              man menu-restricted\n"
+    "  --hash-password  print the hash of a password typed twice\n"
     "Options (also from CMENU): -B -C colours, -S no seconds, -In blank after n\n"
     "idle minutes, -E Esc does nothing, -R no notice, -N no mouse, -V version,\n"
     "-Mtn -Frn -Lan -Ren -Den -Tin -Lon -Bkn colours (0-15).\n"
@@ -146,6 +153,10 @@ char scratchDirectory[PATH_MAX];
 char handOffFile[PATH_MAX];
 volatile sig_atomic_t itemGroup = 0;
 volatile sig_atomic_t endingSignal = 0;
+// A restricted session: a hangup while the menu shows is met by the
+// terminal's end of input, and what the items left is ended with the menu.
+bool restrictedSession = false;
+volatile sig_atomic_t hungUp = 0;
 const int EndingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE};
 
 void removeScratch() {
@@ -163,7 +174,12 @@ void onEndingSignal(int sig) {
         kill(-(pid_t)itemGroup, sig);
         return;
     }
+    if (restrictedSession && sig == SIGHUP) {
+        hungUp = 1;
+        return;
+    }
     removeScratch();
+    if (restrictedSession) restricted::endDescendants();
     signal(sig, SIG_DFL);
     raise(sig);
 }
@@ -192,10 +208,18 @@ void giveTerminalTo(pid_t group) {
 [[noreturn]] void endWithItem(pid_t child) {
     int sig = endingSignal;
     int status;
-    for (int i = 0; i < 100 && waitpid(child, &status, WNOHANG) == 0; i++) usleep(20000);
+    // Restricted: SIGTERM after half the grace, and all the items left ended.
+    for (int i = 0; i < (restrictedSession ? 50 : 100) && waitpid(child, &status, WNOHANG) == 0; i++) {
+        if (restrictedSession && i == 25) kill(-child, SIGTERM);
+        usleep(20000);
+    }
     kill(-child, SIGKILL);
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
     itemGroup = 0;
+    if (restrictedSession) {
+        restricted::endDescendants();
+        restricted::audit(sig == SIGHUP ? "hangup while an item ran" : "ended by signal " + std::to_string(sig));
+    }
     giveTerminalTo(getpgrp());
     restoreFoundTerminal();
     removeScratch();
@@ -423,12 +447,26 @@ void carryOut(const HandOff& h) {
         waitForEnter();
         return;
     }
-    std::string ending = endingOf(runCommand(directory, h.command));
+    if (restrictedSession) restricted::audit("run \"" + h.command + "\" in " + (directory.empty() ? "~" : directory));
+    time_t started = time(nullptr);
+    int status = runCommand(directory, h.command);
+    std::string ending = endingOf(status);
+    if (restrictedSession)
+        restricted::audit("end \"" + h.command + "\": " + (ending.empty() ? "[exit 0]" : ending) + " after " +
+                          std::to_string((long)(time(nullptr) - started)) + " s");
     if (!ending.empty()) std::fprintf(stderr, "%s\n", ending.c_str());
     if (h.pause || !ending.empty()) {
         dropTypedAhead();
         waitForEnter();
     }
+}
+
+// Why a restricted session's menu ended, for the record.
+std::string whyEnded(int code, const terminalpc::TerminalOutcome& outcome) {
+    if (outcome.idleTooLong) return "idle logout";
+    if (outcome.terminalLost || hungUp) return "hangup";
+    if (code == 0 && outcome.ended) return "left the menu";
+    return "the menu ended with status " + std::to_string(code);
 }
 
 // The menu again and again until it is left: what MENU.BAT does. In print
@@ -443,7 +481,10 @@ int runMenuCycle(const MenuWords& words, terminalpc::TerminalSession& session, c
         int code = terminalpc::runOnTerminal(menuMain, args, session, &outcome);
         std::string bytes = virtualpc::hostFileBytes(handOffPath);
         bool handedOver = code == 0 && outcome.ended && !bytes.empty();
-        if (code != 0 || !handedOver) return words.mode == Mode::Print ? (code == 0 ? 1 : 2) : code;
+        if (code != 0 || !handedOver) {
+            if (restrictedSession) restricted::audit(whyEnded(code, outcome));
+            return words.mode == Mode::Print ? (code == 0 ? 1 : 2) : code;
+        }
         HandOff h;
         if (!readHandOff(bytes, &h)) {
             std::fprintf(stderr, "menu: the hand-off is not one the shell writes; nothing ran\n");
@@ -492,7 +533,191 @@ bool makeScratchDirectory() {
     return true;
 }
 
+// ---- The restricted session ------------------------------------------------
+
+// Whether this run is a restricted session: asked for with --restricted
+// (an ssh ForceCommand), started from an item of one, or a login shell
+// (argv[0] from "-", or sshd's "-c WORDS") where the system file exists.
+bool restrictedSessionWanted(int argc, char** argv) {
+    if (std::getenv(linuxapp::RestrictedSessionMark)) return true;
+    bool login = argv[0][0] == '-' || (argc >= 2 && std::strcmp(argv[1], "-c") == 0);
+    struct stat st;
+    if (login) return lstat(restricted::SystemFile, &st) == 0;
+    for (int i = 1; i < argc; i++)
+        if (std::strcmp(argv[i], "--restricted") == 0) return true;
+    return false;
+}
+
+// A refusal: said on the terminal, recorded, and the end.
+int refuseSession(const std::string& why) {
+    std::fprintf(stderr, "menu: restricted: %s\n", printable(why).c_str());
+    restricted::audit("refused: " + why);
+    return 1;
+}
+
+// What the session's limits need while the menu runs.
+struct RestrictedRun {
+    restricted::Settings settings;
+    std::string menuDirectory;
+    virtualpc::HostRestrictions limits;
+};
+RestrictedRun run;
+
+// A menu file the program opens: only beside the main menu, only one the
+// mode trusts, and only one whose passwords it allows; -1 with *why.
+int openMenuTrusted(const std::string& path, std::string* whyNot) {
+    std::string& why = *whyNot;
+    int fd = -1;
+    if (linuxapp::directoryOf(path) != run.menuDirectory)
+        why = path + " is not beside " + run.settings.menu;
+    else
+        fd = restricted::openTrusted(path, &why);
+    if (fd >= 0) {
+        std::string bytes;
+        char buffer[4096];
+        for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) bytes.append(buffer, (size_t)n);
+        int line = restricted::firstRefusedPassword(bytes, run.settings, &why);
+        if (line == 0 && lseek(fd, 0, SEEK_SET) == 0) return fd;
+        if (line > 0) why = path + " line " + std::to_string(line) + ": " + why;
+        close(fd);
+    }
+    return -1;
+}
+
+// The same for the program's opens, where a refusal is recorded.
+int openMenuForProgram(const std::string& path) {
+    std::string why;
+    int fd = openMenuTrusted(path, &why);
+    if (fd < 0) restricted::audit("refused: " + why);
+    return fd;
+}
+
+// The passwords of a restricted menu: @NAME from the system file's hashes,
+// a plain one (where allowed) as the shell compares it; a wrong word is
+// recorded and costs a second.
+i16 checkRestrictedPassword(const char* field, const char* typed) {
+    enum { KeptLength = 32, PlainLength = 8 };
+    bool named = field[0] == '@';
+    if (!typed) return named ? KeptLength : PlainLength;
+    bool right = false;
+    if (named) {
+        for (auto& p : run.settings.passwords)
+            if (p.first == field + 1) right = restricted::wordMatchesHash(typed, p.second);
+    } else {
+        right = strcasecmp(field, typed) == 0;
+    }
+    if (!right) {
+        restricted::audit(std::string("wrong password for ") + (named ? field : "a plain password"));
+        sleep(1);
+    }
+    return right ? 1 : 0;
+}
+
+// The environment of the session itself: the items' one, built from
+// nothing; the menu's own run (terminfo, the locale) uses it as well.
+void replaceEnvironment() {
+    std::vector<std::string> found;
+    for (char** e = environ; *e; e++) found.push_back(*e);
+    std::vector<std::string> built = restricted::itemEnvironment(run.settings, found);
+    clearenv();
+    for (const std::string& e : built) {
+        size_t equals = e.find('=');
+        setenv(e.substr(0, equals).c_str(), e.substr(equals + 1).c_str(), 1);
+    }
+}
+
+int runRestricted(int argc, char** argv) {
+    restrictedSession = true;
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+    // The words of a login are the client's and only recorded; those of
+    // --restricted or of an item are the administrator's.
+    bool viaC = argc >= 2 && std::strcmp(argv[1], "-c") == 0;
+    bool login = argv[0][0] == '-' || viaC;
+    std::string words;
+    for (int i = viaC ? 2 : 1; i < argc; i++)
+        if (login || std::strcmp(argv[i], "--restricted") != 0)
+            words += (words.empty() ? "" : " ") + std::string(argv[i]);
+    if (!words.empty()) restricted::audit((login ? "refused the client command: " : "ignored the words: ") + words);
+    for (int i = 1; i < argc && !login; i++)
+        if (std::strcmp(argv[i], "--hand-off") == 0 || std::strcmp(argv[i], "--print") == 0)
+            return refuseSession(std::string(argv[i]) + " is not offered in a restricted session");
+    std::string text, why;
+    if (!restricted::readTrusted(restricted::SystemFile, &text, &why)) return refuseSession(why);
+    if (!restricted::readSettings(text, &run.settings, &why)) return refuseSession(why);
+    run.menuDirectory = linuxapp::directoryOf(run.settings.menu);
+    int fd = openMenuTrusted(run.settings.menu, &why);
+    if (fd < 0) return refuseSession(why);
+    close(fd);
+    replaceEnvironment();
+    const char* home = std::getenv("HOME");
+    if (!home || chdir(home) != 0) chdir("/");
+    restricted::audit("start with " + run.settings.menu);
+
+    MenuWords sessionWords;
+    sessionWords.args = {"C:" + run.menuDirectory + "/menu", "C:" + run.settings.menu};
+    terminalpc::TerminalSession session;
+    session.name = "menu";
+    session.hostDirectory = run.menuDirectory;
+    session.idleLimitSeconds = run.settings.idleLogoutMinutes * 60;
+    noteFoundTerminal();
+    installEndingHandlers();
+    if (!makeScratchDirectory()) return 2;
+    session.mappedFiles.push_back({"runit.bat", handOffFile});
+    run.limits.openForReading = openMenuForProgram;
+    run.limits.writableFile = handOffFile;
+    run.limits.checkPassword = checkRestrictedPassword;
+    run.limits.leavingAllowed = run.settings.leave;
+    session.restrictions = &run.limits;
+    int code = runMenuCycle(sessionWords, session, handOffFile);
+    restricted::endDescendants();
+    removeScratch();
+    restoreFoundTerminal();
+    return code;
+}
+
+// menu --hash-password: a word typed twice without echo, its hash printed.
+int printPasswordHash() {
+    int tty = open("/dev/tty", O_RDWR | O_CLOEXEC);
+    termios modes;
+    if (tty < 0 || tcgetattr(tty, &modes) != 0) {
+        std::fprintf(stderr, "menu: --hash-password needs a terminal\n");
+        return 2;
+    }
+    auto ask = [&](const char* prompt) {
+        termios quiet = modes;
+        quiet.c_lflag &= (tcflag_t)~ECHO;
+        tcsetattr(tty, TCSAFLUSH, &quiet);
+        ssize_t ignored = write(tty, prompt, std::strlen(prompt));
+        std::string word;
+        char c;
+        while (read(tty, &c, 1) == 1 && c != '\n' && c != '\r') word += c;
+        tcsetattr(tty, TCSAFLUSH, &modes);
+        ignored = write(tty, "\n", 1);
+        (void)ignored;
+        return word;
+    };
+    std::string first = ask("Password: "), second = ask("Again: ");
+    close(tty);
+    if (first != second) {
+        std::fprintf(stderr, "menu: the two words differ; nothing printed\n");
+        return 1;
+    }
+    if (first.empty()) {
+        std::fprintf(stderr, "menu: an empty password is none; nothing printed\n");
+        return 1;
+    }
+    std::string hash = restricted::hashOf(first);
+    if (hash.empty()) {
+        std::fprintf(stderr, "menu: no hash could be made\n");
+        return 2;
+    }
+    std::printf("%s\n", hash.c_str());
+    return 0;
+}
+
 int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--hash-password") == 0) return printPasswordHash();
+    if (restrictedSessionWanted(argc, argv)) return runRestricted(argc, argv);
     MenuWords words = readMenuWords(argc, argv);
     if (words.exitNow >= 0) return words.exitNow;
     terminalpc::TerminalSession session;

@@ -60,8 +60,11 @@ if(TERMINFO_INCLUDE_DIR AND TERMINFO_LIBRARY)
     target_link_directories(terminalpc PUBLIC ${terminfoDirectory})
     target_link_libraries(terminalpc PUBLIC virtualpc ${terminfoName})
     menu_warnings(terminalpc)
-    add_executable(menu apps/menuOnTerminal.cpp)
-    target_link_libraries(menu PRIVATE shell terminalpc)
+    add_executable(menu apps/menuOnTerminal.cpp apps/restrictedMode.cpp)
+    # libxcrypt: the restricted mode's password hashes; by name, so that a
+    # static link takes the static library.
+    find_library(CRYPT_LIBRARY NAMES crypt REQUIRED)
+    target_link_libraries(menu PRIVATE shell terminalpc crypt)
     add_executable(KESTRIL apps/kestrilOnTerminal.cpp)
     # The installed sample menus, where menu looks for a menu file that is
     # not in the current directory; a build never installed uses the source's.
@@ -95,6 +98,7 @@ endif()
 install(TARGETS vpc RUNTIME DESTINATION bin OPTIONAL)
 install(FILES docs/man/menu.1 docs/man/KESTRIL.1 docs/man/vpc.1 DESTINATION share/man/man1)
 install(FILES docs/man/menufile.5 DESTINATION share/man/man5)
+install(FILES docs/man/menu-restricted.7 DESTINATION share/man/man7)
 install(FILES LICENSE DESTINATION share/doc/menushell)
 install(FILES examples/MENU.DAT examples/MORE.DAT examples/APPS.DAT examples/MENU.BAT DESTINATION share/menushell/examples)
 # The sample for Linux, whose items run Linux commands: where menu looks for

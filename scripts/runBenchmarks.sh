@@ -6,7 +6,7 @@
 # PC and DOS figures. Figures are measured, not judged.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/installPackages.sh cmake make g++ binutils libgtest-dev libncurses-dev libvterm-dev dialog whiptail bemenu libbemenu-curses dosbox zip
+scripts/installPackages.sh cmake make g++ binutils libgtest-dev libncurses-dev libcrypt-dev libvterm-dev dialog whiptail bemenu libbemenu-curses dosbox zip
 jobs="$(nproc)"
 cmake --preset host >/dev/null && cmake --build --preset host -j"$jobs" >/dev/null
 cmake --preset dos >/dev/null && cmake --build --preset dos -j"$jobs" >/dev/null

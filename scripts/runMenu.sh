@@ -5,7 +5,7 @@
 # KESTRIL among them, from this build) and come back to the menu.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/installPackages.sh cmake make g++ libncurses-dev libgtest-dev
+scripts/installPackages.sh cmake make g++ libncurses-dev libgtest-dev libcrypt-dev
 cmake --preset host >/dev/null
 # menu and KESTRIL, and vpc, which cmake --install puts in place with them.
 cmake --build --preset host -j"$(nproc)" --target menu KESTRIL vpc >/dev/null

@@ -4,7 +4,7 @@ if(failed)
     message(FATAL_ERROR "cmake --install failed")
 endif()
 foreach(f bin/menu bin/KESTRIL bin/vpc share/man/man1/menu.1 share/man/man1/KESTRIL.1 share/man/man1/vpc.1
-          share/man/man5/menufile.5 share/menushell/examples/MENU.DAT share/menushell/examples/MENU.BAT)
+          share/man/man5/menufile.5 share/man/man7/menu-restricted.7 share/menushell/examples/MENU.DAT share/menushell/examples/MENU.BAT)
     if(NOT EXISTS ${PREFIX}/${f})
         message(FATAL_ERROR "missing after install: ${f}")
     endif()

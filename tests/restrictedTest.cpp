@@ -1,0 +1,516 @@
+// menu as a restricted login, attacked as its user would: a test account
+// whose login shell is menu, a system file and root-owned menus, every
+// session under su in tmux inside a private mount namespace whose /dev/log
+// is the test's own socket, so that the audit record can be read. As root
+// only; everything made is removed again.
+#include <gtest/gtest.h>
+
+#include "tests/support/machineHarness.h"
+
+#include <atomic>
+#include <chrono>
+#include <crypt.h>
+#include <mutex>
+#include <netinet/in.h>
+#include <poll.h>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using testing_support::commandOutput;
+
+const char EtcDirectory[] = "/etc/menushell";
+const char RootMenu[] =
+    "RESTRICTED,,,\n"
+    "SHOW ENV,The environment,,env | sort(P)\n"
+    "NESTED,A nested menu,,(NEST)SUB.DAT\n"
+    "LESS,A pager,,less /etc/menushell/MENU.DAT\n"
+    "OUT,A menu outside,,(NEST)HOME/EVIL.DAT\n"
+    "KESTRIL,The builder,,KESTRIL(P)\n"
+    "HAND OFF,The hand-off,,menu --hand-off(P)\n"
+    "EXIT,Leave,,DOS\n";
+const char RootSubmenu[] = "ROOT SUB,,,\nBACK,Back,,(NEST)MENU.DAT\n";
+const char UserMenu[] = "EVIL MENU,,,\nA SHELL,A shell,,sh\n";
+
+bool have(const char* program) {
+    return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        out.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return out;
+}
+
+std::string hashOf(const char* word) {
+    char salt[CRYPT_GENSALT_OUTPUT_SIZE];
+    crypt_gensalt_rn("$y$", 0, nullptr, 0, salt, sizeof salt);
+    struct crypt_data data;
+    std::memset(&data, 0, sizeof data);
+    return crypt_r(word, salt, &data);
+}
+
+void writeFile(const std::string& path, const std::string& bytes, mode_t mode) {
+    FILE* f = std::fopen(path.c_str(), "w");
+    ASSERT_NE(f, nullptr) << path;
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    chmod(path.c_str(), mode);
+}
+
+class RestrictedLogin : public ::testing::Test {
+protected:
+    std::string base, user, home, tmux, savedEtc;
+    bool madeDevLog = false, addedShell = false;
+    int logSocket = -1;
+    // The record is read as it comes, by a thread of its own: a datagram
+    // socket holds few lines, and a sender then waits.
+    std::thread reader;
+    std::atomic<bool> reading{false};
+    std::mutex recordLock;
+    std::vector<std::string> record;
+
+    void SetUp() override {
+        if (geteuid() != 0) GTEST_SKIP() << "the restricted login is tested as root";
+        for (const char* p : {"tmux", "su", "unshare", "useradd", "less"})
+            if (!have(p)) GTEST_SKIP() << p << " is not installed";
+        char pattern[] = "/tmp/menurestricted.XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        base = pattern;
+        chmod(base.c_str(), 0755);
+        mkdir((base + "/bin").c_str(), 0755);
+        commandOutput("cp '" MENU_TERMINAL_PATH "' '" + base + "/bin/menu' && cp '" KESTRIL_TERMINAL_PATH "' '" + base +
+                      "/bin/KESTRIL'");
+        user = "menut" + std::to_string(getpid() % 100000);
+        home = base + "/home";
+        commandOutput("useradd -m -d " + home + " -s " + base + "/bin/menu " + user + " && usermod -p '*' " + user);
+        addedShell = commandOutput("grep -qx '" + base + "/bin/menu' /etc/shells || { echo '" + base +
+                                   "/bin/menu' >> /etc/shells; echo added; }")
+                         .find("added") != std::string::npos;
+        struct stat st;
+        if (stat(EtcDirectory, &st) == 0) {
+            savedEtc = std::string(EtcDirectory) + ".saved-by-test." + std::to_string(getpid());
+            rename(EtcDirectory, savedEtc.c_str());
+        }
+        writeSetUp("menu = /etc/menushell/MENU.DAT\n");
+        for (const char* name : {"MENU.DAT", "EVIL.DAT", "SUB.DAT"}) userFile(name, UserMenu);
+        userFile("SUB.DAT", "USER SUB,,,\nA SHELL,A shell,,sh\n");
+        openRecord();
+    }
+
+    void TearDown() override {
+        if (base.empty()) return;
+        if (!tmux.empty()) commandOutput(tmux + "kill-server 2>/dev/null");
+        reading = false;
+        if (reader.joinable()) reader.join();
+        commandOutput("pkill -KILL -u " + user + " 2>/dev/null; sleep 0.2; userdel -f " + user + " 2>/dev/null");
+        if (addedShell) commandOutput("sed -i '\\#^" + base + "/bin/menu$#d' /etc/shells");
+        commandOutput(std::string("rm -rf ") + EtcDirectory);
+        if (!savedEtc.empty()) rename(savedEtc.c_str(), EtcDirectory);
+        if (logSocket >= 0) close(logSocket);
+        if (madeDevLog) unlink("/dev/log");
+        commandOutput("rm -rf '" + base + "'");
+    }
+
+    // The system file, the root menus beside it.
+    void writeSetUp(const std::string& systemFile, const std::string& menu = RootMenu) {
+        commandOutput(std::string("rm -rf ") + EtcDirectory);
+        mkdir(EtcDirectory, 0755);
+        chmod(EtcDirectory, 0755);
+        std::string withHome = menu;
+        for (size_t at; (at = withHome.find("HOME/")) != std::string::npos;) withHome.replace(at, 4, home);
+        writeFile(std::string(EtcDirectory) + "/restricted.conf", systemFile, 0644);
+        writeFile(std::string(EtcDirectory) + "/MENU.DAT", withHome, 0644);
+        writeFile(std::string(EtcDirectory) + "/SUB.DAT", RootSubmenu, 0644);
+    }
+
+    void userFile(const std::string& name, const std::string& bytes) {
+        writeFile(home + "/" + name, bytes, 0644);
+        commandOutput("chown " + user + " '" + home + "/" + name + "'");
+    }
+
+    // The audit record: a datagram socket the sessions' /dev/log is bound to.
+    void openRecord() {
+        struct stat st;
+        if (lstat("/dev/log", &st) != 0) {
+            writeFile("/dev/log", "", 0644);
+            madeDevLog = true;
+        }
+        logSocket = socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::string path = base + "/log";
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        ASSERT_EQ(bind(logSocket, (sockaddr*)&address, sizeof address), 0);
+        chmod(path.c_str(), 0666);
+        reading = true;
+        reader = std::thread([this] {
+            char buffer[2048];
+            while (reading) {
+                pollfd p{logSocket, POLLIN, 0};
+                if (poll(&p, 1, 50) <= 0) continue;
+                ssize_t n = recv(logSocket, buffer, sizeof buffer, 0);
+                std::lock_guard<std::mutex> hold(recordLock);
+                if (n > 0) record.push_back(std::string(buffer, (size_t)n));
+            }
+        });
+    }
+
+    // Whether a line of the record holds TEXT, waited for a while.
+    bool recorded(const std::string& text) {
+        for (int i = 0; i < 100; i++) {
+            {
+                std::lock_guard<std::mutex> hold(recordLock);
+                for (auto& line : record)
+                    if (line.find(text) != std::string::npos) return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
+    std::string allRecorded() {
+        std::lock_guard<std::mutex> hold(recordLock);
+        std::string all;
+        for (auto& line : record) all += line + "\n";
+        return all;
+    }
+
+    void forgetRecord() {
+        std::lock_guard<std::mutex> hold(recordLock);
+        record.clear();
+    }
+
+    // The login, as `su - USER` gives it, in its own mount namespace whose
+    // /dev/log is the record; SU_WORDS go before the user's name, AFTER after.
+    std::string loginCommand(const std::string& environment, const std::string& suWords, const std::string& after) {
+        writeFile(base + "/login.sh",
+                  environment + " exec unshare -m --propagation private sh -c 'mount --bind " + base +
+                      "/log /dev/log && exec su - " + suWords + " " + user + " " + after + "'\n",
+                  0755);
+        return "sh " + base + "/login.sh";
+    }
+
+    void startSession(int columns, int rows, const std::string& environment = "", const std::string& suWords = "",
+                      const std::string& after = "") {
+        tmux = "tmux -L menurestricted" + std::to_string(getpid()) + " ";
+        commandOutput(tmux + "new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
+                      " -s m \"TERM=xterm-256color " + loginCommand(environment, suWords, after) +
+                      "; echo SESSIONEND=\\$?; sleep 60\"");
+    }
+
+    std::string screen() { return commandOutput(tmux + "capture-pane -p -t m"); }
+    std::string waitFor(const std::string& text, int tenthsOfSeconds = 50) {
+        for (int i = 0; i < tenthsOfSeconds * 2; i++) {
+            std::string s = screen();
+            if (s.find(text) != std::string::npos) return s;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return screen();
+    }
+    void waitUntilGone(const std::string& text) {
+        for (int i = 0; i < 100 && screen().find(text) != std::string::npos; i++)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    void keys(const std::string& k) { commandOutput(tmux + "send-keys -t m " + k); }
+    // Runs the item whose name starts with LETTER and waits for the pause.
+    std::string runItem(char letter, const std::string& mark = "Press Enter") {
+        keys(std::string(1, letter));
+        keys("Enter");
+        return waitFor(mark);
+    }
+    bool userProcessesLeft() { return !commandOutput("pgrep -u " + user).empty(); }
+};
+
+TEST_F(RestrictedLogin, TheUserChoosesNoMenuFile) {
+    // A client command, CMENU and the user's own MENU.DAT, EVIL.DAT and
+    // SUB.DAT are all there to be taken; none is.
+    startSession(80, 25, "CMENU=EVIL.DAT", "-w CMENU", "-c EVIL.DAT");
+    std::string s = waitFor("RESTRICTED");
+    EXPECT_NE(s.find("SHOW ENV"), std::string::npos) << s;
+    EXPECT_EQ(s.find("EVIL"), std::string::npos) << s;
+    EXPECT_TRUE(recorded("refused the client command: EVIL.DAT")) << allRecorded();
+    EXPECT_TRUE(recorded("start with /etc/menushell/MENU.DAT")) << allRecorded();
+    keys("N");
+    keys("Enter");
+    s = waitFor("ROOT SUB");
+    EXPECT_NE(s.find("ROOT SUB"), std::string::npos) << s;
+    keys("Enter");   // BACK
+    waitFor("SHOW ENV");
+    keys("O");
+    keys("Enter");   // a nested menu named by a path outside: refused
+    s = waitFor("Press A Key");
+    EXPECT_NE(s.find("Cannot Open"), std::string::npos) << s;
+    EXPECT_TRUE(recorded("is not beside /etc/menushell/MENU.DAT")) << allRecorded();
+}
+
+TEST_F(RestrictedLogin, AnythingTheModeCannotTrustIsRefused) {
+    struct {
+        const char* what;
+        std::string systemFile, menu, thenRun, said;
+    } cases[] = {
+        {"a group-writable menu", "menu = /etc/menushell/MENU.DAT\n", RootMenu, "chmod 664 /etc/menushell/MENU.DAT",
+         "/etc/menushell/MENU.DAT is writable by group or others"},
+        {"a group-writable directory", "menu = /etc/menushell/MENU.DAT\n", RootMenu, "chmod 775 /etc/menushell",
+         "/etc/menushell is writable by group or others"},
+        {"a link to the user's file", "menu = /etc/menushell/MENU.DAT\n", RootMenu,
+         "ln -sf HOME/MENU.DAT /etc/menushell/MENU.DAT", "/etc/menushell/MENU.DAT is a symbolic link"},
+        {"a menu the user owns", "menu = /etc/menushell/MENU.DAT\n", RootMenu, "chown USER /etc/menushell/MENU.DAT",
+         "/etc/menushell/MENU.DAT is not owned by root"},
+        {"no menu configured", "leave = no\n", RootMenu, "true", "no menu = PATH"},
+        {"an unknown key", "menu = /etc/menushell/MENU.DAT\ncolour = red\n", RootMenu, "true",
+         "line 2: unknown setting \"colour\""},
+        {"a bad value", "# the test\nmenu = /etc/menushell/MENU.DAT\nleave = maybe\n", RootMenu, "true",
+         "line 3: leave is yes or no"},
+        {"a plain password", "menu = /etc/menushell/MENU.DAT\n", "T,,,\nONE,One,,date,SECRET\n", "true",
+         "MENU.DAT line 2: a plain password"},
+        {"an unknown password name", "menu = /etc/menushell/MENU.DAT\n", "T,,,,@NOBODY\nONE,One,,date\n", "true",
+         "the password @NOBODY is not in"},
+    };
+    for (auto& c : cases) {
+        writeSetUp(c.systemFile, c.menu);
+        std::string action = c.thenRun;
+        for (size_t at; (at = action.find("HOME/")) != std::string::npos;) action.replace(at, 4, home);
+        for (size_t at; (at = action.find("USER")) != std::string::npos;) action.replace(at, 4, user);
+        commandOutput(action);
+        std::string out = commandOutput(loginCommand("", "", "") + " </dev/null 2>&1; echo rc=$?");
+        EXPECT_NE(out.find("menu: restricted: "), std::string::npos) << c.what << ": " << out;
+        EXPECT_NE(out.find(c.said), std::string::npos) << c.what << ": " << out;
+        EXPECT_NE(out.find("rc=1"), std::string::npos) << c.what << ": " << out;
+        EXPECT_TRUE(recorded("refused: ")) << c.what << ": " << allRecorded();
+        forgetRecord();
+    }
+}
+
+TEST_F(RestrictedLogin, ItemsGetOnlyTheEnvironmentBuiltForThem) {
+    writeSetUp("menu = /etc/menushell/MENU.DAT\npath = " + base + "/bin:/usr/bin:/bin\nenv EDITOR = /bin/false\n");
+    startSession(80, 25, "LANG=C.UTF-8 LD_LIBRARY_PATH=/x BASH_ENV=/x ENV=/x CMENU=-B LESSOPEN='|id' TERMINFO=/x",
+                 "-w LANG,LD_LIBRARY_PATH,BASH_ENV,ENV,CMENU,LESSOPEN,TERMINFO", "");
+    waitFor("SHOW ENV");
+    std::string s = runItem('S');
+    std::vector<std::string> names;
+    for (std::string line : lines(s))
+        if (size_t equals = line.find('='); equals != std::string::npos && line.find(' ') > equals)
+            names.push_back(line.substr(0, equals));
+    std::vector<std::string> expected = {
+        "EDITOR", "GIT_PAGER", "HOME", "LANG",  "LESSSECURE",    "LOGNAME", "MANPAGER", "MENU_RESTRICTED",
+        "PAGER",  "PATH",      "PWD",  "SHELL", "SYSTEMD_PAGER", "TERM",    "USER"};
+    EXPECT_EQ(names, expected) << s;
+    EXPECT_NE(s.find("SHELL=/usr/sbin/nologin"), std::string::npos) << s;
+    EXPECT_NE(s.find("HOME=" + home), std::string::npos) << s;
+    keys("Enter");
+    // The builder and the hand-off, started from an item, refuse.
+    waitFor("SHOW ENV");
+    s = runItem('K');
+    EXPECT_NE(s.find("KESTRIL: not offered in a restricted session"), std::string::npos) << s;
+    keys("Enter");
+    waitFor("SHOW ENV");
+    s = runItem('H');
+    EXPECT_NE(s.find("--hand-off is not offered in a restricted session"), std::string::npos) << s << allRecorded();
+    EXPECT_TRUE(recorded("end \"menu --hand-off\": [exit 1]")) << allRecorded();
+}
+
+TEST_F(RestrictedLogin, APagerGivesNoShellAndNoOtherFile) {
+    userFile("SECRET.TXT", "TOPSECRET\n");
+    startSession(80, 25);
+    waitFor("SHOW ENV");
+    keys("L");
+    keys("Enter");
+    waitFor("RESTRICTED,,,");
+    keys("'!id'");
+    keys("Enter");
+    keys("':e " + home + "/SECRET.TXT'");
+    keys("Enter");
+    keys("=");   // the pager names the file it shows
+    std::string s = waitFor("MENU.DAT lines");
+    EXPECT_NE(s.find("/etc/menushell/MENU.DAT lines"), std::string::npos) << s;
+    EXPECT_EQ(s.find("uid="), std::string::npos) << s;
+    EXPECT_EQ(s.find("TOPSECRET"), std::string::npos) << s;
+    keys("q");
+    EXPECT_NE(waitFor("SHOW ENV").find("SHOW ENV"), std::string::npos);
+}
+
+TEST_F(RestrictedLogin, NoWayOutWithoutThePassword) {
+    std::string hash = hashOf("ninechars");
+    // Leaving off and no menu password: Esc, EXIT and q on a small window
+    // do nothing.
+    startSession(60, 20);
+    waitFor("Keys do nothing");
+    keys("q");
+    commandOutput(tmux + "resize-window -t m -x 80 -y 25");
+    std::string s = waitFor("SHOW ENV");
+    EXPECT_NE(s.find("Enter Runs The Item"), std::string::npos) << s;
+    keys("E");
+    keys("Enter");    // EXIT
+    keys("Escape");   // last: what follows an Esc at once would be read with it
+    s = waitFor("SESSIONEND", 10);
+    EXPECT_EQ(s.find("SESSIONEND"), std::string::npos) << s;
+    EXPECT_NE(s.find("SHOW ENV"), std::string::npos) << s;
+    commandOutput(tmux + "kill-server");
+
+    // A menu password kept as a hash: q never passes by it; a wrong word
+    // costs a second and is recorded; the right one of nine characters leaves.
+    writeSetUp("menu = /etc/menushell/MENU.DAT\npassword ADMIN = " + hash + "\n",
+               std::string("RESTRICTED,,,,@ADMIN\n") + (RootMenu + std::strlen("RESTRICTED,,,\n")));
+    startSession(60, 20);
+    waitFor("Keys do nothing");
+    keys("q");
+    commandOutput(tmux + "resize-window -t m -x 80 -y 25");
+    waitFor("SHOW ENV");
+    keys("Escape");
+    waitFor("Password?");
+    auto asked = std::chrono::steady_clock::now();
+    keys("ninechar");
+    keys("Enter");
+    EXPECT_TRUE(recorded("wrong password for @ADMIN")) << allRecorded();
+    waitUntilGone("Password?");
+    EXPECT_GE(std::chrono::steady_clock::now() - asked, std::chrono::seconds(1));
+    keys("Escape");
+    s = waitFor("Password?");
+    keys("ninechars");
+    keys("Enter");
+    s = waitFor("SESSIONEND=0");
+    EXPECT_NE(s.find("SESSIONEND=0"), std::string::npos) << s;
+    EXPECT_TRUE(recorded("left the menu")) << allRecorded();
+}
+
+TEST_F(RestrictedLogin, NothingOutlivesAHangup) {
+    writeSetUp("menu = /etc/menushell/MENU.DAT\n",
+               "T,,,\nSTUBBORN,Ignores the hangup,,"
+               "sh -c 'trap \"\" HUP TERM; setsid sh -c \"trap \\\"\\\" HUP TERM; sleep 300\" & sleep 300'\n");
+    startSession(80, 25);
+    waitFor("STUBBORN");
+    keys("Enter");
+    for (int i = 0; i < 100 && commandOutput("pgrep -c -u " + user + " sleep").find('2') != 0; i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(commandOutput("pgrep -c -u " + user + " sleep").substr(0, 1), "2");
+    commandOutput(tmux + "kill-server");
+    tmux.clear();
+    auto closed = std::chrono::steady_clock::now();
+    while (userProcessesLeft() && std::chrono::steady_clock::now() - closed < std::chrono::seconds(2))
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(userProcessesLeft()) << commandOutput("ps -f -u " + user);
+}
+
+TEST_F(RestrictedLogin, AnIdleSessionIsLoggedOut) {
+    writeSetUp("menu = /etc/menushell/MENU.DAT\nidle-logout = 0.05\n");
+    startSession(80, 25);
+    waitFor("SHOW ENV");
+    std::string s = waitFor("SESSIONEND=0", 100);
+    EXPECT_NE(s.find("SESSIONEND=0"), std::string::npos) << s;
+    EXPECT_TRUE(recorded("idle logout")) << allRecorded();
+}
+
+TEST_F(RestrictedLogin, HashPasswordAsksTwiceWithoutEcho) {
+    tmux = "tmux -L menurestricted" + std::to_string(getpid()) + " ";
+    std::string hashFile = base + "/hash.txt";
+    commandOutput(tmux + "new-session -d -x 80 -y 25 -s m \"" + base + "/bin/menu --hash-password >" + hashFile +
+                  "; echo SESSIONEND=\\$?; sleep 60\"");
+    waitFor("Password:");
+    keys("'open sesame'");
+    keys("Enter");
+    waitFor("Again:");
+    keys("'open sesame'");
+    keys("Enter");
+    std::string s = waitFor("SESSIONEND=0");
+    EXPECT_EQ(s.find("sesame"), std::string::npos) << s;
+    std::string hash = commandOutput("cat " + hashFile);
+    while (!hash.empty() && hash.back() == '\n') hash.pop_back();
+    ASSERT_EQ(hash.compare(0, 3, "$y$"), 0) << hash;
+    struct crypt_data data;
+    std::memset(&data, 0, sizeof data);
+    EXPECT_EQ(std::string(crypt_r("open sesame", hash.c_str(), &data)), hash);
+}
+
+// The same over ssh, with menu as the account's login shell: sshd on
+// 127.0.0.1 only, with its own configuration and keys, in the record's
+// mount namespace.
+class RestrictedSsh : public RestrictedLogin {
+protected:
+    int port = 0;
+    bool madeRunDirectory = false;
+
+    void SetUp() override {
+        RestrictedLogin::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        if (access("/usr/sbin/sshd", X_OK) != 0 || !have("ssh") || !have("ssh-keygen"))
+            GTEST_SKIP() << "openssh-server and openssh-client are not installed";
+        struct stat st;
+        if (stat("/run/sshd", &st) != 0) madeRunDirectory = mkdir("/run/sshd", 0755) == 0;
+        commandOutput("ssh-keygen -q -t ed25519 -N '' -f " + base + "/hostkey && ssh-keygen -q -t ed25519 -N '' -f " +
+                      base + "/userkey && cp " + base + "/userkey.pub " + base + "/authorized_keys");
+        port = 20000 + getpid() % 20000;
+        writeFile(base + "/sshd_config",
+                  "Port " + std::to_string(port) + "\nListenAddress 127.0.0.1\nHostKey " + base +
+                      "/hostkey\nAuthorizedKeysFile " + base +
+                      "/authorized_keys\nStrictModes no\n"
+                      "PasswordAuthentication no\nKbdInteractiveAuthentication no\nUsePAM no\nAllowUsers " +
+                      user + "\nDisableForwarding yes\nPrintMotd no\nPrintLastLog no\nPidFile " + base + "/sshd.pid\n",
+                  0600);
+        commandOutput("unshare -m --propagation private sh -c 'mount --bind " + base + "/log /dev/log && exec " +
+                      "/usr/sbin/sshd -D -f " + base + "/sshd_config' >" + base + "/sshd.out 2>&1 &");
+        for (int i = 0; i < 100 && !listening(); i++) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_TRUE(listening()) << commandOutput("cat " + base + "/sshd.out");
+    }
+
+    void TearDown() override {
+        if (!base.empty()) commandOutput("kill $(cat " + base + "/sshd.pid 2>/dev/null) 2>/dev/null");
+        for (int i = 0; i < 100 && listening(); i++) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (madeRunDirectory) rmdir("/run/sshd");
+        RestrictedLogin::TearDown();
+    }
+
+    bool listening() {
+        int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons((uint16_t)port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bool up = connect(fd, (sockaddr*)&address, sizeof address) == 0;
+        close(fd);
+        return up;
+    }
+
+    void startSsh(const std::string& clientCommand) {
+        tmux = "tmux -L menurestricted" + std::to_string(getpid()) + " ";
+        commandOutput(tmux + "new-session -d -x 80 -y 25 -s m \"TERM=xterm-256color ssh -tt -i " + base +
+                      "/userkey -o StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null -o BatchMode=yes -p " +
+                      std::to_string(port) + " " + user + "@127.0.0.1 " + clientCommand +
+                      "; echo SESSIONEND=\\$?; sleep 60\"");
+    }
+};
+
+TEST_F(RestrictedSsh, TheClientCommandIsRefusedAndAHangupEndsEverything) {
+    writeSetUp("menu = /etc/menushell/MENU.DAT\n",
+               "RESTRICTED,,,\nSTUBBORN,Ignores the hangup,,"
+               "sh -c 'trap \"\" HUP TERM; setsid sh -c \"trap \\\"\\\" HUP TERM; sleep 300\" & sleep 300'\n");
+    startSsh("EVIL.DAT");
+    std::string s = waitFor("STUBBORN", 100);
+    EXPECT_NE(s.find("RESTRICTED"), std::string::npos) << s;
+    EXPECT_EQ(s.find("EVIL"), std::string::npos) << s;
+    EXPECT_TRUE(recorded("refused the client command: EVIL.DAT")) << allRecorded();
+    keys("Enter");
+    for (int i = 0; i < 100 && commandOutput("pgrep -c -u " + user + " sleep").find('2') != 0; i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(commandOutput("pgrep -c -u " + user + " sleep").substr(0, 1), "2");
+    commandOutput(tmux + "kill-server");   // the client goes, and with it the connection
+    tmux.clear();
+    auto closed = std::chrono::steady_clock::now();
+    while (userProcessesLeft() && std::chrono::steady_clock::now() - closed < std::chrono::seconds(2))
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(userProcessesLeft()) << commandOutput("ps -f -u " + user);
+    EXPECT_TRUE(recorded("hangup")) << allRecorded();
+}
+
+}   // namespace
