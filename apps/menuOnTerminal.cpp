@@ -209,15 +209,19 @@ void giveTerminalTo(pid_t group) {
     int sig = endingSignal;
     int status;
     // Restricted: SIGTERM after half the grace, and all the items left ended.
+    if (restrictedSession) restricted::signalDescendants(sig == SIGHUP ? SIGHUP : SIGTERM);
     for (int i = 0; i < (restrictedSession ? 50 : 100) && waitpid(child, &status, WNOHANG) == 0; i++) {
-        if (restrictedSession && i == 25) kill(-child, SIGTERM);
+        if (restrictedSession && i == 25) {
+            kill(-child, SIGTERM);
+            restricted::signalDescendants(SIGTERM);
+        }
         usleep(20000);
     }
     kill(-child, SIGKILL);
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
     itemGroup = 0;
     if (restrictedSession) {
-        restricted::endDescendants();
+        restricted::endDescendants(false);
         restricted::audit(sig == SIGHUP ? "hangup while an item ran" : "ended by signal " + std::to_string(sig));
     }
     giveTerminalTo(getpgrp());

@@ -364,8 +364,8 @@ pid_t parentOf(pid_t pid) {
     return parent;
 }
 
-// Sends SIGKILL to every child of this process; whether there was one.
-bool killChildren() {
+// Sends SIG to every child of this process; whether there was one.
+bool signalChildren(int sig) {
     int proc = open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (proc < 0) return false;
     bool any = false;
@@ -381,7 +381,7 @@ bool killChildren() {
             pid_t pid = 0;
             for (const char* c = name; *c; c++) pid = *c >= '0' && *c <= '9' ? pid * 10 + (*c - '0') : -1;
             if (pid > 0 && parentOf(pid) == self) {
-                kill(pid, SIGKILL);
+                kill(pid, sig);
                 any = true;
             }
         }
@@ -390,15 +390,30 @@ bool killChildren() {
     return any;
 }
 
+// Waits five milliseconds, reaping; whether a child is left.
+bool childrenLeftAfterAPause() {
+    struct timespec pause = {0, 5000000};
+    nanosleep(&pause, nullptr);
+    while (waitpid(-1, nullptr, WNOHANG) > 0) {}
+    return waitpid(-1, nullptr, WNOHANG) == 0;
+}
+
 }   // namespace
 
-void endDescendants() {
+void signalDescendants(int sig) {
+    signalChildren(sig);
+}
+
+void endDescendants(bool withGrace) {
+    // A hangup and SIGTERM first, half a second to go; then SIGKILL for
+    // each until none is left (each one's own children come back in turn).
+    if (withGrace && signalChildren(SIGHUP) && signalChildren(SIGTERM))
+        for (int i = 0; i < 100 && childrenLeftAfterAPause(); i++) {}
     for (int round = 0; round < 200; round++) {
-        bool any = killChildren();
+        bool any = signalChildren(SIGKILL);
         while (waitpid(-1, nullptr, WNOHANG) > 0) any = true;
         if (!any) return;
-        struct timespec pause = {0, 5000000};
-        nanosleep(&pause, nullptr);
+        childrenLeftAfterAPause();
     }
 }
 

@@ -50,10 +50,13 @@ bool wordMatchesHash(const std::string& word, const std::string& hash);
 std::string hashOf(const std::string& word);
 
 // Ends every process the session's items left: the menu is their
-// subreaper, so each orphaned descendant comes back to it as a child, and
-// each is ended with SIGKILL until none is left. Only system calls: a
-// signal handler may call it.
-void endDescendants();
+// subreaper, so each orphaned descendant comes back to it as a child; each
+// gets SIGHUP and SIGTERM, half a second, then SIGKILL until none is left.
+// Only system calls: a signal handler may call it. Without the grace,
+// SIGKILL at once (where the signals were sent before).
+void endDescendants(bool withGrace = true);
+// SIG to every child of the menu: an item and what its items left.
+void signalDescendants(int sig);
 
 // One line of the audit record (syslog, authpriv), control bytes escaped.
 void audit(const std::string& event);

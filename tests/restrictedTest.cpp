@@ -309,6 +309,8 @@ TEST_F(RestrictedLogin, ItemsGetOnlyTheEnvironmentBuiltForThem) {
     EXPECT_EQ(names, expected) << s;
     EXPECT_NE(s.find("SHELL=/usr/sbin/nologin"), std::string::npos) << s;
     EXPECT_NE(s.find("HOME=" + home), std::string::npos) << s;
+    keys("C-c");   // a key of the pause, not a way out
+    keys("'C-\\'");
     keys("Enter");
     // The builder and the hand-off, started from an item, refuse.
     waitFor("SHOW ENV");
