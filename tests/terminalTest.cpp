@@ -529,6 +529,38 @@ TEST(RealTerminal, ASecondBuilderOnTheSameDirectoryIsRefused) {
     EXPECT_NE(first.dir.read("MENU.OLD"), "") << "the sample is the backup";
 }
 
+// In a UTF-8 locale what is typed in KESTRIL is written as UTF-8, and a
+// menu file in UTF-8 shows each character in one cell (■ for one the cells
+// cannot hold, a wide one too), with the frame in its place; the item runs
+// with its own bytes.
+TEST(RealTerminal, Utf8IsTypedShownAndRunAsWritten) {
+    if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+    TmuxWindow builder(80, 25, "LANG=C.UTF-8", KESTRIL_TERMINAL_PATH);
+    builder.waitFor("MENU TITLE?");
+    builder.keys("T Enter n files Enter Lists Enter Enter 'echo grüße(P)' Enter Enter Enter y n");
+    EXPECT_NE(builder.waitFor("EXITCODE=").find("EXITCODE=0"), std::string::npos) << builder.screen();
+    EXPECT_NE(builder.dir.read("MENU.DAT").find("FILES,Lists,,echo grüße(P)\n"), std::string::npos)
+        << builder.dir.read("MENU.DAT");
+
+    const std::string menuFile =
+        "ÜBERSICHT – Café ╬,,,\nGRÖSSE,Die Größe,,echo Größe 日本語(P)\n日本語の名前,Zurück,,true\n";
+    TmuxWindow menu(80, 25, "LANG=C.UTF-8", MENU_TERMINAL_PATH, {{"MENU.DAT", menuFile}});
+    std::string s = menu.waitFor("GRÖSSE");
+    EXPECT_NE(s.find("ÜBERSICHT ■ Café ╬"), std::string::npos) << s;
+    for (const std::string& line : lines(s)) {
+        if (line.find("GRÖSSE") == std::string::npos) continue;
+        EXPECT_NE(line.find("■■■■■■ "), std::string::npos) << line;
+        std::string trimmed = line.substr(0, line.find_last_not_of(' ') + 1);
+        EXPECT_EQ(trimmed.substr(trimmed.size() - 3), "║") << line;
+        size_t frameCells = 0;
+        for (unsigned char c : trimmed) frameCells += (c & 0xC0) != 0x80;
+        EXPECT_EQ(frameCells, 76u) << "the right frame in column 76\n" << s;
+    }
+    menu.keys("Enter");
+    s = menu.waitFor("Press Enter");
+    EXPECT_NE(s.find("Größe 日本語"), std::string::npos) << s;
+}
+
 TEST(RealTerminal, AnyLocaleDrawsAVisibleFrame) {
     if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
     for (const char* environment : {"LANG=C LC_ALL=", "LC_ALL=C"}) {

@@ -241,8 +241,9 @@ private:
 };
 
 // The PC of a terminal program: host paths from the current directory,
-// the session's mapped files, CMENU, the host's clock.
-void setUpMachine(VirtualPc& pc, const TerminalSession& session, bool colour) {
+// the session's mapped files, CMENU, the host's clock; on a UTF-8 host
+// text files in UTF-8.
+void setUpMachine(VirtualPc& pc, const TerminalSession& session, bool colour, bool utf8) {
     char cwd[4096];
     if (!session.hostDirectory.empty())
         pc.setHostDirectory(session.hostDirectory);
@@ -251,6 +252,7 @@ void setUpMachine(VirtualPc& pc, const TerminalSession& session, bool colour) {
     pc.openHostPaths();
     for (auto& m : session.mappedFiles) pc.mapFile(m.first, m.second);
     pc.restrictTo(session.restrictions);
+    if (utf8) pc.readTextAsUtf8();
     const char* cmenu = std::getenv("CMENU");
     if (cmenu && !session.restrictions) pc.setEnvironment("CMENU", cmenu);
     pc.powerOn(colour ? VideoModeColourText : VideoModeMonochrome);
@@ -322,7 +324,7 @@ int runOnTerminal(VirtualPc::ProgramEntry entry, const std::vector<std::string>&
     takeStep(probe.enter(), leave);
 
     VirtualPc pc;
-    setUpMachine(pc, session, colour);
+    setUpMachine(pc, session, colour, utf8);
     TerminalDriver driver(caps, colour, utf8);
     driver.idleLimitSeconds = session.idleLimitSeconds;
     pc.setDriver(&driver);

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "pc/pc.h"
+#include "pc/virtual/textEncoding.h"
 
 #include <cctype>
 #include <cstdint>
@@ -298,6 +299,10 @@ public:
     // a driver's own way out is then not offered.
     void setLeaveGuarded(bool guarded) { leaveIsGuarded = guarded; }
     bool leaveGuarded() const { return leaveIsGuarded; }
+    // On a UTF-8 host the program's text files are UTF-8 where they are
+    // valid UTF-8: read as code page 437 cells, one per character, and the
+    // files it writes written back as UTF-8 (see the file services).
+    void readTextAsUtf8() { utf8Text = true; }
     // The session's restrictions, for as long as the machine runs; none by default.
     void restrictTo(const HostRestrictions* r) { restrictions = r; }
     i16 machineCheckPassword(const char* field, const char* typed) const;
@@ -375,6 +380,21 @@ private:
     std::string hostFileSystemPathOf(const std::string& name, bool forCreate, u16* error) const;
     void countFileOperation();
     bool hostPaths = false;
+    bool utf8Text = false;
+    // A text file read that was not UTF-8 (code page 437, as DOS wrote
+    // it): the files written after it keep its encoding.
+    bool lastTextWasCp437 = false;
+    // Files read from UTF-8, as cells; files written as UTF-8, with the
+    // line not yet written; the lines given with replacement cells.
+    struct CellFile {
+        std::string cells;
+        size_t position = 0;
+    };
+    std::map<int, CellFile> cellFiles;
+    std::map<int, std::string> utf8Writes;
+    std::vector<ServedLine> servedLines;
+    void readAsCells(int handle);
+    bool writeUtf8Lines(int handle, bool all);
     const HostRestrictions* restrictions = nullptr;
     bool mayChange(const std::string& hostPath) const {
         return !restrictions || hostPath == restrictions->writableFile;
