@@ -1,6 +1,7 @@
 // KESTRIL, the menu builder: program-wide records shared by its parts.
 #pragma once
 #include "pc/machineFacts.h"
+#include "machineRoom.h"
 #include "screen/menuFileFormat.h"
 
 struct BuilderColours {
@@ -10,6 +11,8 @@ struct BuilderColours {
     i16 background;
     u8 clearAttribute;
 };
+
+enum { LastScreenColumn = 79 };
 
 enum {
     MaxTitle = 30,
@@ -27,7 +30,7 @@ struct BuilderRecord {
     char name[MaxTitle + 1];
     char description[MaxDescription + 1];
     char directory[MaxDirectory + 1];
-    char command[MaxCommand + 1];
+    char command[RoomForCommand + 1];   // MaxCommand on DOS
     char password[MaxPassword + 1];
 };
 
@@ -146,6 +149,11 @@ bool flushWriter(MenuFileWriter* stream);
 // The longest line the shell reads back whole: it reads 120 bytes at a
 // time, the CR LF included.
 enum { MaxWrittenLine = MenuLineText };
+// What a line and a command may hold here: DOS's MaxWrittenLine and
+// MaxCommand, or on a Linux terminal (where names keep their case) what
+// the shell reads whole there.
+i16 writtenLineLimit();
+i16 commandLimit();
 // How the edited line capitalises what is typed, and how it echoes it.
 enum LetterCase { AllCapitals, CapitalsAtWordStarts, AsTyped };
 enum Echo { EchoTyped, EchoMasked };

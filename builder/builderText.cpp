@@ -3,7 +3,7 @@
 #include "screen/video.h"
 
 void clearRows(i16 top, i16 bottom) {
-    scrollWindowUp(0, top, bottom, 0, 79, builderColours.clearAttribute);
+    scrollWindowUp(0, top, bottom, 0, LastScreenColumn, builderColours.clearAttribute);
 }
 
 void promptAt(const char* text, i16 row, i16 column) {

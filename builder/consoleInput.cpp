@@ -39,6 +39,25 @@ bool refusedAsFull(i16 maxLength, bool* told) {
     return true;
 }
 
+// An answer longer than its row has room for (a Linux command) scrolls
+// within the row: the row shows the answer's end, the cursor after it.
+struct AnswerRow {
+    u16 row, column;
+    i16 width;   // the cells the answer may use, the cursor's included
+};
+
+bool scrolls(const AnswerRow& view, i16 count) {
+    return count >= view.width;
+}
+
+void showEnd(const AnswerRow& view, const char* buffer, i16 count, bool masked) {
+    i16 first = scrolls(view, count) ? (i16)(count - (view.width - 1)) : 0;
+    setCursorPosition(view.row, view.column, 0);
+    for (i16 i = first; i < first + view.width - 1; i++)
+        echoConsole(i < count ? (masked ? (u8)'.' : (u8)buffer[i]) : (u8)' ');
+    setCursorPosition(view.row, (u16)(view.column + (count - first)), 0);
+}
+
 }   // namespace
 
 u8 readAnswerKey() {
@@ -58,7 +77,12 @@ static bool editLineFrom(char* buffer, i16 maxLength, LetterCase letters, Echo e
     i16 count = (i16)textLength(buffer);
     if (count > maxLength) count = maxLength;
     buffer[count] = 0;
-    for (i16 i = 0; i < count; i++) echoConsole(masked ? '.' : (u8)buffer[i]);
+    u16 at = getCursorPosition(0);
+    AnswerRow view = {(u16)(at >> 8), (u16)(at & 0xFF), (i16)(LastScreenColumn + 1 - (at & 0xFF))};
+    if (scrolls(view, count))
+        showEnd(view, buffer, count, masked);
+    else
+        for (i16 i = 0; i < count; i++) echoConsole(masked ? '.' : (u8)buffer[i]);
     u8 previous = count > 0 ? (u8)buffer[count - 1] : 0;
     bool toldFull = false;
     for (;;) {
@@ -89,15 +113,22 @@ static bool editLineFrom(char* buffer, i16 maxLength, LetterCase letters, Echo e
         }
         if (key == 8) {
             if (count == 0) continue;
-            echoConsole(8);
-            echoConsole(' ');
-            echoConsole(8);
-            count--;
+            if (scrolls(view, count)) {
+                showEnd(view, buffer, --count, masked);
+            } else {
+                echoConsole(8);
+                echoConsole(' ');
+                echoConsole(8);
+                count--;
+            }
             previous = 8;
             continue;
         }
-        echoConsole(masked ? '.' : key);
         buffer[count++] = (char)key;
+        if (scrolls(view, count))
+            showEnd(view, buffer, count, masked);
+        else
+            echoConsole(masked ? '.' : key);
         previous = key;
     }
 }
@@ -125,7 +156,7 @@ void editDescription(char* description) {
     while (isReservedDescription(description)) {
         promptAt("SUBMENU Is The Word For The Submenu's Own Line: Type Another", 20, 5);
         u16 row = (u16)(at >> 8), column = (u16)(at & 0xFF);
-        scrollWindowUp(0, row, row, column, 79, builderColours.clearAttribute);
+        scrollWindowUp(0, row, row, column, LastScreenColumn, builderColours.clearAttribute);
         setCursorPosition(row, column, 0);
         editLine(description, MaxDescription, CapitalsAtWordStarts, EchoTyped);
     }

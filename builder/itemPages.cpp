@@ -8,6 +8,14 @@ i16 layoutHintColumns(i16 entries) {
     return (entries > 10 || entries % 3 == 0) ? 3 : 2;
 }
 
+i16 writtenLineLimit() {
+    return namesKeepCase() ? (i16)(RoomForMenuLine - 2) : (i16)MaxWrittenLine;
+}
+
+i16 commandLimit() {
+    return namesKeepCase() ? (i16)RoomForCommand : (i16)MaxCommand;
+}
+
 namespace {
 
 // Room left for the shell to read an item's line back whole. The directory
@@ -31,12 +39,12 @@ i16 roomOnLine(const BuilderRecord& item, bool afterDirectory, i16 reserve) {
     i16 passwordRoom = dialogue.passwordsWanted ? MaxPassword : 0;
     i16 before =
         (i16)(textLength(item.name) + textLength(item.description) + (afterDirectory ? textLength(item.directory) : 0));
-    return (i16)(MaxWrittenLine - before - separatorsOnLine() - passwordRoom - reserve);
+    return (i16)(writtenLineLimit() - before - separatorsOnLine() - passwordRoom - reserve);
 }
 
 // The room for the password: what the line leaves of its seven.
 i16 passwordRoomOnLine(const BuilderRecord& item) {
-    return (i16)(MaxWrittenLine - (lineLength(item) - textLength(item.password)));
+    return (i16)(writtenLineLimit() - (lineLength(item) - textLength(item.password)));
 }
 
 // An item field whose usual length would make the line too long for the
@@ -50,7 +58,7 @@ LetterCase nameCase() {
 
 void editItemField(const BuilderRecord& item, char* field, i16 usual, i16 room, LetterCase letters, Echo echo) {
     i16 kept = (i16)textLength(field);
-    if (lineLength(item) <= MaxWrittenLine && kept > room) room = kept;
+    if (lineLength(item) <= writtenLineLimit() && kept > room) room = kept;
     i16 limit = room < usual ? room : usual;
     if (limit < 0) limit = 0;
     if (limit < usual) {
@@ -117,7 +125,7 @@ void askItemFields(BuilderRecord& item) {
              10, 5);
     promptAt(onLinux ? "eg.. make -C ~/projects all(P)" : "Give The Extension eg.. 123.EXE", 11, 5);
     promptAt(onLinux ? "Command? " : "Command Or Batch File? ", 13, 5);
-    editItemField(item, item.command, MaxCommand, roomOnLine(item, true, 0), nameCase(), EchoTyped);
+    editItemField(item, item.command, commandLimit(), roomOnLine(item, true, 0), nameCase(), EchoTyped);
     if (dialogue.passwordsWanted) {
         if (item.password[0])
             pressReturnToKeep(15, 5, "The Password");

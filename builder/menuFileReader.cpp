@@ -11,7 +11,7 @@ namespace {
 
 // Title, items, the EXIT line, a submenu of 21 items and its closing line,
 // each at most 200 bytes: what a file of KESTRIL's can hold, and more.
-enum { MaxFileBytes = 8192, MaxFields = 8 };
+enum { MaxFileBytes = RoomForMenuFile, MaxFields = 8 };
 char fileBytes[MaxFileBytes + 1];
 
 struct Line {
@@ -22,13 +22,14 @@ struct Line {
 
 char* reasonOut;
 
-bool refuse(i16 line, const char* what, const char* more = "") {
+bool refuse(i16 line, const char* what, const char* more = "", const char* after = "") {
     char number[7];
     textCopy(reasonOut, "Line ");
     textAppend(reasonOut, numberText(number, line));
     textAppend(reasonOut, ": ");
     textAppend(reasonOut, what);
     textAppend(reasonOut, more);
+    textAppend(reasonOut, after);
     return false;
 }
 
@@ -57,7 +58,10 @@ bool takeLine(Line* line, i16 number) {
     char* text = lf ? end : end - 1;
     // The shell reads a line whole only up to this length: a longer one
     // could not be written back as it is.
-    if (text - start > MaxWrittenLine) return refuse(number, "Longer Than 118 Characters");   // MenuLineText
+    if (text - start > writtenLineLimit()) {
+        char limit[7];
+        return refuse(number, "Longer Than ", numberText(limit, writtenLineLimit()), " Characters");
+    }
     *text = 0;
     nextLine = end + 1;
     line->fields[line->fieldCount++] = start;
@@ -103,7 +107,7 @@ bool readItem(const Line& line, BuilderRecord* item) {
     if (line.fields[0][0] == 0) return refuse(line.number, "An Item Without A Name");
     if (textEqual(line.fields[1], SubmenuWord)) return refuse(line.number, "An Item Described As SUBMENU");
     if (!fits(line, 0, MaxName, "Name") || !fits(line, 1, MaxDescription, "Description") ||
-        !fits(line, 2, MaxDirectory, "Directory") || !fits(line, 3, MaxCommand, "Command"))
+        !fits(line, 2, MaxDirectory, "Directory") || !fits(line, 3, commandLimit(), "Command"))
         return false;
     if (wanted == 5 && !fits(line, 4, MaxPassword, "Password")) return false;
     textCopy(item->name, line.fields[0]);

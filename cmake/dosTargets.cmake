@@ -8,7 +8,8 @@ add_library(dosshell STATIC ${SHELL_SOURCES})
 add_library(dosbuilder STATIC ${BUILDER_SOURCES})
 add_library(dospc STATIC pc/dos/pcDos.cpp pc/dos/runtime.cpp pc/dos/startup.S pc/dos/keyboardGuard.S pc/dos/processGuard.S)
 foreach(lib dosscreen dosshell dosbuilder dospc)
-    target_include_directories(${lib} PUBLIC ${CMAKE_SOURCE_DIR})
+    # machineRoom.h: the lengths DOS's buffers hold.
+    target_include_directories(${lib} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/pc/dos)
     menu_warnings(${lib})
 endforeach()
 

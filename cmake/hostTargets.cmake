@@ -10,7 +10,8 @@ elseif(MENU_SANITIZE)
 endif()
 
 add_library(screen STATIC ${SCREEN_SOURCES})
-target_include_directories(screen PUBLIC ${CMAKE_SOURCE_DIR})
+# machineRoom.h: the lengths a host's buffers hold.
+target_include_directories(screen PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/pc/virtual)
 menu_warnings(screen PROGRAM)
 
 add_library(shell STATIC ${SHELL_SOURCES})

@@ -72,12 +72,12 @@ static bool writePlaceLine(i16 file) {
 
 bool writeHandOff(const char* directory, const char* command, bool* oldRemains) {
     *oldRemains = false;
-    char cut[MaxLineBytes + 1];
-    textCopyLimited(cut, command, MaxLineBytes);
+    char cut[LineRoom + 1];
+    textCopyLimited(cut, command, menuLineLimit());
     i16 p = findText(cut, PauseMark);
     bool pause = p >= 0;
     if (pause) cut[p] = 0;
-    char storage[MaxLineBytes + MaxCommandWords + 2];
+    char storage[LineRoom + MaxCommandWords + 2];
     const char* words[MaxCommandWords];
     int count = splitCommandWords(cut, storage, words);
 
@@ -150,7 +150,9 @@ static void tellNestNotOpened(const char* file, u16 error, i16 longLine) {
         char number[7];
         textCopy(reason, "Line ");
         textAppend(reason, decimalText(number, longLine));
-        textAppend(reason, " Is Longer Than 118 Characters");
+        textAppend(reason, " Is Longer Than ");
+        textAppend(reason, decimalText(number, (i16)(menuLineLimit() - 2)));
+        textAppend(reason, " Characters");
     } else {
         textCopy(reason, reasonOfDosError(error));
     }

@@ -7,8 +7,12 @@
 MenuTable menuTable;
 MenuView menuView;
 
+u16 menuLineLimit() {
+    return namesKeepCase() ? (u16)LineRoom : (u16)MaxLineBytes;
+}
+
 bool readMenuLine(i16 handle, char* buffer, u16* length) {
-    i16 got = readFile(handle, buffer, MaxLineBytes);
+    i16 got = readFile(handle, buffer, menuLineLimit());
     if (got <= 0 || (u8)buffer[0] == 0x1A) return false;
     i16 end = got;
     for (i16 i = 0; i < got; i++)
@@ -94,10 +98,10 @@ i16 openMenuFile(const char* name, const char* namedBy, char* path) {
 // where names are kept as written (Linux) the file is refused instead, so
 // that a long command is never run cut, with its tail as an invented item.
 static i16 firstLongLine(i16 handle) {
-    char line[MaxLineBytes + 1];
+    char line[LineRoom + 1];
     u16 length;
     for (i16 n = 1; n <= MaxMenuLines && readMenuLine(handle, line, &length); n++)
-        if (length == MaxLineBytes) return n;
+        if (length == menuLineLimit()) return n;
     return 0;
 }
 
@@ -123,7 +127,9 @@ static i16 refuseLongLines(i16 handle, const char* name) {
     putPromptText(decimalText(number, longLine), colours.item, colours.background);
     putPromptText(" Of  ", colours.item, colours.background);
     putPromptText(name, colours.title, colours.background);
-    putPromptText("  Is Longer Than 118 Characters\r\n", colours.item, colours.background);
+    putPromptText("  Is Longer Than ", colours.item, colours.background);
+    putPromptText(decimalText(number, (i16)(menuLineLimit() - 2)), colours.item, colours.background);
+    putPromptText(" Characters\r\n", colours.item, colours.background);
     orderlyExit(1);
 }
 
@@ -151,7 +157,7 @@ void loadMenuFile(const char* fileName) {
         orderlyExit(1);
     }
     if (namesKeepCase()) handle = refuseLongLines(handle, name);
-    char line[MaxLineBytes + 1];
+    char line[LineRoom + 1];
     i16 header = -1;
     for (i16 n = 0; n < MaxMenuLines; n++) {
         u16 length;

@@ -1,6 +1,7 @@
 // The menu shell: program-wide records shared by its parts.
 #pragma once
 #include "pc/machineFacts.h"
+#include "machineRoom.h"
 #include "screen/menuFileFormat.h"
 
 // ---- start-up, options, colours ----
@@ -61,7 +62,10 @@ void deriveAttributes();
 void recordStartDirectory();
 
 // ---- the menu file and table ----
-enum { MaxLineBytes = MenuLineBytes, MaxMenuLines = 50 };
+// DOS reads a line of MaxLineBytes at a time; a Linux terminal one of up to
+// RoomForMenuLine, whole (menuLineLimit says which).
+enum { MaxLineBytes = MenuLineBytes, LineRoom = RoomForMenuLine, MaxMenuLines = 50 };
+u16 menuLineLimit();
 
 struct MenuEntry {
     char* name;

@@ -561,6 +561,38 @@ TEST(RealTerminal, Utf8IsTypedShownAndRunAsWritten) {
     EXPECT_NE(s.find("Größe 日本語"), std::string::npos) << s;
 }
 
+// On Linux a command in KESTRIL holds 255 characters; one longer than its
+// row scrolls there (the row shows its end), is written whole and runs
+// whole; the 256th key is refused and said.
+TEST(RealTerminal, ALongCommandIsTypedWrittenAndRunWhole) {
+    if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+    const std::string command = "echo " + std::string(230, 'a') + " THE-END";
+    TmuxWindow builder(80, 25, "", KESTRIL_TERMINAL_PATH);
+    builder.waitFor("MENU TITLE?");
+    builder.keys("T Enter n sync Enter Copies Enter Enter '" + command + "'");
+    std::string s = builder.waitFor("a THE-END");
+    std::string row;
+    for (const std::string& line : lines(s))
+        if (line.find("Command?") != std::string::npos) row = line;
+    EXPECT_NE(row.find("aaaa THE-END"), std::string::npos) << s;
+    EXPECT_EQ(row.find("echo"), std::string::npos) << "the row shows the end of the command\n" << s;
+    const std::string full = command + std::string(255 - command.size(), 'z');
+    builder.keys("'" + std::string(255 - command.size() + 1, 'z') + "'");
+    EXPECT_NE(builder.waitFor("This Answer Is Full").find("This Answer Is Full: 255 Characters"), std::string::npos)
+        << builder.screen();
+    builder.keys("Enter Enter Enter y n");
+    EXPECT_NE(builder.waitFor("EXITCODE=").find("EXITCODE=0"), std::string::npos) << builder.screen();
+    std::string written = builder.dir.read("MENU.DAT");
+    EXPECT_NE(written.find("SYNC,Copies,," + full + "\n"), std::string::npos) << written;
+
+    TmuxWindow menu(80, 25, "", std::string(MENU_TERMINAL_PATH) + " --print >choice.txt; echo CODE=\\$?",
+                    {{"MENU.DAT", written}});
+    menu.waitFor("Copies");
+    menu.keys("Enter");
+    EXPECT_NE(menu.waitFor("CODE=").find("CODE=0"), std::string::npos) << menu.screen();
+    EXPECT_EQ(menu.dir.read("choice.txt"), full + "\n");
+}
+
 TEST(RealTerminal, AnyLocaleDrawsAVisibleFrame) {
     if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
     for (const char* environment : {"LANG=C LC_ALL=", "LC_ALL=C"}) {
@@ -846,27 +878,36 @@ TEST(LinuxMenu, AMenuFileThatWillNotOpenIsSaidPlainly) {
         << bare;
 }
 
-// A line longer than the shell reads whole (118 characters) is never run
-// cut with its tail as an invented item: on Linux the file is refused,
-// naming the line, and --print prints nothing; a nested one is said and the
-// menu stays. (DOS reads the rest as the next line, as it always has.)
+// On Linux a line of up to 1,022 characters is read whole: a command of 300
+// runs as written. A longer one is never run cut with its tail as an
+// invented item: the file is refused, naming the line, and --print prints
+// nothing; a nested one is said and the menu stays. (DOS reads 118 and the
+// rest as the next line, as it always has.)
 TEST(LinuxMenu, ALineTooLongIsRefusedNotCut) {
     if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
-    std::string longLine =
-        "SYNC,Copies,,rsync -av --delete \"$HOME/Documents/\" /media/backup/" + std::string(120, 'x') + "\r\n";
+    const std::string rsync = "rsync -av --delete \"$HOME/Documents/\" /media/backup/";
+    std::string command300 = rsync + std::string(300 - rsync.size(), 'x');
+    TmuxWindow whole(80, 25, "", std::string(MENU_TERMINAL_PATH) + " --print >choice.txt; echo CODE=\\$?",
+                     {{"MENU.DAT", "LINUX,,,\r\nSYNC,Copies,," + command300 + "\r\n"}});
+    whole.waitFor("Copies");
+    whole.keys("Enter");
+    EXPECT_NE(whole.waitFor("CODE=").find("CODE=0"), std::string::npos) << whole.screen();
+    EXPECT_EQ(whole.dir.read("choice.txt"), command300 + "\n");
+
+    std::string longLine = "SYNC,Copies,," + rsync + std::string(1500, 'x') + "\r\n";
     std::string menu = "LINUX,,,\r\n" + longLine;
     TmuxWindow printing(80, 25, "",
                         std::string("c=\\$(") + MENU_TERMINAL_PATH + " --print); echo CODE=\\$? CHOICE=[\\$c]; true",
                         {{"MENU.DAT", menu}});
     std::string after = printing.waitFor("CODE=");
-    EXPECT_NE(after.find("Line 2 Of  MENU.DAT  Is Longer Than 118 Characters"), std::string::npos) << after;
+    EXPECT_NE(after.find("Line 2 Of  MENU.DAT  Is Longer Than 1022 Characters"), std::string::npos) << after;
     EXPECT_NE(after.find("CODE=2 CHOICE=[]"), std::string::npos) << after;
 
     TmuxWindow nesting(80, 25, "", MENU_TERMINAL_PATH,
                        {{"MENU.DAT", "LINUX,,,\r\nLONG,Nests a long file,,(NEST)LONG.DAT\r\n"}, {"LONG.DAT", menu}});
     nesting.waitFor("Nests a long file");
     nesting.keys("Enter");
-    EXPECT_NE(nesting.waitFor("Press A Key").find("Line 2 Is Longer Than 118 Characters"), std::string::npos)
+    EXPECT_NE(nesting.waitFor("Press A Key").find("Line 2 Is Longer Than 1022 Characters"), std::string::npos)
         << nesting.screen();
     nesting.keys("Space");
     nesting.keys("Escape");

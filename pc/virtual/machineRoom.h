@@ -1,0 +1,8 @@
+// What the programs' buffers hold on a host: more than DOS needs, for a
+// Linux terminal's menu lines of up to 1,024 bytes, commands of up to 255
+// characters and the menu files they make. The virtual PC keeps DOS's lengths except where names
+// keep their case (a Linux terminal). (DOS has a header of this name of
+// its own.)
+#pragma once
+
+enum { RoomForMenuLine = 1024, RoomForCommand = 255, RoomForMenuFile = 30000 };
