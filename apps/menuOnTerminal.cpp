@@ -403,12 +403,12 @@ std::string menuFileNamed(const std::vector<std::string>& args) {
 // A menu file that will not open is said as a Linux program says it, with
 // where it was looked for, before the menu starts; false then.
 bool menuFileOpens(const std::vector<std::string>& args) {
-    // The shell holds a name of MaxFileName characters: a longer one would
-    // be cut, and the cut name opened.
+    // The shell holds a name of FileNameRoom characters (a path as long
+    // as Linux's): a longer one would be cut, and the cut name opened.
     for (size_t i = 1; i < args.size(); i++)
-        if (const std::string& word = args[i]; word.size() > MaxFileName) {
+        if (const std::string& word = args[i]; word.size() > FileNameRoom) {
             std::fprintf(stderr, "menu: cannot open %s: the path is longer than the %d characters menu holds\n",
-                         printable(linuxapp::hostPathOf(word)).c_str(), (int)MaxFileName);
+                         printable(linuxapp::hostPathOf(word)).c_str(), (int)FileNameRoom - 2);
             return false;
         }
     std::string name = menuFileNamed(args);

@@ -23,7 +23,8 @@ enum {
     MaxPassword = 7,
     RecordSlots = 62,
     MaxItemsPerPage = 21,
-    MaxMenuFileName = 69
+    MaxMenuFileName = 69,   // on DOS; a Linux terminal's may be longer (menuFileNameLimit)
+    MenuFileNameRoom = RoomForMenuFileName
 };
 
 struct BuilderRecord {
@@ -39,8 +40,8 @@ struct RecordStore {
 };
 
 struct DialogueState {
-    char menuFileName[MaxMenuFileName + 1];
-    char backupName[MaxMenuFileName + 1];
+    char menuFileName[MenuFileNameRoom + 1];
+    char backupName[MenuFileNameRoom + 1];
     bool passwordsWanted;
     i16 submenuBase;
     i16 itemNumber;
@@ -89,12 +90,12 @@ bool menuFileCanBeSaved();
 enum SaveResult { SaveFailed, SavedFirstUse, SavedWithBackup };
 struct SaveReport {
     SaveResult result;
-    u16 error;                               // the DOS error of a failed save
-    char leftBehind[MaxMenuFileName + 16];   // a scratch file DOS would not delete
+    u16 error;                                // the DOS error of a failed save
+    char leftBehind[MenuFileNameRoom + 16];   // a scratch file DOS would not delete
     // A file this run renamed that DOS would not rename back: where it is,
     // and its own name.
-    char strandedAs[MaxMenuFileName + 16];
-    char strandedName[MaxMenuFileName + 16];
+    char strandedAs[MenuFileNameRoom + 16];
+    char strandedName[MenuFileNameRoom + 16];
 };
 void saveMenu(SaveReport* report);
 const char* textOfDosError(u16 error);
@@ -154,6 +155,7 @@ enum { MaxWrittenLine = MenuLineText };
 // the shell reads whole there.
 i16 writtenLineLimit();
 i16 commandLimit();
+i16 menuFileNameLimit();
 // How the edited line capitalises what is typed, and how it echoes it.
 enum LetterCase { AllCapitals, CapitalsAtWordStarts, AsTyped };
 enum Echo { EchoTyped, EchoMasked };

@@ -163,7 +163,7 @@ BuilderWords readBuilderWords(int argc, const char* const* argv) {
 
 // The refusals before the first question; false after one, which says why.
 bool readyToAsk(const BuilderWords& words, bool* startsNew) {
-    if (textLength(words.fileName) > MaxMenuFileName || !makeBackupName(words.fileName, dialogue.backupName)) {
+    if (textLength(words.fileName) > menuFileNameLimit() || !makeBackupName(words.fileName, dialogue.backupName)) {
         putPromptText("Menu File Name Too Long\r\n", 7, 0);
         return false;
     }

@@ -16,6 +16,10 @@ i16 commandLimit() {
     return namesKeepCase() ? (i16)RoomForCommand : (i16)MaxCommand;
 }
 
+i16 menuFileNameLimit() {
+    return namesKeepCase() ? (i16)MenuFileNameRoom : (i16)MaxMenuFileName;
+}
+
 namespace {
 
 // Room left for the shell to read an item's line back whole. The directory

@@ -12,7 +12,7 @@ namespace {
 // Scratch files are KESTRIL.$00 to KESTRIL.$99 beside the menu file; the
 // first names that no file has are taken.
 const char ScratchStem[] = "KESTRIL.$";
-enum { ScratchNames = 100, NameRoom = MaxMenuFileName + 16 };
+enum { ScratchNames = 100, NameRoom = MenuFileNameRoom + 16 };
 
 void besideMenuFile(const char* name, char* out) {
     textCopyLimited(out, dialogue.menuFileName, fileNameStart(dialogue.menuFileName));
@@ -105,12 +105,12 @@ void putBack(SaveReport* report, const char* from, const char* to) {
 }   // namespace
 
 bool makeBackupName(const char* menuFileName, char* backupName) {
-    char copy[MaxMenuFileName + 1];
-    textCopyLimited(copy, menuFileName, MaxMenuFileName);
+    char copy[MenuFileNameRoom + 1];
+    textCopyLimited(copy, menuFileName, menuFileNameLimit());
     u16 start = fileNameStart(copy);
     i16 dot = findChar(copy + start, '.');
     if (dot > 0) copy[start + dot] = 0;
-    if (textLength(copy) + 4 > MaxMenuFileName) return false;
+    if (textLength(copy) + 4 > menuFileNameLimit()) return false;
     textCopy(backupName, copy);
     textAppend(backupName, ".OLD");
     return true;

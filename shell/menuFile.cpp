@@ -7,6 +7,10 @@
 MenuTable menuTable;
 MenuView menuView;
 
+u16 fileNameLimit() {
+    return namesKeepCase() ? (u16)FileNameRoom : (u16)MaxFileName;
+}
+
 u16 menuLineLimit() {
     return namesKeepCase() ? (u16)LineRoom : (u16)MaxLineBytes;
 }
@@ -68,7 +72,7 @@ bool besideFile(const char* path, const char* name, char* out) {
     u16 cut = 0;
     for (u16 i = 0; path[i]; i++)
         if (path[i] == '\\' || path[i] == '/' || path[i] == ':') cut = (u16)(i + 1);
-    if (cut == 0 || cut + textLength(name) > MaxFileName) return false;
+    if (cut == 0 || cut + textLength(name) > fileNameLimit()) return false;
     textCopyLimited(out, path, cut);
     textAppend(out, name);
     return true;
@@ -106,9 +110,9 @@ static i16 firstLongLine(i16 handle) {
 }
 
 u16 menuFileOpenError(const char* fileName, i16* longLine) {
-    char name[MaxFileName + 1];
-    textCopyLimited(name, fileName, MaxFileName);
-    char path[MaxFileName + 1];
+    char name[FileNameRoom + 1];
+    textCopyLimited(name, fileName, fileNameLimit());
+    char path[FileNameRoom + 1];
     i16 handle = openMenuFile(name, menuTable.firstLoad ? "" : menuTable.loadedFrom, path);
     if (handle < 0) return (u16)-handle;
     *longLine = firstLongLine(handle);
@@ -134,9 +138,9 @@ static i16 refuseLongLines(i16 handle, const char* name) {
 }
 
 void loadMenuFile(const char* fileName) {
-    char name[MaxFileName + 1];
-    textCopyLimited(name, fileName, MaxFileName);
-    char namedBy[MaxFileName + 1];
+    char name[FileNameRoom + 1];
+    textCopyLimited(name, fileName, fileNameLimit());
+    char namedBy[FileNameRoom + 1];
     textCopy(namedBy, menuTable.firstLoad ? "" : menuTable.loadedFrom);
     if (!menuTable.firstLoad) releaseMenu();
     menuTable.lineCount = menuTable.mainCount = menuTable.subCount = 0;

@@ -12,11 +12,14 @@ struct ColourScheme {
     u8 clearAttribute;        // (background << 4) | 7
 };
 
-enum { MaxArguments = 20, MaxStartDirectory = 66, MaxFileName = 127 };
+// A name DOS takes has MaxFileName characters; a Linux terminal's may have
+// FileNameRoom (fileNameLimit says which).
+enum { MaxArguments = 20, MaxStartDirectory = 66, MaxFileName = 127, FileNameRoom = RoomForFileName };
+u16 fileNameLimit();
 
 struct StartupState {
-    char menuFileName[MaxFileName + 1];
-    char programPath[MaxFileName + 1];   // the shell's own file, as DOS names it
+    char menuFileName[FileNameRoom + 1];
+    char programPath[FileNameRoom + 1];   // the shell's own file, as DOS names it
     char startDirectory[MaxStartDirectory + 4];
     bool secondsShown;
     u16 idleLimit;
@@ -25,7 +28,7 @@ struct StartupState {
     bool mouseOff;   // -N
     // -Gvn,FILE: come back to item n of view v (m the main menu, s the
     // submenu) of FILE, where the menu was when it handed over.
-    char placeFile[MaxFileName + 1];
+    char placeFile[FileNameRoom + 1];
     bool placeInSubmenu;
     i16 placeItem;
     int argumentCount;
@@ -82,7 +85,7 @@ struct MenuTable {
     i16 mainCount;
     i16 subCount;
     bool firstLoad;
-    char loadedFrom[MaxFileName + 1];   // the name the menu file opened under
+    char loadedFrom[FileNameRoom + 1];   // the name the menu file opened under
 };
 
 struct MenuView {

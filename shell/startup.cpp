@@ -29,7 +29,7 @@ namespace {
 
 // Room for every word CMENU can contribute, however long the value: each
 // word is kept up to the longest file name, the rest of it is dropped.
-char cmenuWords[MaxArguments][MaxFileName + 1];
+char cmenuWords[MaxArguments][FileNameRoom + 1];
 
 void resetShellState() {
     fillBytes(&colours, 0, sizeof colours);
@@ -59,7 +59,7 @@ void readPlace(const char* text) {
     if ((view != 'M' && view != 'S') || comma < 2) return;
     startup.placeInSubmenu = view == 'S';
     startup.placeItem = decimalValue(text + 1);
-    textCopyLimited(startup.placeFile, text + comma + 1, MaxFileName);
+    textCopyLimited(startup.placeFile, text + comma + 1, fileNameLimit());
 }
 
 // Back to the place of -G where it can still be had: its menu file loaded
@@ -105,7 +105,7 @@ void buildArgumentList(const char* cmenu, int argc, const char* const* argv) {
         if (*cmenu == 0) break;
         u16 n = 0;
         for (; *cmenu && *cmenu != ' '; cmenu++)
-            if (n < MaxFileName) cmenuWords[w][n++] = *cmenu;
+            if (n < fileNameLimit()) cmenuWords[w][n++] = *cmenu;
         cmenuWords[w][n] = 0;
         appendArgument(cmenuWords[w]);
     }
@@ -114,7 +114,7 @@ void buildArgumentList(const char* cmenu, int argc, const char* const* argv) {
 
 bool applyOption(const char* word) {
     if (word[0] != '-' && word[0] != '/') {
-        textCopyLimited(startup.menuFileName, word, MaxFileName);
+        textCopyLimited(startup.menuFileName, word, fileNameLimit());
         return false;
     }
     u8 letter = upcaseLetter((u8)word[1]);
@@ -215,7 +215,7 @@ int menuMain(int argc, const char* const* argv) {
             putPromptText(UsageText, 7, 0);
             orderlyExit(0);
         }
-    textCopyLimited(startup.programPath, argc > 0 ? argv[0] : "", MaxFileName);
+    textCopyLimited(startup.programPath, argc > 0 ? argv[0] : "", fileNameLimit());
     buildArgumentList(getEnvironment("CMENU"), argc, argv);
     i16 mode = (i16)getVideoMode();
     if (mode == VideoModeMonochrome)

@@ -97,14 +97,17 @@ TEST(BuilderHelpers, NumbersCharactersAndBackupNames) {
         {"A:WORK.MNU", "A:WORK.OLD"},
         {"D.D\\.X", "D.D\\.X.OLD"},
     };
-    for (auto& c : cases) {
-        char backup[MaxMenuFileName + 1];
-        ASSERT_TRUE(makeBackupName(c.name, backup));
-        EXPECT_STREQ(backup, c.backup) << c.name;
-    }
-    char backup[MaxMenuFileName + 1];
-    EXPECT_FALSE(makeBackupName(std::string(66, 'M').c_str(), backup));
-    EXPECT_TRUE(makeBackupName((std::string(65, 'M') + ".DAT").c_str(), backup));
+    Machine dos;   // the names as DOS takes them
+    dos.runCode([&] {
+        for (auto& c : cases) {
+            char backup[MenuFileNameRoom + 1];
+            ASSERT_TRUE(makeBackupName(c.name, backup));
+            EXPECT_STREQ(backup, c.backup) << c.name;
+        }
+        char backup[MenuFileNameRoom + 1];
+        EXPECT_FALSE(makeBackupName(std::string(66, 'M').c_str(), backup));
+        EXPECT_TRUE(makeBackupName((std::string(65, 'M') + ".DAT").c_str(), backup));
+    });
     for (int c = 2; c <= 23; c++) {
         i16 cols = layoutHintColumns((i16)c);
         bool expected3 = c > 10 || c % 3 == 0;

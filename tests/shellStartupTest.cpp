@@ -17,9 +17,13 @@ void startWith(std::vector<const char*> words, const char* cmenu = nullptr) {
     startup.secondsShown = true;
     std::snprintf(startup.menuFileName, sizeof startup.menuFileName, "MENU.DAT");
     setColourDefaults(3);
-    buildArgumentList(cmenu, (int)argv.size(), argv.data());
-    for (int i = 1; i < startup.argumentCount; i++) applyOption(startup.arguments[i]);
-    deriveAttributes();
+    // As on DOS: the words are read in the machine, whose names say how long they may be.
+    Machine dos;
+    dos.runCode([&] {
+        buildArgumentList(cmenu, (int)argv.size(), argv.data());
+        for (int i = 1; i < startup.argumentCount; i++) applyOption(startup.arguments[i]);
+        deriveAttributes();
+    });
 }
 
 TEST(Options, EachWordDoesWhatTheTableSays) {

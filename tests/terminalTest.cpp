@@ -851,6 +851,21 @@ TEST(LinuxMenu, TheMenuComesBackOnTheItemThatRan) {
     EXPECT_NE(back.find("Next three"), std::string::npos) << back;
 }
 
+// Paths as long as Linux allows: a menu file 450 characters down and a
+// nested one named by such a path open, and nothing is cut.
+TEST(LinuxMenu, MenuFilesDeepDownOpen) {
+    if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+    testing_support::ScratchDirectory top;
+    std::string deep = top.path() + "/" + std::string(200, 'd') + "/" + std::string(200, 'e');
+    testing_support::commandOutput("mkdir -p '" + deep + "'");
+    testing_support::commandOutput("printf 'LONG,,,\\nDEEP,Deeper,,(NEST)" + deep + "/SUB.DAT\\n' >'" + deep +
+                                   "/MENU.DAT' && printf 'DEEP SUB,,,\\nONE,The one,,true\\n' >'" + deep + "/SUB.DAT'");
+    TmuxWindow menu(80, 25, "", std::string(MENU_TERMINAL_PATH) + " '" + deep + "/MENU.DAT'");
+    EXPECT_NE(menu.waitFor("Deeper").find("DEEP"), std::string::npos) << menu.screen();
+    menu.keys("Enter");
+    EXPECT_NE(menu.waitFor("DEEP SUB").find("The one"), std::string::npos) << menu.screen();
+}
+
 // Messages a Linux user can act on: a menu file that will not open is said
 // with its path as given and the reason, before any screen, and a control
 // byte in a name never reaches the terminal.
@@ -864,13 +879,14 @@ TEST(LinuxMenu, AMenuFileThatWillNotOpenIsSaidPlainly) {
         std::string(MENU_TERMINAL_PATH) + " --print \"$(printf '/tmp/\\033[31mred')\" 2>&1; echo status=$?");
     EXPECT_NE(printed.find("menu: cannot open /tmp/?[31mred: No such file or directory\nstatus=2"), std::string::npos)
         << printed;
-    std::string longPath = "/tmp/" + std::string(130, 'd') + "/MENU.DAT";
+    std::string longPath;
+    while (longPath.size() < 4100) longPath += "/" + std::string(200, 'd');
     std::string cut =
         testing_support::commandOutput(std::string(MENU_TERMINAL_PATH) + " " + longPath + " 2>&1; echo status=$?");
-    EXPECT_NE(
-        cut.find("menu: cannot open " + longPath + ": the path is longer than the 127 characters menu holds\nstatus=1"),
-        std::string::npos)
-        << cut;
+    EXPECT_NE(cut.find("menu: cannot open " + longPath +
+                       ": the path is longer than the 4095 characters menu holds\nstatus=1"),
+              std::string::npos)
+        << cut.substr(0, 200);
     testing_support::ScratchDirectory empty;
     std::string bare = testing_support::commandOutput("cd '" + empty.path() + "' && " + MENU_TERMINAL_PATH +
                                                       " NOPE.DAT 2>&1; echo status=$?");

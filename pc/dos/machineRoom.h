@@ -2,4 +2,10 @@
 // machines have a header of this name of their own.)
 #pragma once
 
-enum { RoomForMenuLine = 120, RoomForCommand = 49, RoomForMenuFile = 8192 };
+enum {
+    RoomForMenuLine = 120,
+    RoomForCommand = 49,
+    RoomForMenuFile = 8192,
+    RoomForFileName = 127,     // the shell's names: DOS's longest path
+    RoomForMenuFileName = 69   // KESTRIL's menu file, its backup and scratch names beside it
+};
