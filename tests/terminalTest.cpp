@@ -593,6 +593,31 @@ TEST(RealTerminal, ALongCommandIsTypedWrittenAndRunWhole) {
     EXPECT_EQ(menu.dir.read("choice.txt"), full + "\n");
 }
 
+// A save on a file system that is full (a tmpfs of 16 KiB, filled) says
+// "Disk Full", not "Access Denied", and leaves the menu file as it was. As
+// root only (it mounts one).
+TEST(RealTerminal, AFullFileSystemIsDiskFull) {
+    if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
+    for (const char* locale : {"LANG=C", "LANG=C.UTF-8"}) {
+        testing_support::ScratchDirectory place;
+        std::string full = place.path() + "/full";
+        testing_support::commandOutput("mkdir '" + full + "' && mount -t tmpfs -o size=16k tmpfs '" + full +
+                                       "' && printf 'OLD,,,\\n' >'" + full + "/MENU.DAT' && dd if=/dev/zero of='" +
+                                       full + "/filler' bs=1k 2>/dev/null");
+        {
+            TmuxWindow builder(80, 25, locale, "cd '" + full + "' && " + KESTRIL_TERMINAL_PATH);
+            builder.waitFor("MENU TITLE?");
+            builder.keys("T Enter n Enter Enter y n");
+            std::string s = builder.waitFor("EXITCODE=");
+            EXPECT_NE(s.find("Disk Full"), std::string::npos) << locale << "\n" << s;
+            EXPECT_EQ(s.find("Access Denied"), std::string::npos) << locale << "\n" << s;
+            EXPECT_EQ(virtualpc::hostFileBytes(full + "/MENU.DAT"), "OLD,,,\n") << locale;
+        }   // the window and its shell out of the mount first
+        testing_support::commandOutput("umount '" + full + "' || umount -l '" + full + "'");
+    }
+}
+
 TEST(RealTerminal, AnyLocaleDrawsAVisibleFrame) {
     if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
     for (const char* environment : {"LANG=C LC_ALL=", "LC_ALL=C"}) {
