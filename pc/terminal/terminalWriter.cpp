@@ -262,58 +262,128 @@ const std::string& TerminalWriter::cursorAt(int row, int column) {
 // of a vertical step (cud, line feeds, cuu, vpa) and a horizontal one (cuf,
 // cub, backspaces, a carriage return and cuf, hpa, or the cells in between
 // written again where they already show what is wanted in the style set).
-std::string TerminalWriter::movement(int row, int column) {
-    if (row == cursorRow && column == cursorColumn) return "";
-    std::string best = cursorAt(row, column);
-    if (cursorRow < 0) return best;
-    std::string verticals[4], horizontals[6];
-    int verticalCount = 0, horizontalCount = 0;
-    int dr = row - cursorRow, dc = column - cursorColumn;
-    if (dr == 0) verticals[verticalCount++] = "";
-    if (dr > 0) {
-        verticals[verticalCount++] = parameterised(caps.cud, cudCache, dr);
-        // A line feed moves down only: the terminal's output is raw.
-        if (caps.cud1 == "\n" && dr <= 4) verticals[verticalCount++] = std::string((size_t)dr, '\n');
+// Their costs are counted without building them; only the move chosen is
+// spelled out.
+const std::string& TerminalWriter::verticalStep(Vertical v, int row) {
+    static const std::string none;
+    int dr = row - cursorRow;
+    switch (v) {
+    case Vertical::Down: return parameterised(caps.cud, cudCache, dr);
+    case Vertical::Up: return parameterised(caps.cuu, cuuCache, -dr);
+    case Vertical::ToRow: return parameterised(caps.vpa, vpaCache, row);
+    default: return none;
     }
-    if (dr < 0) verticals[verticalCount++] = parameterised(caps.cuu, cuuCache, -dr);
-    if (dr != 0) verticals[verticalCount++] = parameterised(caps.vpa, vpaCache, row);
-    if (dc == 0) horizontals[horizontalCount++] = "";
+}
+
+const std::string& TerminalWriter::horizontalStep(Horizontal h, int column) {
+    static const std::string none;
+    int dc = column - cursorColumn;
+    switch (h) {
+    case Horizontal::Right: return dc == 1 && !caps.cuf1.empty() ? caps.cuf1 : parameterised(caps.cuf, cufCache, dc);
+    case Horizontal::Left: return dc == -1 && !caps.cub1.empty() ? caps.cub1 : parameterised(caps.cub, cubCache, -dc);
+    case Horizontal::ToColumn: return parameterised(caps.hpa, hpaCache, column);
+    case Horizontal::ReturnRight:
+        return column == 0                         ? none
+               : column == 1 && !caps.cuf1.empty() ? caps.cuf1
+                                                   : parameterised(caps.cuf, cufCache, column);
+    default: return none;
+    }
+}
+
+// Whether the cells from the cursor to COLUMN on its row may be written
+// again to move right: they show what is wanted, in the style set.
+bool TerminalWriter::cellsMayBeWrittenAgain(int column) const {
+    for (int c = cursorColumn; c < column; c++) {
+        const Cell& s = shown[(size_t)(cursorRow * width + c)];
+        bool ok =
+            s.known && s.glyph < 0x80 && !acsOn &&
+            (s.style == current || (s.glyph == ' ' && s.style.background == current.background && !s.style.reverse &&
+                                    !s.style.underline && !current.reverse && !current.underline));
+        if (!ok) return false;
+    }
+    return true;
+}
+
+TerminalWriter::Move TerminalWriter::cheapestMove(int row, int column) {
+    Move best;
+    if (row == cursorRow && column == cursorColumn) return best;
+    best.absolute = true;
+    best.cost = cursorAt(row, column).size();
+    if (cursorRow < 0) return best;
+    int dr = row - cursorRow, dc = column - cursorColumn;
+    struct Way {
+        int kind;
+        size_t cost;
+    } verticals[4], horizontals[6];
+    int verticalCount = 0, horizontalCount = 0;
+    // A step a terminal lacks (an empty capability) is no way to move.
+    auto addVertical = [&](Vertical v, size_t cost, bool usable) {
+        if (usable) verticals[verticalCount++] = {(int)v, cost};
+    };
+    auto addHorizontal = [&](Horizontal h, size_t cost, bool usable) {
+        if (usable) horizontals[horizontalCount++] = {(int)h, cost};
+    };
+    auto stepVertical = [&](Vertical v) {
+        size_t n = verticalStep(v, row).size();
+        addVertical(v, n, n > 0);
+    };
+    auto stepHorizontal = [&](Horizontal h) {
+        size_t n = horizontalStep(h, column).size();
+        addHorizontal(h, n, n > 0);
+    };
+    if (dr == 0) addVertical(Vertical::None, 0, true);
+    if (dr > 0) {
+        stepVertical(Vertical::Down);
+        // A line feed moves down only: the terminal's output is raw.
+        addVertical(Vertical::LineFeeds, (size_t)dr, caps.cud1 == "\n" && dr <= 4);
+    }
+    if (dr < 0) stepVertical(Vertical::Up);
+    if (dr != 0) stepVertical(Vertical::ToRow);
+    if (dc == 0) addHorizontal(Horizontal::None, 0, true);
     if (dc > 0) {
-        horizontals[horizontalCount++] =
-            dc == 1 && !caps.cuf1.empty() ? caps.cuf1 : parameterised(caps.cuf, cufCache, dc);
-        if (dr == 0 && dc <= 4) {
-            std::string again;
-            bool ok = true;
-            for (int c = cursorColumn; c < column && ok; c++) {
-                const Cell& s = shown[(size_t)(row * width + c)];
-                ok = s.known && s.glyph < 0x80 && !acsOn &&
-                     (s.style == current ||
-                      (s.glyph == ' ' && s.style.background == current.background && !s.style.reverse &&
-                       !s.style.underline && !current.reverse && !current.underline));
-                if (ok) again += (char)s.glyph;
-            }
-            if (ok) horizontals[horizontalCount++] = again;
-        }
+        stepHorizontal(Horizontal::Right);
+        addHorizontal(Horizontal::Again, (size_t)dc, dr == 0 && dc <= 4 && cellsMayBeWrittenAgain(column));
     }
     if (dc < 0) {
-        horizontals[horizontalCount++] =
-            dc == -1 && !caps.cub1.empty() ? caps.cub1 : parameterised(caps.cub, cubCache, -dc);
-        if (caps.cub1 == "\b" && dc >= -4) horizontals[horizontalCount++] = std::string((size_t)-dc, '\b');
+        stepHorizontal(Horizontal::Left);
+        addHorizontal(Horizontal::Backspaces, (size_t)-dc, caps.cub1 == "\b" && dc >= -4);
     }
-    if (dc != 0 && !caps.cr.empty())
-        horizontals[horizontalCount++] =
-            caps.cr + (column == 0                         ? std::string()
-                       : column == 1 && !caps.cuf1.empty() ? caps.cuf1
-                                                           : parameterised(caps.cuf, cufCache, column));
-    if (dc != 0) horizontals[horizontalCount++] = parameterised(caps.hpa, hpaCache, column);
-    for (int v = 0; v < verticalCount; v++) {
-        if (dr != 0 && verticals[v].empty()) continue;
-        for (int h = 0; h < horizontalCount; h++) {
-            if (dc != 0 && horizontals[h].empty()) continue;
-            if (verticals[v].size() + horizontals[h].size() < best.size()) best = verticals[v] + horizontals[h];
-        }
+    if (dc != 0 && !caps.cr.empty()) {
+        size_t n = horizontalStep(Horizontal::ReturnRight, column).size();
+        addHorizontal(Horizontal::ReturnRight, caps.cr.size() + n, column == 0 || n > 0);
     }
+    if (dc != 0) stepHorizontal(Horizontal::ToColumn);
+    for (int v = 0; v < verticalCount; v++)
+        for (int h = 0; h < horizontalCount; h++)
+            if (verticals[v].cost + horizontals[h].cost < best.cost) {
+                best = {false, (Vertical)verticals[v].kind, (Horizontal)horizontals[h].kind,
+                        verticals[v].cost + horizontals[h].cost};
+            }
     return best;
+}
+
+size_t TerminalWriter::movementCost(int row, int column) {
+    return cheapestMove(row, column).cost;
+}
+
+std::string TerminalWriter::movement(int row, int column) {
+    Move move = cheapestMove(row, column);
+    if (move.absolute) return cursorAt(row, column);
+    std::string out;
+    int dr = row - cursorRow, dc = column - cursorColumn;
+    if (move.vertical == Vertical::LineFeeds)
+        out.append((size_t)dr, '\n');
+    else
+        out += verticalStep(move.vertical, row);
+    switch (move.horizontal) {
+    case Horizontal::Again:
+        for (int c = cursorColumn; c < column; c++) out += (char)shown[(size_t)(row * width + c)].glyph;
+        break;
+    case Horizontal::Backspaces: out.append((size_t)-dc, '\b'); break;
+    case Horizontal::ReturnRight: out += caps.cr + horizontalStep(move.horizontal, column); break;
+    default: out += horizontalStep(move.horizontal, column);
+    }
+    return out;
 }
 
 void TerminalWriter::moveTo(int row, int column, std::string& out) {
@@ -457,12 +527,12 @@ void TerminalWriter::drawGroups(std::vector<std::vector<size_t>>& groups, std::s
             if (first == group.size()) break;
             size_t target = group[first];
             if (cursorRow >= 0) {
-                size_t cost = movement((int)(target / (size_t)width), (int)(target % (size_t)width)).size();
+                size_t cost = movementCost((int)(target / (size_t)width), (int)(target % (size_t)width));
                 auto consider = [&](int r, int c) {
                     if (r < 0 || r >= height || c < 0 || c >= width) return;
                     size_t i = (size_t)(r * width + c);
                     if (!pending[i]) return;
-                    size_t m = movement(r, c).size();
+                    size_t m = movementCost(r, c);
                     if (m < cost) {
                         cost = m;
                         target = i;

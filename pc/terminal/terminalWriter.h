@@ -71,7 +71,22 @@ private:
     };
     void moveTo(int row, int column, std::string& out);
     // The shortest bytes that move the cursor from where it is to there.
+    // A move from the cursor, by its two steps' kinds (or the absolute one),
+    // and its cost in bytes.
+    enum class Vertical { None, Down, LineFeeds, Up, ToRow };
+    enum class Horizontal { None, Right, Again, Left, Backspaces, ReturnRight, ToColumn };
+    struct Move {
+        bool absolute = false;
+        Vertical vertical = Vertical::None;
+        Horizontal horizontal = Horizontal::None;
+        size_t cost = 0;
+    };
+    Move cheapestMove(int row, int column);
+    size_t movementCost(int row, int column);
     std::string movement(int row, int column);
+    const std::string& verticalStep(Vertical v, int row);
+    const std::string& horizontalStep(Horizontal h, int column);
+    bool cellsMayBeWrittenAgain(int column) const;
     // A parameterised capability, worked out once per value.
     const std::string& parameterised(const std::string& capability, std::vector<std::string>& cache, int value);
     const std::string& cursorAt(int row, int column);
