@@ -158,8 +158,13 @@ int main(int argc, char** argv) {
     };
     const Key keys[] = {
         {"down", "\x1bOB", "\x1bOA"},   // xterm in keypad-transmit mode
-        {"up", "\x1bOA", "\x1bOB"},   {"tab", "\t", "\x1b[Z"},        {"end", "\x1bOF", "\x1bOH"},
-        {"letter", "d", "\x1bOH"},    {"pgdn", "\x1b[6~", "\x1b[5~"},
+        {"up", "\x1bOA", "\x1bOB"},
+        {"tab", "\t", "\x1b[Z"},
+        {"end", "\x1bOF", "\x1bOH"},
+        // A letter's undo: Backspace (a filtering peer's filter emptied
+        // again; the others ignore it), then Home.
+        {"letter", "d", "\x7f\x1bOH"},
+        {"pgdn", "\x1b[6~", "\x1b[5~"},
     };
     enum { KeyKinds = sizeof keys / sizeof keys[0] };
     double keyBytes[KeyKinds], keyMs[KeyKinds];
@@ -200,13 +205,23 @@ int main(int argc, char** argv) {
     burst += "\x1bOB\x1bOB";
     justAfterASecond();
     auto burstStart = Clock::now();
+    // The burst's end: its last byte, once 100 ms have passed without one.
+    // What is read while it is being written counts too (taking the next
+    // byte after the writes as the end took the clock's next tick).
+    double burstMs = -1;
     for (size_t done = 0; done < burst.size();) {
         ssize_t n = write(master, burst.data() + done, burst.size() - done);
         if (n <= 0) break;
         done += (size_t)n;
-        readBurst(Clock::now(), 0, 1);
+        if (readBurst(Clock::now(), 0, 1).bytes > 0) burstMs = since(burstStart);
     }
-    double burstMs = readBurst(burstStart, 100, 20000).lastByteMs;
+    while (since(burstStart) < 20000 && (burstMs < 0 || since(burstStart) - burstMs < 100)) {
+        pollfd p{master, POLLIN, 0};
+        if (poll(&p, 1, 5) <= 0) continue;
+        char buffer[65536];
+        if (read(master, buffer, sizeof buffer) <= 0) break;
+        burstMs = since(burstStart);
+    }
     // Ten idle seconds: CPU, bytes (the clock), wake-ups.
     double before = cpuMicroseconds();
     long switchesBefore = contextSwitches();
