@@ -4,7 +4,8 @@
 // bytes and time, medians of five, a key that draws nothing within 300 ms
 // as nothing (-1); a burst of 1000 keys that ends two rows down; CPU (in
 // microseconds, from the scheduler), bytes and wake-ups over 10 idle
-// seconds; peak and private memory; Esc to exit. Presses are made just
+// seconds; peak and proportional memory; Esc to exit; then the first
+// screen once more from a cold page cache. Presses are made just
 // after a second begins, so that a clock that ticks each second is not
 // counted as a key's answer.
 // Usage: terminalBench NAME [--stdin FILE] -- PROGRAM ARGS...   (one line of figures)
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <fstream>
 #include <poll.h>
 #include <pty.h>
@@ -85,14 +87,67 @@ void justAfterASecond() {
     }
 }
 
-// Private memory (not shared with other processes), from smaps_rollup.
-long privateKilobytes() {
+// The proportional set size: each page divided among the processes that
+// share it (private memory alone falls whenever a second copy runs).
+long proportionalKilobytes() {
     std::ifstream in("/proc/" + std::to_string(child) + "/smaps_rollup");
     std::string line;
-    long total = 0;
     while (std::getline(in, line))
-        if (line.compare(0, 8, "Private_") == 0) total += std::atol(line.c_str() + line.find(':') + 1);
-    return total;
+        if (line.compare(0, 4, "Pss:") == 0) return std::atol(line.c_str() + 4);
+    return 0;
+}
+
+// The files the child maps (its program and libraries): what a cold start
+// must read again.
+std::vector<std::string> mappedFiles() {
+    std::ifstream in("/proc/" + std::to_string(child) + "/maps");
+    std::vector<std::string> files;
+    std::string line;
+    while (std::getline(in, line)) {
+        size_t slash = line.find('/');
+        if (slash == std::string::npos) continue;
+        std::string path = line.substr(slash);
+        if (std::find(files.begin(), files.end(), path) == files.end()) files.push_back(path);
+    }
+    return files;
+}
+
+// Their pages out of the page cache where nothing else holds them mapped:
+// a static program's all, a shared library's only where no other process
+// uses it (as on a machine where the program was not run for a while).
+void evictFromCache(const std::vector<std::string>& files) {
+    for (const std::string& path : files) {
+        int fd = open(path.c_str(), O_RDONLY);
+        if (fd < 0) continue;
+        posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        close(fd);
+    }
+}
+
+pid_t startChild(char** program, const char* stdinFile) {
+    winsize ws{25, 80, 0, 0};
+    pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
+    if (pid == 0) {
+        setenv("TERM", "xterm-256color", 1);
+        // A peer that reads its items from standard input (bemenu) gets
+        // them there and still reads the keys from the terminal.
+        if (stdinFile) {
+            FILE* in = std::freopen(stdinFile, "r", stdin);
+            if (!in) _exit(126);
+        }
+        execvp(program[0], program);
+        _exit(127);
+    }
+    return pid;
+}
+
+void endChild() {
+    if (child > 0) {
+        kill(child, SIGTERM);
+        waitpid(child, nullptr, 0);
+    }
+    child = -1;
+    close(master);
 }
 
 // Voluntary and involuntary context switches: each wake-up is one.
@@ -133,20 +188,8 @@ int main(int argc, char** argv) {
     }
     const char* name = argv[1];
     char** program = argv + dashes + 1;
-    winsize ws{25, 80, 0, 0};
     auto start = Clock::now();
-    child = forkpty(&master, nullptr, nullptr, &ws);
-    if (child == 0) {
-        setenv("TERM", "xterm-256color", 1);
-        // A peer that reads its items from standard input (bemenu) gets
-        // them there and still reads the keys from the terminal.
-        if (stdinFile) {
-            FILE* in = std::freopen(stdinFile, "r", stdin);
-            if (!in) _exit(126);
-        }
-        execvp(program[0], program);
-        _exit(127);
-    }
+    child = startChild(program, stdinFile);
     Burst first = readBurst(start, 400);
     double startCpu = cpuMicroseconds();
     // Each key as one press from the same place, five times: the press is
@@ -232,7 +275,8 @@ int main(int argc, char** argv) {
     long wakeups = contextSwitches() - switchesBefore;
     double cpuPercent = 100.0 * (idleCpu / 1e6) / idleSeconds;
     long peak = peakKilobytes();
-    long privatePeak = privateKilobytes();
+    long proportional = proportionalKilobytes();
+    std::vector<std::string> files = mappedFiles();
     // Esc: the time until the program has ended.
     auto escStart = Clock::now();
     ssize_t ignored = write(master, "\x1b", 1);
@@ -246,16 +290,19 @@ int main(int argc, char** argv) {
             break;
         }
     }
-    if (child > 0) {
-        kill(child, SIGTERM);
-        waitpid(child, nullptr, 0);
-    }
-    std::printf("%s first_ms=%.2f first_bytes=%zu startup_cpu_ms=%.3f", name, first.lastByteMs, first.bytes,
-                startCpu / 1000.0);
+    endChild();
+    // Once more from a cold page cache: the first screen only.
+    evictFromCache(files);
+    auto coldStart = Clock::now();
+    child = startChild(program, stdinFile);
+    double coldMs = readBurst(coldStart, 400).lastByteMs;
+    endChild();
+    std::printf("%s first_ms=%.2f first_bytes=%zu startup_cpu_ms=%.3f cold_first_ms=%.2f", name, first.lastByteMs,
+                first.bytes, startCpu / 1000.0, coldMs);
     for (int k = 0; k < KeyKinds; k++)
         std::printf(" %s_bytes=%.0f %s_ms=%.1f", keys[k].label, keyBytes[k], keys[k].label, keyMs[k]);
     std::printf(
-        " burst_ms=%.1f idle_cpu_percent=%.4f idle_bytes=%zu idle_wakeups=%ld peak_kb=%ld private_kb=%ld esc_ms=%.1f\n",
-        burstMs, cpuPercent, idleBytes, wakeups, peak, privatePeak, escMs);
+        " burst_ms=%.1f idle_cpu_percent=%.4f idle_bytes=%zu idle_wakeups=%ld peak_kb=%ld pss_kb=%ld esc_ms=%.1f\n",
+        burstMs, cpuPercent, idleBytes, wakeups, peak, proportional, escMs);
     return 0;
 }

@@ -3,7 +3,9 @@
 # the same ten-item menu in an 80 x 25 pseudo-terminal, five interleaved
 # rounds, medians with the lowest and highest; every program is started
 # directly, with the locale set (C.UTF-8; menu also in C); then the virtual
-# PC and DOS figures. Figures are measured, not judged.
+# PC and DOS figures. The table starts with the date, the machine's cores
+# and its load. Figures are measured, not judged. The cold start evicts
+# the program's files from the page cache where nothing else maps them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/installPackages.sh cmake make g++ binutils libgtest-dev libncurses-dev libcrypt-dev libvterm-dev dialog whiptail bemenu libbemenu-curses dosbox zip
@@ -42,6 +44,8 @@ for round in 1 2 3 4 5; do
     fi
 done
 
+echo "Measured $(date -u '+%Y-%m-%d %H:%M UTC') on $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg) at the end."
+echo
 python3 - "$work/results" <<'PY'
 import sys, statistics
 runs = {}
@@ -54,13 +58,14 @@ def med(name, key):
     vals = values(name, key)
     return statistics.median(vals) if vals else None
 peers = [p for p in ("dialog", "whiptail", "bemenu") if p in runs]
-figures = [("first complete screen, ms", "first_ms"), ("bytes for it", "first_bytes"),
-           ("start-up CPU to it, ms", "startup_cpu_ms"),
+figures = [("first complete screen, ms", "first_ms"), ("the same from a cold page cache, ms", "cold_first_ms"),
+           ("bytes for it", "first_bytes"), ("start-up CPU to it, ms", "startup_cpu_ms"),
            ("Down (one press): bytes", "down_bytes"), ("Up: bytes", "up_bytes"), ("Tab: bytes", "tab_bytes"),
            ("End: bytes", "end_bytes"), ("first letter: bytes", "letter_bytes"), ("Down: ms", "down_ms"),
            ("1000-key burst, ms", "burst_ms"), ("bytes while idle 10 s (clock ticks)", "idle_bytes"),
            ("wake-ups while idle 10 s", "idle_wakeups"), ("CPU over 10 idle s, % of a core", "idle_cpu_percent"),
-           ("peak resident memory (VmHWM), KiB", "peak_kb"), ("private memory, KiB", "private_kb"),
+           ("peak resident memory (VmHWM), KiB", "peak_kb"),
+           ("proportional set size (PSS: shared pages divided among their users), KiB", "pss_kb"),
            ("Esc to exit, ms", "esc_ms")]
 def fmt(v):
     if v is None: return "—"
