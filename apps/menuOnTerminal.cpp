@@ -157,6 +157,13 @@ volatile sig_atomic_t endingSignal = 0;
 // terminal's end of input, and what the items left is ended with the menu.
 bool restrictedSession = false;
 volatile sig_atomic_t hungUp = 0;
+// What the session's limits need while the menu runs.
+struct RestrictedRun {
+    restricted::Settings settings;
+    std::string menuDirectory;
+    virtualpc::HostRestrictions limits;
+};
+RestrictedRun run;
 const int EndingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE};
 
 void removeScratch() {
@@ -473,17 +480,44 @@ std::string whyEnded(int code, const terminalpc::TerminalOutcome& outcome) {
     return "the menu ended with status " + std::to_string(code);
 }
 
+// The run's scratch directory, in $TMPDIR (else /tmp), for the hand-off:
+// a menu then runs from any directory, a read-only one too. It is made when
+// the shell first names the hand-off, not before the first screen; the
+// path of the hand-off in it, or empty (scratchProblem then says why).
+std::string scratchProblem;
+
+std::string handOffPlace() {
+    if (handOffFile[0]) return handOffFile;
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/menu.XXXXXX";
+    if (pattern.size() + sizeof "/runit.bat" > sizeof scratchDirectory) {
+        scratchProblem = "no scratch directory in " + pattern + ": the path is too long";
+        return "";
+    }
+    std::strcpy(scratchDirectory, pattern.c_str());
+    if (!mkdtemp(scratchDirectory)) {
+        scratchProblem = "no scratch directory in " + pattern + ": " + std::strerror(errno);
+        scratchDirectory[0] = 0;
+        return "";
+    }
+    std::snprintf(handOffFile, sizeof handOffFile, "%s/runit.bat", scratchDirectory);
+    if (restrictedSession) run.limits.writableFile = handOffFile;
+    return handOffFile;
+}
+
 // The menu again and again until it is left: what MENU.BAT does. In print
 // mode once, the choice on standard output.
-int runMenuCycle(const MenuWords& words, terminalpc::TerminalSession& session, const std::string& handOffPath) {
+int runMenuCycle(const MenuWords& words, terminalpc::TerminalSession& session) {
     std::vector<std::string> args = words.args;
+    session.filesMadeWhenNamed.push_back({"runit.bat", handOffPlace});
     for (;;) {
-        unlink(handOffPath.c_str());
+        if (handOffFile[0]) unlink(handOffFile);
         restoreFoundTerminal();
         dropTypedAhead();
         terminalpc::TerminalOutcome outcome;
         int code = terminalpc::runOnTerminal(menuMain, args, session, &outcome);
-        std::string bytes = virtualpc::hostFileBytes(handOffPath);
+        if (!scratchProblem.empty()) std::fprintf(stderr, "menu: %s\n", scratchProblem.c_str());
+        std::string bytes = handOffFile[0] ? virtualpc::hostFileBytes(handOffFile) : "";
         bool handedOver = code == 0 && outcome.ended && !bytes.empty();
         if (code != 0 || !handedOver) {
             if (restrictedSession) restricted::audit(whyEnded(code, outcome));
@@ -521,22 +555,6 @@ int handOffOnly(const MenuWords& words, terminalpc::TerminalSession& session) {
     return code;
 }
 
-// The run's scratch directory, in $TMPDIR (else /tmp), for the hand-off:
-// a menu then runs from any directory, a read-only one too.
-bool makeScratchDirectory() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/menu.XXXXXX";
-    if (pattern.size() + sizeof "/runit.bat" > sizeof scratchDirectory) return false;
-    std::strcpy(scratchDirectory, pattern.c_str());
-    if (!mkdtemp(scratchDirectory)) {
-        std::fprintf(stderr, "menu: no scratch directory in %s: %s\n", pattern.c_str(), std::strerror(errno));
-        scratchDirectory[0] = 0;
-        return false;
-    }
-    std::snprintf(handOffFile, sizeof handOffFile, "%s/runit.bat", scratchDirectory);
-    return true;
-}
-
 // ---- The restricted session ------------------------------------------------
 
 // Whether this run is a restricted session: asked for with --restricted
@@ -558,14 +576,6 @@ int refuseSession(const std::string& why) {
     restricted::audit("refused: " + why);
     return 1;
 }
-
-// What the session's limits need while the menu runs.
-struct RestrictedRun {
-    restricted::Settings settings;
-    std::string menuDirectory;
-    virtualpc::HostRestrictions limits;
-};
-RestrictedRun run;
 
 // A menu file the program opens: only beside the main menu, only one the
 // mode trusts, and only one whose passwords it allows; -1 with *why.
@@ -665,14 +675,11 @@ int runRestricted(int argc, char** argv) {
     session.idleLimitSeconds = run.settings.idleLogoutMinutes * 60;
     noteFoundTerminal();
     installEndingHandlers();
-    if (!makeScratchDirectory()) return 2;
-    session.mappedFiles.push_back({"runit.bat", handOffFile});
     run.limits.openForReading = openMenuForProgram;
-    run.limits.writableFile = handOffFile;
     run.limits.checkPassword = checkRestrictedPassword;
     run.limits.leavingAllowed = run.settings.leave;
     session.restrictions = &run.limits;
-    int code = runMenuCycle(sessionWords, session, handOffFile);
+    int code = runMenuCycle(sessionWords, session);
     restricted::endDescendants();
     removeScratch();
     restoreFoundTerminal();
@@ -731,9 +738,7 @@ int main(int argc, char** argv) {
     if (!menuFileOpens(words.args)) return words.mode == Mode::Print ? 2 : 1;
     noteFoundTerminal();
     installEndingHandlers();
-    if (!makeScratchDirectory()) return 2;
-    session.mappedFiles.push_back({"runit.bat", handOffFile});
-    int code = runMenuCycle(words, session, handOffFile);
+    int code = runMenuCycle(words, session);
     removeScratch();
     restoreFoundTerminal();
     return code;

@@ -1076,6 +1076,37 @@ TEST(LinuxMenu, SignalsWhileAnItemRunsEndItAndLeaveNothing) {
 // The script mode: the command of the chosen item on standard output, the
 // menu on the terminal; 0 chosen, 1 Esc; a menu file by absolute path and
 // by ../ from another directory.
+// The run's scratch directory is made when the first item is handed over,
+// not before the first screen, and is gone at the end; where none can be
+// made the item is not run, the reason is said, and no runit.bat appears
+// anywhere else.
+TEST(LinuxMenu, TheScratchDirectoryComesWithTheFirstItem) {
+    if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+    const std::string menu = "T,,,\nONE,The one,,echo RAN-ONE(P)\n";
+    TmuxWindow window(80, 25, "mkdir -p tmp; TMPDIR=\\$PWD/tmp", MENU_TERMINAL_PATH, {{"MENU.DAT", menu}});
+    window.waitFor("The one");
+    EXPECT_TRUE(std::filesystem::is_empty(window.dir.path() + "/tmp")) << "nothing made before the first item";
+    window.keys("Enter");
+    window.waitFor("RAN-ONE");
+    EXPECT_FALSE(std::filesystem::is_empty(window.dir.path() + "/tmp"));
+    window.keys("Enter");
+    window.waitFor("The one");
+    window.keys("Escape");
+    EXPECT_NE(window.waitFor("EXITCODE=").find("EXITCODE=0"), std::string::npos) << window.screen();
+    EXPECT_TRUE(std::filesystem::is_empty(window.dir.path() + "/tmp"));
+
+    TmuxWindow nowhere(80, 25, "TMPDIR=/nonexistent", MENU_TERMINAL_PATH, {{"MENU.DAT", menu}});
+    nowhere.waitFor("The one");
+    nowhere.keys("Enter");
+    std::string s = nowhere.waitFor("EXITCODE=");
+    EXPECT_NE(s.find("Could Not Write  runit.bat"), std::string::npos) << s;
+    EXPECT_EQ(s.find("Remains"), std::string::npos) << s;
+    EXPECT_NE(s.find("menu: no scratch directory in /nonexistent/menu.XXXXXX"), std::string::npos) << s;
+    EXPECT_NE(s.find("EXITCODE=1"), std::string::npos) << s;
+    EXPECT_EQ(s.find("RAN-ONE"), std::string::npos) << s;
+    EXPECT_FALSE(nowhere.dir.exists("runit.bat"));
+}
+
 TEST(LinuxMenu, PrintModeGivesTheChoiceToAScript) {
     if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
     struct {

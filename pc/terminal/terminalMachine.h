@@ -2,6 +2,7 @@
 #pragma once
 #include "pc/virtual/virtualPc.h"
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +17,9 @@ struct TerminalSession {
     // DOS names (any case) that mean other host files, as vpc's drive does
     // not: the programs otherwise open host paths from the current directory.
     std::vector<std::pair<std::string, std::string>> mappedFiles;
+    // The same, made where the function says when the program first names
+    // them (nothing is made before the first screen).
+    std::vector<std::pair<std::string, std::function<std::string()>>> filesMadeWhenNamed;
     // The name in the lines the machine prints; the program's file name when empty.
     std::string name;
     // A restricted session: what the program may reach (nothing of the

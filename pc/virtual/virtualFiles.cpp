@@ -129,6 +129,20 @@ std::string VirtualPc::hostPathOf(const std::string& dosName, bool forCreate, u1
     u16 ignored;
     if (!error) error = &ignored;
     std::string name = dosName;
+    for (size_t i = 0; i < filesMadeWhenNamed.size(); i++)
+        if (upper(filesMadeWhenNamed[i].first) == upper(name)) {
+            // Where no place can be made the name means nothing else: there
+            // is no such file, and none can be made (never one of the same
+            // name elsewhere).
+            std::string place = filesMadeWhenNamed[i].second();
+            if (place.empty()) {
+                *error = forCreate ? DosErrorAccessDenied : DosErrorFileNotFound;
+                return "";
+            }
+            filesMadeWhenNamed.erase(filesMadeWhenNamed.begin() + (long)i);
+            mappedFiles.push_back({name, place});
+            break;
+        }
     for (auto& m : mappedFiles)
         if (upper(m.first) == upper(name)) return m.second;
     if (name.size() >= 2 && name[1] == ':') name = name.substr(2);

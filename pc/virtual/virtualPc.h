@@ -314,6 +314,11 @@ public:
     void mapFile(const std::string& dosName, const std::string& hostPath) {
         mappedFiles.push_back({dosName, hostPath});
     }
+    // The same, where the host file's place is made only when the program
+    // first names it (an empty path: none could be made).
+    void mapFileWhenNamed(const std::string& dosName, std::function<std::string()> makePlace) {
+        filesMadeWhenNamed.push_back({dosName, std::move(makePlace)});
+    }
     size_t liveAllocations() const { return allocations.size(); }
     // A change counter for the screen, cursor, mode and border: drivers redraw
     // only when it moved.
@@ -402,7 +407,8 @@ private:
     u16 clockInterest = 1;
     bool leaveIsGuarded = false;
     bool confined = true;
-    std::vector<std::pair<std::string, std::string>> mappedFiles;
+    mutable std::vector<std::pair<std::string, std::string>> mappedFiles;
+    mutable std::vector<std::pair<std::string, std::function<std::string()>>> filesMadeWhenNamed;
     std::map<void*, size_t> allocations;
     long heapInUse = 0;
 
