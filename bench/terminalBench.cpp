@@ -8,7 +8,8 @@
 // screen once more from a cold page cache. Presses are made just
 // after a second begins, so that a clock that ticks each second is not
 // counted as a key's answer.
-// Usage: terminalBench NAME [--stdin FILE] -- PROGRAM ARGS...   (one line of figures)
+// Usage: terminalBench NAME [--stdin FILE | --first-only] -- PROGRAM ARGS...
+// (one line of figures; --first-only: the first screen alone)
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -148,6 +149,7 @@ void endChild() {
     }
     child = -1;
     close(master);
+    master = -1;
 }
 
 // Voluntary and involuntary context switches: each wake-up is one.
@@ -177,21 +179,37 @@ double median(std::vector<double> v) {
 
 int main(int argc, char** argv) {
     const char* stdinFile = nullptr;
+    bool firstOnly = false;
     int dashes = 2;
     if (argc > 4 && std::strcmp(argv[2], "--stdin") == 0) {
         stdinFile = argv[3];
         dashes = 4;
+    } else if (argc > 3 && std::strcmp(argv[2], "--first-only") == 0) {
+        firstOnly = true;
+        dashes = 3;
     }
     if (argc < dashes + 2 || std::strcmp(argv[dashes], "--") != 0) {
-        std::fprintf(stderr, "usage: terminalBench NAME [--stdin FILE] -- PROGRAM ARGS...\n");
+        std::fprintf(stderr, "usage: terminalBench NAME [--stdin FILE | --first-only] -- PROGRAM ARGS...\n");
         return 2;
     }
     const char* name = argv[1];
     char** program = argv + dashes + 1;
+    // Started just after a second begins, so that a clock's first tick is
+    // not taken for part of the first screen (it came within the 400 ms of
+    // quiet that end it).
+    justAfterASecond();
     auto start = Clock::now();
     child = startChild(program, stdinFile);
     Burst first = readBurst(start, 400);
     double startCpu = cpuMicroseconds();
+    if (firstOnly) {
+        // The start alone, for comparing builds: the first screen's time,
+        // bytes and CPU.
+        endChild();
+        std::printf("%s first_ms=%.2f first_bytes=%zu startup_cpu_ms=%.3f\n", name, first.lastByteMs, first.bytes,
+                    startCpu / 1000.0);
+        return 0;
+    }
     // Each key as one press from the same place, five times: the press is
     // measured, its undo (which brings the screen back) is not.
     struct Key {
@@ -293,6 +311,7 @@ int main(int argc, char** argv) {
     endChild();
     // Once more from a cold page cache: the first screen only.
     evictFromCache(files);
+    justAfterASecond();
     auto coldStart = Clock::now();
     child = startChild(program, stdinFile);
     double coldMs = readBurst(coldStart, 400).lastByteMs;
