@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Measures menu against dialog --menu, whiptail --menu and bemenu (curses) on
 # the same ten-item menu in an 80 x 25 pseudo-terminal, five interleaved
-# rounds, medians with the lowest and highest; every program is started
+# rounds, medians with the lowest and highest, and a floor program (menu's
+# first screen sent by the terminal machine's writer with no virtual PC and
+# no shell: its start only); every program is started
 # directly, with the locale set (C.UTF-8; menu also in C); then the virtual
 # PC and DOS figures. The table starts with the date, the machine's cores
 # and its load. Figures are measured, not judged. The cold start evicts
@@ -29,10 +31,15 @@ peerItems=()
 for n in "${names[@]}"; do peerItems+=("$n" "The $n item"); done
 bench="$PWD/build/host/bench/terminalBench"
 menu="$PWD/build/host/menu"
+floor="$PWD/build/host/bench/floorMenu"
+# The floor's screen: menu's first one as vpc draws it.
+vpc="$PWD/build/host/vpc"
+(cd "$work" && printf 'screen\n' | "$vpc" --script - menu >"$work/screen.txt")
 # Interleaved: each round runs every program once, five rounds.
 export LC_ALL=C.UTF-8
 for round in 1 2 3 4 5; do
     (cd "$work" && "$bench" menu -- "$menu") >> "$work/results"
+    (cd "$work" && "$bench" floor --first-only -- "$floor" "$work/screen.txt") >> "$work/results"
     (cd "$work" && LC_ALL=C "$bench" menu-C -- "$menu") >> "$work/results"
     (cd "$work/big" && "$bench" menu49 -- "$menu") >> "$work/results"
     "$bench" dialog -- dialog --menu "TEN ITEMS" 25 80 10 "${peerItems[@]}" >> "$work/results"
@@ -77,15 +84,18 @@ def cell(name, key):
     if not vals: return "—"
     m = statistics.median(vals)
     return fmt(m) if min(vals) == max(vals) else "%s (%s–%s)" % (fmt(m), fmt(min(vals)), fmt(max(vals)))
-print("| figure (80 x 25 pty, C.UTF-8; median (min–max) of 5 interleaved runs) | menu | menu, LC_ALL=C | " + " | ".join(peers) + " | menu / best peer |")
-print("|---|---|---|" + "---|" * len(peers) + "---|")
+print("| figure (80 x 25 pty, C.UTF-8; median (min–max) of 5 interleaved runs) | menu | menu, LC_ALL=C | " + " | ".join(peers) + " | floor | menu / best peer | menu / floor |")
+print("|---|---|---|" + "---|" * len(peers) + "---|---|---|")
+def ratio(m, other):
+    return "—" if m is None or m < 0 or other is None or other <= 0 else "%.2f" % (m / other)
 for label, key in figures:
     m = med("menu", key)
     vals = [med(p, key) for p in peers]
     known = [v for v in vals if v is not None and v > 0]
-    ratio = "—" if m is None or m < 0 or not known else "%.2f" % (m / min(known))
-    print("| %s | %s | %s | %s | %s |" % (label, cell("menu", key), cell("menu-C", key), " | ".join(cell(p, key) for p in peers), ratio))
-print("| 49-item menu, PgDn (window moves): bytes | %s | — | %s | — |" % (cell("menu49", "pgdn_bytes"), " | ".join("—" for _ in peers)))
+    print("| %s | %s | %s | %s | %s | %s | %s |" % (label, cell("menu", key), cell("menu-C", key),
+          " | ".join(cell(p, key) for p in peers), cell("floor", key), ratio(m, min(known) if known else None),
+          ratio(m, med("floor", key))))
+print("| 49-item menu, PgDn (window moves): bytes | %s | — | %s | — | — | — |" % (cell("menu49", "pgdn_bytes"), " | ".join("—" for _ in peers)))
 PY
 echo
 build/host/bench/virtualBench | sed 's/^virtual /virtual PC: /'

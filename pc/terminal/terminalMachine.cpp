@@ -29,6 +29,24 @@
 
 namespace terminalpc {
 
+// Whether the locale the environment names is UTF-8. The C locale and
+// C.UTF-8, which every glibc since 2.35 has built in, are known from their
+// names; any other is loaded, as setlocale does (a tenth of the start-up's
+// time, measured, where nothing needs it).
+bool localeIsUtf8() {
+    const char* named = "";
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"})
+        if (const char* value = std::getenv(variable); value && *value) {
+            named = value;
+            break;
+        }
+    if (!*named || std::strcmp(named, "C") == 0 || std::strcmp(named, "POSIX") == 0) return false;
+    if (std::strcmp(named, "C.UTF-8") == 0 || std::strcmp(named, "C.utf8") == 0) return true;
+    std::setlocale(LC_ALL, "");
+    const char* codeset = nl_langinfo(CODESET);
+    return codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+}
+
 namespace {
 
 using virtualpc::ScreenColumns;
@@ -60,24 +78,6 @@ int millisecondsToWait(bool locksReadable, u16 clockInterest) {
         wait = (59 - local.tm_sec) * 1000 + 1000 - (int)(ts.tv_nsec / 1000000) + 2;
     }
     return locksReadable && (wait < 0 || wait > 250) ? 250 : wait;
-}
-
-// Whether the locale the environment names is UTF-8. The C locale and
-// C.UTF-8, which every glibc since 2.35 has built in, are known from their
-// names; any other is loaded, as setlocale does (a tenth of the start-up's
-// time, measured, where nothing needs it).
-bool localeIsUtf8() {
-    const char* named = "";
-    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"})
-        if (const char* value = std::getenv(variable); value && *value) {
-            named = value;
-            break;
-        }
-    if (!*named || std::strcmp(named, "C") == 0 || std::strcmp(named, "POSIX") == 0) return false;
-    if (std::strcmp(named, "C.UTF-8") == 0 || std::strcmp(named, "C.utf8") == 0) return true;
-    std::setlocale(LC_ALL, "");
-    const char* codeset = nl_langinfo(CODESET);
-    return codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
 }
 
 class TerminalDriver : public virtualpc::MachineDriver {

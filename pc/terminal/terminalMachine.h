@@ -40,6 +40,10 @@ struct TerminalOutcome {
     bool terminalLost = false;   // the terminal hung up or went away
 };
 
+// Whether the locale the environment names is UTF-8 (C and C.UTF-8 known
+// by their names, any other loaded).
+bool localeIsUtf8();
+
 // Runs a program on the terminal (standard input and output, or /dev/tty
 // when either is not one); returns its exit code: 2 without a usable
 // terminal, 1 when left with q while the window was too small, 130 after
