@@ -74,12 +74,18 @@ double cpuMicroseconds() {
 
 // Waits until a wall-clock second has just begun (50 ms into it), and
 // takes what the program wrote meanwhile (a clock's tick), unmeasured.
-void justAfterASecond() {
+void justAfterASecond(bool spinning = false) {
     timespec ts;
     clock_gettime(CLOCK_REALTIME, &ts);
     long ms = ts.tv_nsec / 1000000;
     long wait = ms < 50 ? 50 - ms : 1050 - ms;
-    usleep((useconds_t)wait * 1000);
+    if (spinning) {
+        // Kept busy meanwhile: a start after a second of sleep would be
+        // timed with the cores' wake from their idle states.
+        for (auto until = Clock::now() + std::chrono::milliseconds(wait); Clock::now() < until;) {}
+    } else {
+        usleep((useconds_t)wait * 1000);
+    }
     for (;;) {
         pollfd p{master, POLLIN, 0};
         if (poll(&p, 1, 0) <= 0) break;
@@ -197,7 +203,7 @@ int main(int argc, char** argv) {
     // Started just after a second begins, so that a clock's first tick is
     // not taken for part of the first screen (it came within the 400 ms of
     // quiet that end it).
-    justAfterASecond();
+    justAfterASecond(true);
     auto start = Clock::now();
     child = startChild(program, stdinFile);
     Burst first = readBurst(start, 400);
@@ -311,7 +317,7 @@ int main(int argc, char** argv) {
     endChild();
     // Once more from a cold page cache: the first screen only.
     evictFromCache(files);
-    justAfterASecond();
+    justAfterASecond(true);
     auto coldStart = Clock::now();
     child = startChild(program, stdinFile);
     double coldMs = readBurst(coldStart, 400).lastByteMs;
