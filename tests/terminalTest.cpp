@@ -1073,9 +1073,6 @@ TEST(LinuxMenu, SignalsWhileAnItemRunsEndItAndLeaveNothing) {
     EXPECT_NE(window.waitFor("EXITCODE=").find("EXITCODE=0"), std::string::npos) << window.screen();
 }
 
-// The script mode: the command of the chosen item on standard output, the
-// menu on the terminal; 0 chosen, 1 Esc; a menu file by absolute path and
-// by ../ from another directory.
 // The run's scratch directory is made when the first item is handed over,
 // not before the first screen, and is gone at the end; where none can be
 // made the item is not run, the reason is said, and no runit.bat appears
@@ -1107,6 +1104,9 @@ TEST(LinuxMenu, TheScratchDirectoryComesWithTheFirstItem) {
     EXPECT_FALSE(nowhere.dir.exists("runit.bat"));
 }
 
+// The script mode: the command of the chosen item on standard output, the
+// menu on the terminal; 0 chosen, 1 Esc; a menu file by absolute path and
+// by ../ from another directory.
 TEST(LinuxMenu, PrintModeGivesTheChoiceToAScript) {
     if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
     struct {
