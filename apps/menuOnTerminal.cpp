@@ -560,11 +560,20 @@ int handOffOnly(const MenuWords& words, terminalpc::TerminalSession& session) {
 // Whether this run is a restricted session: asked for with --restricted
 // (an ssh ForceCommand), started from an item of one, or a login shell
 // (argv[0] from "-", or sshd's "-c WORDS") where the system file exists.
+// Started by sshd with a client's command: menu -c WORDS.
+bool startedWithClientCommand(int argc, char** argv) {
+    return argc >= 2 && std::strcmp(argv[1], "-c") == 0;
+}
+
+// Started as a login shell: by login or su - (argv[0] from "-"), or by sshd.
+bool startedAsLoginShell(int argc, char** argv) {
+    return argv[0][0] == '-' || startedWithClientCommand(argc, argv);
+}
+
 bool restrictedSessionWanted(int argc, char** argv) {
     if (std::getenv(linuxapp::RestrictedSessionMark)) return true;
-    bool login = argv[0][0] == '-' || (argc >= 2 && std::strcmp(argv[1], "-c") == 0);
     struct stat st;
-    if (login) return lstat(restricted::SystemFile, &st) == 0;
+    if (startedAsLoginShell(argc, argv)) return lstat(restricted::SystemFile, &st) == 0;
     for (int i = 1; i < argc; i++)
         if (std::strcmp(argv[i], "--restricted") == 0) return true;
     return false;
@@ -645,10 +654,9 @@ int runRestricted(int argc, char** argv) {
     prctl(PR_SET_CHILD_SUBREAPER, 1);
     // The words of a login are the client's and only recorded; those of
     // --restricted or of an item are the administrator's.
-    bool viaC = argc >= 2 && std::strcmp(argv[1], "-c") == 0;
-    bool login = argv[0][0] == '-' || viaC;
+    bool login = startedAsLoginShell(argc, argv);
     std::string words;
-    for (int i = viaC ? 2 : 1; i < argc; i++)
+    for (int i = startedWithClientCommand(argc, argv) ? 2 : 1; i < argc; i++)
         if (login || std::strcmp(argv[i], "--restricted") != 0)
             words += (words.empty() ? "" : " ") + std::string(argv[i]);
     if (!words.empty()) restricted::audit((login ? "refused the client command: " : "ignored the words: ") + words);
