@@ -8,31 +8,27 @@
 // Usage: floorMenu SCREEN-DUMP   (in the directory of MENU.DAT)
 #include "pc/terminal/terminalMachine.h"
 #include "pc/terminal/terminalWriter.h"
-#include "pc/virtual/codePage437.h"
+#include "pc/virtual/textEncoding.h"
 
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
 enum { Rows = 25, Columns = 80 };
 
-// One row of the dump's glyphs as code page 437 bytes.
+// One row of the dump's glyphs as code page 437 bytes, as the terminal
+// machine reads a UTF-8 file.
 bool cellsOf(const std::string& line, unsigned char* cells) {
-    int c = 0;
-    for (size_t i = 0; i < line.size() && c < Columns;) {
-        unsigned char lead = (unsigned char)line[i];
-        size_t n = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : 4;
-        char32_t code = n == 1 ? lead : n == 2 ? (lead & 0x1F) : n == 3 ? (lead & 0x0F) : (lead & 0x07);
-        for (size_t k = 1; k < n && i + k < line.size(); k++) code = (code << 6) | ((unsigned char)line[i + k] & 0x3F);
-        int byte = virtualpc::codePage437ByteOf(code);
-        cells[c++] = (unsigned char)(byte < 0 ? '?' : byte);
-        i += n;
-    }
-    for (; c < Columns; c++) cells[c] = ' ';
+    std::vector<std::string> characters;
+    if (!virtualpc::utf8Characters(line, &characters)) return false;
+    for (int c = 0; c < Columns; c++)
+        cells[c] =
+            (size_t)c < characters.size() ? virtualpc::cellOfCharacter(characters[(size_t)c]) : (unsigned char)' ';
     return true;
 }
 
