@@ -7,7 +7,10 @@
 // seconds; peak and proportional memory; Esc to exit; then the first
 // screen once more from a cold page cache. Presses are made just
 // after a second begins, so that a clock that ticks each second is not
-// counted as a key's answer.
+// counted as a key's answer. The harness and the program share one core,
+// the one the harness started on: the busy wait before a start keeps it
+// awake, and the figures are the program's work, not a wake on another
+// (Esc alone is measured with the program on every core).
 // Usage: terminalBench NAME [--stdin FILE | --first-only] -- PROGRAM ARGS...
 // (one line of figures; --first-only: the first screen alone)
 #include <algorithm>
@@ -21,6 +24,7 @@
 #include <fstream>
 #include <poll.h>
 #include <pty.h>
+#include <sched.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -92,6 +96,25 @@ void justAfterASecond(bool spinning = false) {
         char buffer[65536];
         if (read(master, buffer, sizeof buffer) <= 0) break;
     }
+}
+
+// Binds the harness, and so every child it starts, to the core it runs on;
+// the cores it had are kept for a child's exit.
+cpu_set_t startingCores;
+void keepToThisCore() {
+    int core = sched_getcpu();
+    if (core < 0 || sched_getaffinity(0, sizeof startingCores, &startingCores) != 0) return;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(core, &one);
+    sched_setaffinity(0, sizeof one, &one);
+}
+
+// The child on every core the harness started with: an exit on the
+// harness's core, with the harness reading the terminal there, took
+// seconds now and then (peers too), so that is not what Esc measures.
+void releaseChildFromThisCore() {
+    if (CPU_COUNT(&startingCores) > 0) sched_setaffinity(child, sizeof startingCores, &startingCores);
 }
 
 // The proportional set size: each page divided among the processes that
@@ -200,6 +223,7 @@ int main(int argc, char** argv) {
     }
     const char* name = argv[1];
     char** program = argv + dashes + 1;
+    keepToThisCore();
     // Started just after a second begins, so that a clock's first tick is
     // not taken for part of the first screen (it came within the 400 ms of
     // quiet that end it).
@@ -302,6 +326,7 @@ int main(int argc, char** argv) {
     long proportional = proportionalKilobytes();
     std::vector<std::string> files = mappedFiles();
     // Esc: the time until the program has ended.
+    releaseChildFromThisCore();
     auto escStart = Clock::now();
     ssize_t ignored = write(master, "\x1b", 1);
     (void)ignored;

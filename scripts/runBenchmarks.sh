@@ -3,11 +3,12 @@
 # the same ten-item menu in an 80 x 25 pseudo-terminal, five interleaved
 # rounds, medians with the lowest and highest, and a floor program (menu's
 # first screen sent by the terminal machine's writer with no virtual PC and
-# no shell: its start only); every program is started
-# directly, with the locale set (C.UTF-8; menu also in C); then the virtual
-# PC and DOS figures. The table starts with the date, the machine's cores
-# and its load. Figures are measured, not judged. The cold start evicts
-# the program's files from the page cache where nothing else maps them.
+# no shell: its start only); every program is started directly on the
+# harness's core, with the locale set (C.UTF-8; menu also in C); then the
+# virtual PC and DOS figures. The table starts with the date, the machine's
+# cores and its load. Figures are measured, not judged. The cold start
+# evicts the program's files from the page cache where nothing else maps
+# them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/installPackages.sh cmake make g++ binutils libgtest-dev libncurses-dev libcrypt-dev libvterm-dev dialog whiptail bemenu libbemenu-curses dosbox zip
