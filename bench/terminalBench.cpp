@@ -224,6 +224,12 @@ int main(int argc, char** argv) {
     const char* name = argv[1];
     char** program = argv + dashes + 1;
     keepToThisCore();
+    // One start unmeasured before it: each measured start then follows the
+    // program's own, not whatever ran before (a start after another
+    // program's long run, or after a pause, took two to three times the CPU).
+    child = startChild(program, stdinFile);
+    readBurst(Clock::now(), 400);
+    endChild();
     // Started just after a second begins, so that a clock's first tick is
     // not taken for part of the first screen (it came within the 400 ms of
     // quiet that end it).
