@@ -24,15 +24,16 @@ scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 pids=()
 for fuzzer in "${fuzzers[@]}"; do
-    mkdir -p "$scratch/$fuzzer"
+    mkdir -p "$scratch/$fuzzer" "$scratch/$fuzzer.tmp"
     # A fixed seed (FUZZ_SEED) makes a run repeatable; set another to explore.
-    ( build/fuzz/tests/fuzz/${fuzzer}Fuzzer -max_total_time="$seconds" -timeout=10 -print_final_stats=1 -seed="${FUZZ_SEED:-1}" \
+    # Each fuzzer gets a temporary directory of its own, to be left empty.
+    ( TMPDIR="$scratch/$fuzzer.tmp" build/fuzz/tests/fuzz/${fuzzer}Fuzzer -max_total_time="$seconds" -timeout=10 -print_final_stats=1 -seed="${FUZZ_SEED:-1}" \
         -artifact_prefix="$scratch/$fuzzer-" "$scratch/$fuzzer" "tests/fuzz/corpus/$fuzzer" >"$scratch/$fuzzer.log" 2>&1 ) &
     pids+=($!)
 done
 i=0
 for fuzzer in "${fuzzers[@]}"; do
-    if wait "${pids[$i]}"; then
+    if wait "${pids[$i]}" && [ -z "$(ls -A "$scratch/$fuzzer.tmp")" ]; then
         runs=$(grep -E '^stat::number_of_executed_units' "$scratch/$fuzzer.log" | awk '{print $2}')
         done_line=$(grep -E '#[0-9]+[[:space:]]+DONE' "$scratch/$fuzzer.log" | tail -1)
         cov=$(sed -nE 's/.*cov: ([0-9]+).*/\1/p' <<<"$done_line")
@@ -40,6 +41,7 @@ for fuzzer in "${fuzzers[@]}"; do
         echo "fuzz ${fuzzer}: ${runs:-?} runs in ${seconds} s, coverage ${cov:-?} edges, corpus ${corp:-?}, nothing found"
     else
         echo "fuzz ${fuzzer}: FAILED"
+        ls -A "$scratch/$fuzzer.tmp" | sed 's/^/left behind: /'
         tail -40 "$scratch/$fuzzer.log"
         status=1
     fi

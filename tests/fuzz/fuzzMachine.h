@@ -4,16 +4,25 @@
 #include "pc/virtual/keyNames.h"
 #include "pc/virtual/virtualPc.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 
 namespace fuzzing {
 
+// The fuzzer's scratch directory in TMPDIR (else /tmp), made at first use
+// and removed with what is in it when the fuzzer ends (its name kept in a
+// buffer, which outlives the string at exit).
 inline const std::string& scratchDirectory() {
     static std::string dir = [] {
-        char pattern[] = "/tmp/menufuzz.XXXXXX";
-        return std::string(mkdtemp(pattern));
+        static char made[4096];
+        const char* tmp = std::getenv("TMPDIR");
+        std::snprintf(made, sizeof made, "%s/menufuzz.XXXXXX", tmp && tmp[0] ? tmp : "/tmp");
+        std::string name = mkdtemp(made);
+        std::atexit([] { std::filesystem::remove_all(made); });
+        return name;
     }();
     return dir;
 }
