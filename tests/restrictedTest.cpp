@@ -204,7 +204,7 @@ protected:
 
     void startSession(int columns, int rows, const std::string& environment = "", const std::string& suWords = "",
                       const std::string& after = "") {
-        tmux = "tmux -L menurestricted" + std::to_string(getpid()) + " ";
+        tmux = "tmux -S " + base + "/tmux ";   // its socket goes with base
         commandOutput(tmux + "new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
                       " -s m \"TERM=xterm-256color " + loginCommand(environment, suWords, after) +
                       "; echo SESSIONEND=\\$?; sleep 60\"");
@@ -415,7 +415,7 @@ TEST_F(RestrictedLogin, AnIdleSessionIsLoggedOut) {
 }
 
 TEST_F(RestrictedLogin, HashPasswordAsksTwiceWithoutEcho) {
-    tmux = "tmux -L menurestricted" + std::to_string(getpid()) + " ";
+    tmux = "tmux -S " + base + "/tmux ";   // its socket goes with base
     std::string hashFile = base + "/hash.txt";
     commandOutput(tmux + "new-session -d -x 80 -y 25 -s m \"" + base + "/bin/menu --hash-password >" + hashFile +
                   "; echo SESSIONEND=\\$?; sleep 60\"");
@@ -485,7 +485,7 @@ protected:
     }
 
     void startSsh(const std::string& clientCommand) {
-        tmux = "tmux -L menurestricted" + std::to_string(getpid()) + " ";
+        tmux = "tmux -S " + base + "/tmux ";   // its socket goes with base
         commandOutput(tmux + "new-session -d -x 80 -y 25 -s m \"TERM=xterm-256color ssh -tt -i " + base +
                       "/userkey -o StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null -o BatchMode=yes -p " +
                       std::to_string(port) + " " + user + "@127.0.0.1 " + clientCommand +

@@ -111,8 +111,8 @@ TEST(RealTerminal, TheSampleMenuLooksRightAndAnswersTheKeys) {
     for (const char* name : {"MENU.DAT", "MORE.DAT"}) {
         dir.write(name, virtualpc::hostFileBytes(std::string(MENU_SOURCE_DIR) + "/examples/" + name));
     }
-    std::string socket = "menutest" + std::to_string(getpid());
-    std::string tmux = "tmux -L " + socket + " ";
+    testing_support::ScratchDirectory sockets;   // tmux leaves its socket behind
+    std::string tmux = "tmux -S " + sockets.path() + "/tmux ";
     testing_support::commandOutput(tmux + "new-session -d -x 80 -y 25 -s m \"cd '" + dir.path() +
                                    "' && TERM=xterm-256color " + MENU_TERMINAL_PATH +
                                    " --hand-off; echo EXITCODE=\\$?; sleep 5\"");
@@ -367,7 +367,8 @@ TEST(TerminalScreen, ALargerTerminalCentresTheScreenInTheBorderColour) {
     if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
     testing_support::ScratchDirectory dir;
     dir.write("MENU.DAT", SmallMenu);
-    std::string tmux = "tmux -L menuwide" + std::to_string(getpid()) + " ";
+    testing_support::ScratchDirectory sockets;
+    std::string tmux = "tmux -S " + sockets.path() + "/tmux ";
     testing_support::commandOutput(tmux + "new-session -d -x 100 -y 30 -s m \"cd '" + dir.path() +
                                    "' && TERM=xterm-256color " + MENU_TERMINAL_PATH + " --hand-off; sleep 5\"");
     std::string screen;
@@ -415,12 +416,12 @@ namespace {
 // screen() is what a person sees there.
 struct TmuxWindow {
     testing_support::ScratchDirectory dir;
+    testing_support::ScratchDirectory sockets;   // tmux leaves its socket behind: here, and removed
     std::string tmux;
     // FILES (name, bytes) are written after the samples, before the program starts.
     TmuxWindow(int columns, int rows, const std::string& environment, const std::string& program,
                const std::vector<std::pair<std::string, std::string>>& files = {}) {
-        static int count = 0;
-        tmux = "tmux -L menuwin" + std::to_string(getpid()) + "_" + std::to_string(count++) + " ";
+        tmux = "tmux -S " + sockets.path() + "/tmux ";
         for (const char* name : {"MENU.DAT", "MORE.DAT"}) {
             dir.write(name, virtualpc::hostFileBytes(std::string(MENU_SOURCE_DIR) + "/examples/" + name));
         }
