@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs what the tests need, builds the DOS and the Linux programs, and
 # runs every test: the host suite (DOSBox, terminal and tmux tests included),
-# the same suite under the address and undefined-behaviour sanitizers, and a
-# short run of each fuzzer. Every stage runs; the last line counts them all,
-# "N passed, N failed", and the exit status is 1 when anything failed.
+# the same suite under the address and undefined-behaviour sanitizers, a
+# short run of each fuzzer, and a look for anything they left in /tmp.
+# Every stage runs; the last line counts them all, "N passed, N failed",
+# and the exit status is 1 when anything failed.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 scripts/installPackages.sh cmake make g++ binutils clang libclang-rt-14-dev libgtest-dev libncurses-dev \
@@ -14,6 +15,10 @@ log="$(mktemp -d)"
 trap 'rm -rf "$log"' EXIT
 passed=0
 failed=0
+# What the tests make in /tmp (scratch directories, tmux sockets), to be
+# gone when they end: one stage.
+leftovers() { ls -d /tmp/menu* "/tmp/tmux-$(id -u)"/menu* 2>/dev/null | sort; }
+before="$(leftovers)"
 
 # A build that fails counts as one failure and skips what needs it.
 build() {
@@ -57,6 +62,14 @@ fuzz_bad=$(grep -cE 'FAILED|carries no coverage' "$log/fuzz.txt" || true)
 passed=$((passed + fuzz_ok))
 failed=$((failed + fuzz_bad))
 if [ "$fuzz_ok" -eq 0 ] && [ "$fuzz_bad" -eq 0 ]; then
+    failed=$((failed + 1))
+fi
+
+left="$(comm -13 <(echo "$before") <(leftovers))"
+if [ -z "$left" ]; then
+    passed=$((passed + 1))
+else
+    echo "left behind by the tests:" $left
     failed=$((failed + 1))
 fi
 
