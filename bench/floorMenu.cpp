@@ -18,6 +18,7 @@
 #include <string>
 #include <termios.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -48,28 +49,15 @@ struct Lines {
     }
 };
 
-// The bytes of the UTF-8 character that starts with LEAD.
-int sequenceLength(unsigned char lead) {
-    if (lead < 0xC0) return 1;
-    if (lead < 0xE0) return 2;
-    return lead < 0xF0 ? 3 : 4;
-}
-
 // One row of the dump's glyphs as code page 437 bytes, as the terminal
 // machine reads a UTF-8 file.
-void cellsOf(const char* line, long length, unsigned char* cells) {
-    long at = 0;
-    for (int c = 0; c < Columns; c++) {
-        if (at >= length) {
-            cells[c] = ' ';
-            continue;
-        }
-        int size = sequenceLength((unsigned char)line[at]);
-        if (at + size > length) size = (int)(length - at);
+bool cellsOf(const char* line, long length, unsigned char* cells) {
+    std::vector<std::string> characters;
+    if (!virtualpc::utf8Characters(std::string(line, (size_t)length), &characters)) return false;
+    for (int c = 0; c < Columns; c++)
         cells[c] =
-            size == 1 ? (unsigned char)line[at] : virtualpc::cellOfCharacter(std::string(line + at, (size_t)size));
-        at += size;
-    }
+            (size_t)c < characters.size() ? virtualpc::cellOfCharacter(characters[(size_t)c]) : (unsigned char)' ';
+    return true;
 }
 
 int hexDigit(char c) {
@@ -97,8 +85,7 @@ int main(int argc, char** argv) {
     unsigned char glyphs[Rows][Columns];
     if (!dump.next(&line, &length) || length != 6 || std::memcmp(line, "screen", 6) != 0) return 2;
     for (auto& row : glyphs) {
-        if (!dump.next(&line, &length)) return 2;
-        cellsOf(line, length, row);
+        if (!dump.next(&line, &length) || !cellsOf(line, length, row)) return 2;
     }
     if (!dump.next(&line, &length) || length != 10 || std::memcmp(line, "attributes", 10) != 0) return 2;
     struct termios raw;
