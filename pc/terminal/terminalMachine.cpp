@@ -265,7 +265,6 @@ void setUpMachine(VirtualPc& pc, const TerminalSession& session, bool colour, bo
     pc.openHostPaths();
     // Fifty lines of a kilobyte each, as a Linux menu file may have them.
     pc.heapLimitBytes = 256 * 1024;
-    for (auto& m : session.mappedFiles) pc.mapFile(m.first, m.second);
     for (auto& m : session.filesMadeWhenNamed) pc.mapFileWhenNamed(m.first, m.second);
     pc.restrictTo(session.restrictions);
     if (utf8) pc.readTextAsUtf8();

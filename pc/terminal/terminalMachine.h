@@ -15,10 +15,9 @@ struct TerminalSession {
     // no mouse sequence is sent at all.
     bool withMouse = true;
     // DOS names (any case) that mean other host files, as vpc's drive does
-    // not: the programs otherwise open host paths from the current directory.
-    std::vector<std::pair<std::string, std::string>> mappedFiles;
-    // The same, made where the function says when the program first names
-    // them (nothing is made before the first screen).
+    // not (the programs otherwise open host paths from the current
+    // directory), made where the function says when the program first
+    // names them: nothing is made before the first screen.
     std::vector<std::pair<std::string, std::function<std::string()>>> filesMadeWhenNamed;
     // The name in the lines the machine prints; the program's file name when empty.
     std::string name;

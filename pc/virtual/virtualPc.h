@@ -309,13 +309,9 @@ public:
     bool leavingAllowed() const { return !restrictions || restrictions->leavingAllowed; }
     // With host paths, names and commands keep their case, as Linux needs.
     bool namesKeepCase() const { return hostPaths; }
-    // A DOS name (as the program gives it, any case) that means this host
-    // file, wherever the drive is.
-    void mapFile(const std::string& dosName, const std::string& hostPath) {
-        mappedFiles.push_back({dosName, hostPath});
-    }
-    // The same, where the host file's place is made only when the program
-    // first names it (an empty path: none could be made).
+    // A DOS name (as the program gives it, any case) that means a host
+    // file, wherever the drive is, whose place is made only when the
+    // program first names it (an empty path: none could be made).
     void mapFileWhenNamed(const std::string& dosName, std::function<std::string()> makePlace) {
         filesMadeWhenNamed.push_back({dosName, std::move(makePlace)});
     }
