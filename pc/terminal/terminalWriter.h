@@ -70,7 +70,6 @@ private:
         bool operator==(const Cell& o) const { return known && o.known && glyph == o.glyph && style == o.style; }
     };
     void moveTo(int row, int column, std::string& out);
-    // The shortest bytes that move the cursor from where it is to there.
     // A move from the cursor, by its two steps' kinds (or the absolute one),
     // and its cost in bytes.
     enum class Vertical { None, Down, LineFeeds, Up, ToRow };
@@ -83,6 +82,7 @@ private:
     };
     Move cheapestMove(int row, int column);
     size_t movementCost(int row, int column);
+    // The shortest bytes that move the cursor from where it is to there.
     std::string movement(int row, int column);
     const std::string& verticalStep(Vertical v, int row);
     const std::string& horizontalStep(Horizontal h, int column);
