@@ -112,6 +112,16 @@ protected:
     void TearDown() override {
         if (base.empty()) return;
         if (!tmux.empty()) commandOutput(tmux + "kill-server 2>/dev/null");
+        // The hangup ends the session by itself, and the menu takes its
+        // scratch directory with it; only then is what is left killed.
+        auto closed = std::chrono::steady_clock::now();
+        while (userProcessesLeft() && std::chrono::steady_clock::now() - closed < std::chrono::seconds(5))
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::string scratchLeft =
+            commandOutput("find /tmp -maxdepth 1 -name 'menu.*' -user " + user + " -newer " + base + "/bin/menu");
+        EXPECT_EQ(scratchLeft, "") << "the session's scratch directory outlived it";
+        if (!scratchLeft.empty())
+            commandOutput("find /tmp -maxdepth 1 -name 'menu.*' -user " + user + " -exec rm -rf {} +");
         reading = false;
         if (reader.joinable()) reader.join();
         commandOutput("pkill -KILL -u " + user + " 2>/dev/null; sleep 0.2; userdel -f " + user + " 2>/dev/null");
