@@ -1,6 +1,7 @@
 // menu on a Unix terminal: the shell in the virtual PC, and what MENU.BAT
 // and COMMAND.COM do on DOS: after a hand-off the item's command runs with
 // /bin/sh in its directory, and the menu comes back.
+#include "apps/handOff.h"
 #include "apps/linuxWords.h"
 #include "apps/restrictedMode.h"
 #include "pc/terminal/terminalMachine.h"
@@ -46,65 +47,6 @@ const char Usage[] =
     "The menu file: MENU.DAT in the current directory, else the installed sample\n"
     "(../share/menushell/linux beside the program); any path may be named.\n"
     "Manual: man menu, man menufile.\n";
-
-// The hand-off the shell writes, read as exactly that form: an optional
-// change of directory (and of drive), the command, an optional pause, the
-// way back and MENU.BAT. Nothing else is a hand-off.
-struct HandOff {
-    std::string directory;   // empty: the start directory
-    std::string drive;       // a drive line before the command, if any
-    std::string command;
-    bool pause = false;
-    std::string place;   // where the menu was: the shell's -G word without -G
-};
-
-std::vector<std::string> linesOf(const std::string& bytes) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < bytes.size()) {
-        size_t end = bytes.find("\r\n", start);
-        if (end == std::string::npos) end = bytes.size();
-        lines.push_back(bytes.substr(start, end - start));
-        start = end + 2;
-    }
-    return lines;
-}
-
-bool isDriveLine(const std::string& line) {
-    return line.size() == 2 && line[1] == ':';
-}
-
-const char PlaceLine[] = "REM PLACE ";
-
-bool readHandOff(const std::string& bytes, HandOff* h) {
-    std::vector<std::string> lines = linesOf(bytes);
-    if (!lines.empty() && lines.front().compare(0, sizeof PlaceLine - 1, PlaceLine) == 0) {
-        h->place = lines.front().substr(sizeof PlaceLine - 1);
-        lines.erase(lines.begin());
-    }
-    if (lines.empty() || lines.back() != "MENU.BAT") return false;
-    lines.pop_back();
-    if (!lines.empty() && isDriveLine(lines.back())) lines.pop_back();
-    if (lines.empty() || lines.back().compare(0, 3, "CD ") != 0) return false;
-    lines.pop_back();
-    if (!lines.empty() && lines.back() == "pause") {
-        h->pause = true;
-        lines.pop_back();
-    }
-    if (lines.empty()) return false;
-    h->command = lines.back();
-    lines.pop_back();
-    while (!h->command.empty() && h->command.back() == ' ') h->command.pop_back();
-    if (!lines.empty() && isDriveLine(lines.back())) {
-        h->drive = lines.back();
-        lines.pop_back();
-    }
-    if (!lines.empty() && lines.back().compare(0, 3, "CD ") == 0) {
-        h->directory = lines.back().substr(3);
-        lines.pop_back();
-    }
-    return lines.empty() && !h->command.empty();
-}
 
 // The terminal as the menu found it: every item gets these modes, every
 // pause reads with them, and the user's shell gets them back at the end,
@@ -444,7 +386,7 @@ bool menuFileOpens(const std::vector<std::string>& args) {
 // Runs the item of a hand-off as COMMAND.COM would, with its pause; how it
 // ended is said before the pause, which then comes also without (P). A
 // directory that cannot be entered is said, with the reason, and nothing runs.
-void carryOut(const HandOff& h) {
+void carryOut(const handoff::HandOff& h) {
     if (!h.drive.empty() || (h.directory.size() >= 2 && h.directory[1] == ':')) {
         std::fprintf(stderr,
                      "menu: \"%s\" is to run on drive %c:, which Linux does not have; give its directory as a path\n",
@@ -523,8 +465,8 @@ int runMenuCycle(const MenuWords& words, terminalpc::TerminalSession& session) {
             if (restrictedSession) restricted::audit(whyEnded(code, outcome));
             return words.mode == Mode::Print ? (code == 0 ? 1 : 2) : code;
         }
-        HandOff h;
-        if (!readHandOff(bytes, &h)) {
+        handoff::HandOff h;
+        if (!handoff::readHandOff(bytes, &h) || h.leaves) {
             std::fprintf(stderr, "menu: the hand-off is not one the shell writes; nothing ran\n");
             return 2;
         }
@@ -547,8 +489,8 @@ int handOffOnly(const MenuWords& words, terminalpc::TerminalSession& session) {
     int code = terminalpc::runOnTerminal(menuMain, words.args, session, &outcome);
     std::string bytes = virtualpc::hostFileBytes(handOffPath);
     if (code == 0 && outcome.ended && !bytes.empty()) {
-        HandOff h;
-        bool readable = readHandOff(bytes, &h);
+        handoff::HandOff h;
+        bool readable = handoff::readHandOff(bytes, &h) && !h.leaves;
         std::printf("menu: wrote %s for \"%s\" (on DOS, MENU.BAT runs it)\n", handOffPath.c_str(),
                     readable ? h.command.c_str() : "?");
     }

@@ -29,6 +29,11 @@ add_library(virtualpc STATIC
 target_include_directories(virtualpc PUBLIC ${CMAKE_SOURCE_DIR})
 menu_warnings(virtualpc)
 
+# The hand-off read back on the host: by the terminal run loop and the tests.
+add_library(handoff STATIC apps/handOff.cpp)
+target_include_directories(handoff PUBLIC ${CMAKE_SOURCE_DIR})
+menu_warnings(handoff)
+
 if(MENU_FUZZ)
     # The fuzzers only: everything they link is built with the sanitizers too.
     add_library(fuzzterminal STATIC pc/terminal/keyDecoder.cpp pc/terminal/terminalWriter.cpp pc/terminal/screenPainter.cpp
@@ -65,7 +70,7 @@ if(TERMINFO_INCLUDE_DIR AND TERMINFO_LIBRARY)
     # libxcrypt: the restricted mode's password hashes; by name, so that a
     # static link takes the static library.
     find_library(CRYPT_LIBRARY NAMES crypt REQUIRED)
-    target_link_libraries(menu PRIVATE shell terminalpc crypt)
+    target_link_libraries(menu PRIVATE shell terminalpc handoff crypt)
     add_executable(KESTRIL apps/kestrilOnTerminal.cpp)
     # The installed sample menus, where menu looks for a menu file that is
     # not in the current directory; a build never installed uses the source's.

@@ -1,6 +1,7 @@
 // Whole sessions under injected faults, and a long soak in virtual time.
 #include <gtest/gtest.h>
 
+#include "apps/handOff.h"
 #include "builder/builder.h"
 #include "pc/virtual/keyNames.h"
 #include "shell/shell.h"
@@ -39,9 +40,8 @@ void checkShellSession(Machine& m, const testing_support::Run& run, const std::s
         // A read that failed shortens a menu, so the keys may have picked
         // another item; whatever was picked, its hand-off is complete.
         std::string written = m.files.read("runit.bat");
-        bool complete = written == rightHandOff ||
-                        (written.size() >= 10 && written.compare(written.size() - 10, 10, "MENU.BAT\r\n") == 0) ||
-                        written.find("MENU.BAT") == std::string::npos;   // leaving the menu system
+        handoff::HandOff h;
+        bool complete = written == rightHandOff || handoff::readHandOff(written, &h);
         EXPECT_TRUE(m.files.exists("runit.bat") && complete) << what << ": " << written;
         return;
     }

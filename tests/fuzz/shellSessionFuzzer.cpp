@@ -4,6 +4,7 @@
 // runit.bat is either exactly what the same session writes without the
 // fault, or absent after a failure; nothing is drawn outside the screen, no
 // storage stays held, and the break guard is gone at the end.
+#include "apps/handOff.h"
 #include "shell/shell.h"
 #include "pc/virtual/hostFile.h"
 #include "tests/fuzz/fuzzMachine.h"
@@ -75,20 +76,11 @@ bool asksVersionOrHelp(const std::vector<std::string>& p) {
     return false;
 }
 
-// A hand-off that comes back to MENU.BAT at its end, or one that leaves:
-// nothing but the lines that change the directory and the drive.
+// A hand-off the shell writes: one that comes back to MENU.BAT at its end,
+// or one that leaves.
 bool wellFormed(const Outcome& o) {
-    if (!o.hasRunit) return false;
-    const std::string& r = o.runit;
-    if (r.size() >= 10 && r.compare(r.size() - 10, 10, "MENU.BAT\r\n") == 0) return true;
-    std::istringstream lines(r);
-    std::string line;
-    while (std::getline(lines, line)) {
-        bool directory = line.rfind("CD ", 0) == 0;
-        bool drive = line.size() == 3 && line[1] == ':' && line[2] == '\r';
-        if (!directory && !drive) return false;
-    }
-    return true;
+    handoff::HandOff h;
+    return o.hasRunit && handoff::readHandOff(o.runit, &h);
 }
 
 }   // namespace
