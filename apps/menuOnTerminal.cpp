@@ -460,13 +460,16 @@ int runMenuCycle(const MenuWords& words, terminalpc::TerminalSession& session) {
         int code = terminalpc::runOnTerminal(menuMain, args, session, &outcome);
         if (!scratchProblem.empty()) std::fprintf(stderr, "menu: %s\n", scratchProblem.c_str());
         std::string bytes = handOffFile[0] ? virtualpc::hostFileBytes(handOffFile) : "";
-        bool handedOver = code == 0 && outcome.ended && !bytes.empty();
+        // An item that leaves (DOS, EXIT) writes no command, at most its
+        // directory: the menu ends as with Esc.
+        handoff::HandOff h;
+        bool readable = handoff::readHandOff(bytes, &h);
+        bool handedOver = code == 0 && outcome.ended && !(readable && h.leaves);
         if (code != 0 || !handedOver) {
             if (restrictedSession) restricted::audit(whyEnded(code, outcome));
             return words.mode == Mode::Print ? (code == 0 ? 1 : 2) : code;
         }
-        handoff::HandOff h;
-        if (!handoff::readHandOff(bytes, &h) || h.leaves) {
+        if (!readable) {
             std::fprintf(stderr, "menu: the hand-off is not one the shell writes; nothing ran\n");
             return 2;
         }

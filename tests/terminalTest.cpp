@@ -1105,6 +1105,25 @@ TEST(LinuxMenu, TheScratchDirectoryComesWithTheFirstItem) {
     EXPECT_FALSE(nowhere.dir.exists("runit.bat"));
 }
 
+// An item that leaves the menu system ends the menu as Esc does, also where
+// it names a directory (the hand-off then holds only the change of it).
+TEST(LinuxMenu, AnItemThatLeavesEndsTheMenuWhereverItPoints) {
+    if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+    const std::string menu = "T,,,\nEXIT,Leaves,/tmp,DOS\n";
+    struct {
+        const char* mode;
+        const char* result;
+    } cases[] = {{"", "EXITCODE=0"}, {" --print", "EXITCODE=1"}};
+    for (auto& c : cases) {
+        TmuxWindow window(80, 25, "", MENU_TERMINAL_PATH + std::string(c.mode), {{"MENU.DAT", menu}});
+        window.waitFor("Leaves");
+        window.keys("Enter");
+        std::string s = window.waitFor("EXITCODE=");
+        EXPECT_NE(s.find(c.result), std::string::npos) << c.mode << "\n" << s;
+        EXPECT_EQ(s.find("menu:"), std::string::npos) << c.mode << "\n" << s;
+    }
+}
+
 // The script mode: the command of the chosen item on standard output, the
 // menu on the terminal; 0 chosen, 1 Esc; a menu file by absolute path and
 // by ../ from another directory.
