@@ -202,7 +202,10 @@ struct PtyChild {
             if (poll(&p, 1, 50) > 0) {
                 char b[4096];
                 ssize_t n = read(master, b, sizeof b);
-                if (n <= 0) return output.find(text) != std::string::npos;
+                if (n <= 0) {
+                    closed = true;   // every byte read: the menu's side is gone
+                    return output.find(text) != std::string::npos;
+                }
                 output.append(b, (size_t)n);
             }
             if (output.find(text) != std::string::npos) return true;
@@ -220,20 +223,23 @@ struct PtyChild {
         return close == std::string::npos || close + 2 >= all.size() ? '?' : all[close + 2];
     }
     // The menu's exit code, or -1 with the signal that ended it.
+    // Waits for the menu to end, reading what it writes to the last byte:
+    // its exit code, or -1 with the signal that ended it, or -2 after 3 s.
     int waitExit(int* signalNumber = nullptr) {
         int status = 0;
-        for (int i = 0; i < 300; i++) {
+        bool reaped = false;
+        for (int i = 0; i < 300 && !closed && !reaped; i++) {
             readUntil("\x01never", 10);
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));   // a closed pty answers poll at once
-            if (waitpid(leader, &status, WNOHANG) == leader) {
-                leader = -1;
-                pid = -1;
-                int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-                if (signalNumber) *signalNumber = code >= 128 ? code - 128 : 0;
-                return code >= 128 ? -1 : code;
-            }
+            reaped = waitpid(leader, &status, WNOHANG) == leader;
         }
-        return -2;
+        if (!reaped && !closed) return -2;
+        if (!reaped) waitpid(leader, &status, 0);   // the terminal closed: it is ending
+        for (int i = 0; i < 300 && !closed; i++) readUntil("\x01never", 10);
+        leader = -1;
+        pid = -1;
+        int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (signalNumber) *signalNumber = code >= 128 ? code - 128 : 0;
+        return code >= 128 ? -1 : code;
     }
     bool cooked() const {
         termios t;
@@ -241,6 +247,7 @@ struct PtyChild {
         return (t.c_lflag & ICANON) && (t.c_lflag & ECHO) && (t.c_lflag & ISIG);
     }
     std::string output;
+    bool closed = false;
 };
 
 const char SmallMenu[] = "T,,,\r\nONE,First,,A\r\nBAD,Missing,,(NEST)NOFILE.DAT\r\n";
