@@ -1,6 +1,8 @@
 // What the Linux entry points share: the words of the command line as host
 // paths, and where the installed sample menus are.
 #pragma once
+#include "screen/text.h"
+
 #include <climits>
 #include <cstdlib>
 #include <string>
@@ -54,8 +56,9 @@ inline std::string hostPathOf(const std::string& word) {
 // KESTRIL started from one knows it runs inside such a session.
 inline constexpr char RestrictedSessionMark[] = "MENU_RESTRICTED";
 
+// The programs' help words, and -h, which Linux users type too; any case.
 inline bool isHelpWord(const std::string& w) {
-    return w == "--help" || w == "-h" || w == "-?" || w == "/?";
+    return ::isHelpWord(w.c_str()) || textEqualIgnoringCase(w.c_str(), "-h");
 }
 
 }   // namespace linuxapp

@@ -1186,17 +1186,20 @@ TEST(LinuxMenu, WithoutAnAlternateScreenTheScreenIsLeftClean) {
 
 // Help and the version need no terminal; -N sends no mouse sequence.
 TEST(LinuxMenu, HelpWithoutATerminalAndNoMouseWithN) {
-    std::string help =
-        testing_support::commandOutput(std::string(MENU_TERMINAL_PATH) + " --help | cat; echo status=$?");
-    EXPECT_NE(help.find("usage: menu"), std::string::npos) << help;
-    EXPECT_NE(help.find("man menu"), std::string::npos) << help;
-    EXPECT_NE(testing_support::commandOutput(std::string(MENU_TERMINAL_PATH) + " -h < /dev/null").find("usage: menu"),
+    // The help words in any case, with no terminal: the usage and 0.
+    for (const char* word : {"--help", "--HELP", "--HeLp", "-h", "-H", "-?", "/?"}) {
+        for (const char* program : {MENU_TERMINAL_PATH, KESTRIL_TERMINAL_PATH}) {
+            std::string help = testing_support::commandOutput("{ " + std::string(program) + " '" + word +
+                                                              "' < /dev/null; echo status=$?; } | cat");
+            std::string usage = program == MENU_TERMINAL_PATH ? "usage: menu" : "usage: KESTRIL";
+            EXPECT_NE(help.find(usage), std::string::npos) << program << " " << word << "\n" << help;
+            EXPECT_NE(help.find("status=0"), std::string::npos) << program << " " << word << "\n" << help;
+        }
+    }
+    EXPECT_NE(testing_support::commandOutput(std::string(MENU_TERMINAL_PATH) + " --help").find("man menu"),
               std::string::npos);
     EXPECT_NE(testing_support::commandOutput(std::string(MENU_TERMINAL_PATH) + " -V | cat").find("Version"),
               std::string::npos);
-    EXPECT_NE(
-        testing_support::commandOutput(std::string(KESTRIL_TERMINAL_PATH) + " --help | cat").find("usage: KESTRIL"),
-        std::string::npos);
     PtyChild child(SmallMenu, 25, 80, nullptr, "-N");
     ASSERT_TRUE(child.readUntil("ONE")) << child.output;
     child.send("\x1b");

@@ -7,6 +7,7 @@
 #include "apps/handOff.h"
 #include "shell/shell.h"
 #include "pc/virtual/hostFile.h"
+#include "screen/text.h"
 #include "tests/fuzz/fuzzMachine.h"
 
 #include <fstream>
@@ -69,9 +70,8 @@ bool asksVersionOrHelp(const std::vector<std::string>& p) {
         std::istringstream in(part);
         std::string w;
         while (in >> w)
-            if (w.size() >= 2 && (w[0] == '-' || w[0] == '/') && (w[1] == 'V' || w[1] == 'v' || w[1] == '?'))
+            if (isHelpWord(w.c_str()) || (w.size() >= 2 && (w[0] == '-' || w[0] == '/') && upcaseLetter(w[1]) == 'V'))
                 return true;
-        if (part.find("--help") != std::string::npos || part.find("--HELP") != std::string::npos) return true;
     }
     return false;
 }
