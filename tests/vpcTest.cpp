@@ -44,6 +44,9 @@ TEST(Vpc, RejectsBadOptionsAndScriptLinesWithExitTwo) {
         {"nosuch", "", "unknown program"},
         {"--script - menu", "key Flurb\\n", "script line 1"},
         {"--script - menu", "wait soon\\n", "script line 1"},
+        {"--script - menu", "wait nan\\n", "script line 1"},
+        {"--script - menu", "wait -1\\n", "script line 1"},
+        {"--after nan menu", "", "bad --after"},
         {"--script - menu", "screen\\nnumlock maybe\\n", "script line 2"},
         {"--script - menu", "dance\\n", "unknown command"},
     };

@@ -9,7 +9,7 @@ bool parseSeconds(const std::string& text, long& centiseconds) {
     if (text.empty()) return false;
     char* end;
     double seconds = std::strtod(text.c_str(), &end);
-    if (*end || seconds < 0 || seconds > 1e7) return false;
+    if (*end || !(seconds >= 0 && seconds <= 1e7)) return false;   // NaN too
     centiseconds = (long)(seconds * 100 + 0.5);
     return true;
 }
