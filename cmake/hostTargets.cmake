@@ -24,7 +24,7 @@ menu_warnings(builder PROGRAM)
 
 add_library(virtualpc STATIC
     pc/virtual/virtualPc.cpp pc/virtual/virtualKeyboard.cpp pc/virtual/virtualVideo.cpp
-    pc/virtual/virtualFiles.cpp pc/virtual/virtualReplace.cpp pc/virtual/virtualMouse.cpp pc/virtual/pcVirtual.cpp pc/virtual/codePage437.cpp pc/virtual/textEncoding.cpp
+    pc/virtual/virtualFiles.cpp pc/virtual/virtualDrive.cpp pc/virtual/virtualReplace.cpp pc/virtual/virtualMouse.cpp pc/virtual/pcVirtual.cpp pc/virtual/codePage437.cpp pc/virtual/textEncoding.cpp
     pc/virtual/keyNames.cpp pc/virtual/screenDump.cpp pc/virtual/scriptDriver.cpp pc/virtual/hostFile.cpp)
 target_include_directories(virtualpc PUBLIC ${CMAKE_SOURCE_DIR})
 menu_warnings(virtualpc)

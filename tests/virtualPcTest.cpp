@@ -8,6 +8,9 @@
 #include "shell/shell.h"
 
 #include <sys/stat.h>
+#include <atomic>
+#include <cstdio>
+#include <thread>
 
 using testing_support::Machine;
 using testing_support::row;
@@ -252,19 +255,27 @@ TEST(VirtualFiles, NoLinkLeadsOutOfTheDrive) {
     ASSERT_EQ(symlink(outside.path().c_str(), (m.files.path() + "/OUTDIR").c_str()), 0);
     ASSERT_EQ(symlink((outside.path() + "/NEW.TXT").c_str(), (m.files.path() + "/runit.bat").c_str()), 0);
     ASSERT_EQ(symlink("IN.TXT", (m.files.path() + "/SAME.TXT").c_str()), 0);
-    i16 out = 0, outDir = 0, created = 0, createdInDir = 0, same = -1;
+    ASSERT_EQ(symlink((m.files.path() + "/IN.TXT").c_str(), (m.files.path() + "/ABS.TXT").c_str()), 0);
+    ASSERT_EQ(mkdir((m.files.path() + "/sub").c_str(), 0755), 0);
+    ASSERT_EQ(symlink("../sub", (m.files.path() + "/sub/HERE").c_str()), 0);
+    m.files.write("sub/DEEP.TXT", "deep");
+    i16 out = 0, outDir = 0, created = 0, createdInDir = 0, same = -1, absolute = -1, throughDirectory = -1;
     m.runCode([&] {
         out = openFile("OUT.TXT");
         outDir = openFile("OUTDIR\\SECRET.TXT");
         created = createFile("runit.bat");
         createdInDir = createFile("OUTDIR\\NEW2.TXT");
         same = openFile("SAME.TXT");
+        absolute = openFile("ABS.TXT");
+        throughDirectory = openFile("SUB\\HERE\\HERE\\DEEP.TXT");
     });
     EXPECT_LT(out, 0);
     EXPECT_LT(outDir, 0);
     EXPECT_LT(created, 0);
     EXPECT_LT(createdInDir, 0);
     EXPECT_GE(same, 0);
+    EXPECT_GE(absolute, 0);
+    EXPECT_GE(throughDirectory, 0);
     EXPECT_EQ(outside.names(), std::vector<std::string>{"SECRET.TXT"});
 
     Machine host;
@@ -279,6 +290,41 @@ TEST(VirtualFiles, NoLinkLeadsOutOfTheDrive) {
     EXPECT_GE(secret, 0);
     EXPECT_LT(dangling, 0);
     EXPECT_EQ(outside.names(), std::vector<std::string>{"SECRET.TXT"});
+}
+
+// Nor does one swapped in while the file is being opened: another thread
+// swaps SWAP.TXT between a file of the drive and a link out of it while the
+// program opens it again and again; it reads only the file inside.
+TEST(VirtualFiles, NoLinkSwappedInLeadsOutOfTheDrive) {
+    testing_support::ScratchDirectory outside;
+    outside.write("SECRET.TXT", "secret");
+    Machine m;
+    std::string swap = m.files.path() + "/SWAP.TXT", file = m.files.path() + "/in.tmp",
+                link = m.files.path() + "/out.tmp", secret = outside.path() + "/SECRET.TXT";
+    m.files.write("SWAP.TXT", "inside");
+    std::atomic<bool> swapping{true};
+    std::thread swapper([&] {
+        while (swapping) {
+            m.files.write("in.tmp", "inside");
+            std::rename(file.c_str(), swap.c_str());
+            if (symlink(secret.c_str(), link.c_str()) == 0) std::rename(link.c_str(), swap.c_str());
+        }
+    });
+    int inside = 0, out = 0;
+    m.runCode([&] {
+        for (int i = 0; i < 5000; i++) {
+            i16 handle = openFile("SWAP.TXT");
+            if (handle < 0) continue;
+            char bytes[8] = {};
+            readFile(handle, bytes, 6);
+            closeFile(handle);
+            (std::string(bytes) == "secret" ? out : inside)++;
+        }
+    });
+    swapping = false;
+    swapper.join();
+    EXPECT_EQ(out, 0) << "opened outside the drive " << out << " times of " << out + inside;
+    EXPECT_GT(inside, 0);
 }
 
 // Handles are reused as DOS reuses them: the lowest free one.

@@ -1,5 +1,5 @@
-// The virtual PC's drive and files: names as DOS resolves them on a host
-// directory (confined, or host paths on a terminal), handles, faults.
+// The virtual PC's file services: handles, faults and the DOS calls on the
+// names drive C: finds (virtualDrive.h).
 #include "pc/virtual/virtualPc.h"
 #include "pc/virtual/textCase.h"
 
@@ -57,74 +57,6 @@ bool VirtualPc::fileFault(FileOperation op) {
     return fail;
 }
 
-// DOS names are looked up without regard to case, each directory step in
-// turn, inside the host directory, which is the whole drive: "." stays, ".."
-// goes up one step and at the root stays at the root, as on a DOS drive.
-// An empty result means not found; *error then says which DOS error.
-// Whether PATH stays inside the directory of drive C: once every symbolic
-// link on the way is followed; a link that leads nowhere leads outside.
-bool VirtualPc::staysInside(const std::string& path) const {
-    char resolvedRoot[PATH_MAX], resolved[PATH_MAX];
-    if (!realpath(hostDirectory.c_str(), resolvedRoot)) return false;
-    std::string target = path;
-    if (!realpath(target.c_str(), resolved)) {
-        // A name still to be created: its directory must be inside, and the
-        // name itself no link (a dangling one would create outside).
-        struct stat st;
-        if (lstat(target.c_str(), &st) == 0) return false;
-        size_t slash = target.rfind('/');
-        if (slash == std::string::npos || !realpath(target.substr(0, slash).c_str(), resolved)) return false;
-    }
-    std::string root = resolvedRoot, inside = resolved;
-    return inside == root || (inside.size() > root.size() && inside.compare(0, root.size(), root) == 0 &&
-                              (root == "/" || inside[root.size()] == '/'));
-}
-
-// A name as a host path: from the host's root when it starts with a
-// backslash or slash, else from the directory of drive C:; the real names
-// first, then without regard to case, as DOS names come in capitals.
-std::string VirtualPc::hostFileSystemPathOf(const std::string& name, bool forCreate, u16* error) const {
-    std::string path = name;
-    std::replace(path.begin(), path.end(), '\\', '/');
-    if (path.empty() || path[0] != '/') path = hostDirectory + "/" + path;
-    struct stat st;
-    if (stat(path.c_str(), &st) == 0) return path;
-    std::string resolved;
-    size_t start = 1;
-    while (start <= path.size()) {
-        size_t end = path.find('/', start);
-        if (end == std::string::npos) end = path.size();
-        std::string part = path.substr(start, end - start);
-        bool last = end == path.size();
-        start = end + 1;
-        if (part.empty()) continue;
-        std::string exact = resolved + "/" + part, match;
-        if (lstat(exact.c_str(), &st) == 0) {
-            match = part;
-        } else if (DIR* dir = opendir(resolved.empty() ? "/" : resolved.c_str())) {
-            while (dirent* e = readdir(dir))
-                if (upper(e->d_name) == upper(part)) {
-                    match = e->d_name;
-                    break;
-                }
-            closedir(dir);
-        }
-        if (match.empty()) {
-            if (!last) {
-                *error = DosErrorPathNotFound;
-                return "";
-            }
-            if (!forCreate) {
-                *error = DosErrorFileNotFound;
-                return "";
-            }
-            match = part;
-        }
-        resolved += "/" + match;
-    }
-    return resolved.empty() ? "/" : resolved;
-}
-
 std::string VirtualPc::hostPathOf(const std::string& dosName, bool forCreate, u16* error) const {
     u16 ignored;
     if (!error) error = &ignored;
@@ -146,62 +78,7 @@ std::string VirtualPc::hostPathOf(const std::string& dosName, bool forCreate, u1
     for (auto& m : mappedFiles)
         if (upper(m.first) == upper(name)) return m.second;
     if (name.size() >= 2 && name[1] == ':') name = name.substr(2);
-    if (hostPaths) return hostFileSystemPathOf(name, forCreate, error);
-    std::replace(name.begin(), name.end(), '\\', '/');
-    std::vector<std::string> parts, steps;
-    for (size_t start = 0; start <= name.size();) {
-        size_t end = name.find('/', start);
-        if (end == std::string::npos) end = name.size();
-        parts.push_back(name.substr(start, end - start));
-        start = end + 1;
-    }
-    while (!parts.empty() && parts.back().empty()) parts.pop_back();
-    for (size_t i = 0; i < parts.size(); i++) {
-        const std::string& part = parts[i];
-        bool last = i + 1 == parts.size();
-        if (part.empty() || part == ".") continue;
-        if (part == "..") {
-            if (!steps.empty()) steps.pop_back();
-            continue;
-        }
-        std::string path = hostDirectory;
-        for (auto& s : steps) path += "/" + s;
-        std::string match;
-        if (DIR* dir = opendir(path.c_str())) {
-            while (dirent* e = readdir(dir)) {
-                std::string entry = e->d_name;
-                if (entry == "." || entry == "..") continue;
-                if (upper(entry) == upper(part)) {
-                    match = entry;
-                    break;
-                }
-            }
-            closedir(dir);
-        } else {
-            *error = DosErrorPathNotFound;
-            return "";
-        }
-        if (match.empty()) {
-            if (!last) {
-                *error = DosErrorPathNotFound;
-                return "";
-            }
-            if (!forCreate) {
-                *error = DosErrorFileNotFound;
-                return "";
-            }
-            match = part;
-        }
-        steps.push_back(match);
-    }
-    std::string path = hostDirectory;
-    for (auto& s : steps) path += "/" + s;
-    // Confined: no symbolic link inside leads out, for reading or creating.
-    if (confined && !staysInside(path)) {
-        *error = forCreate ? DosErrorAccessDenied : DosErrorFileNotFound;
-        return "";
-    }
-    return path;
+    return driveC.hostPathOf(name, forCreate, error);
 }
 
 u16 hostFileError(int error) {
@@ -211,9 +88,9 @@ u16 hostFileError(int error) {
 namespace {
 
 // What DOS sees of a host file: its attribute bits, or an error.
-u16 dosAttributesOf(const std::string& path, u8* attributes) {
+u16 dosAttributesOf(const VirtualDrive& drive, const std::string& path, u8* attributes) {
     struct stat st;
-    if (::stat(path.c_str(), &st) != 0) return DosErrorFileNotFound;
+    if (drive.stat(path, &st) != 0) return DosErrorFileNotFound;
     u8 a = 0;
     if (S_ISDIR(st.st_mode))
         a |= DosAttributeDirectory;
@@ -231,7 +108,7 @@ u16 VirtualPc::dosGetAttributes(const char* name, u8* attributes) {
     u16 error = 0;
     std::string path = hostPathOf(name, false, &error);
     if (path.empty()) return error;
-    return dosAttributesOf(path, attributes);
+    return dosAttributesOf(driveC, path, attributes);
 }
 
 // As DOS resolves a name: the drive, the path from the root with "." and
@@ -286,7 +163,7 @@ i16 VirtualPc::dosOpen(const char* name, u8 access) {
     std::string path = hostPathOf(name, false, &error);
     if (path.empty()) return (i16)-error;
     u8 attributes = 0;
-    if (u16 e = dosAttributesOf(path, &attributes)) return (i16)-e;
+    if (u16 e = dosAttributesOf(driveC, path, &attributes)) return (i16)-e;
     // Only plain files open; a read-only one only for reading.
     if (attributes & (DosAttributeDirectory | DosAttributeSystem)) return -DosErrorAccessDenied;
     if ((attributes & DosAttributeReadOnly) && access != DosOpenRead) return -DosErrorAccessDenied;
@@ -295,7 +172,7 @@ i16 VirtualPc::dosOpen(const char* name, u8 access) {
     // opens for reading by its own rule.
     bool byRestriction = restrictions && !mayChange(path);
     if (byRestriction && access != DosOpenRead) return -DosErrorAccessDenied;
-    int fd = byRestriction ? restrictions->openForReading(path) : ::open(path.c_str(), flags | O_NONBLOCK);
+    int fd = byRestriction ? restrictions->openForReading(path) : driveC.open(path, flags | O_NONBLOCK);
     if (fd < 0) return -DosErrorAccessDenied;
     int handle = freeHandle();
     openFiles[handle] = fd;
@@ -310,14 +187,14 @@ i16 VirtualPc::dosCreate(const char* name) {
     if (path.empty()) return (i16)-error;
     if (!mayChange(path)) return -DosErrorAccessDenied;
     u8 attributes = 0;
-    if (dosAttributesOf(path, &attributes) == 0 &&
+    if (dosAttributesOf(driveC, path, &attributes) == 0 &&
         (attributes & (DosAttributeDirectory | DosAttributeSystem | DosAttributeReadOnly)))
         return -DosErrorAccessDenied;
     // Never created through a symbolic link that leads nowhere.
     struct stat link;
-    if (lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode) && stat(path.c_str(), &link) != 0)
+    if (driveC.lstat(path, &link) == 0 && S_ISLNK(link.st_mode) && driveC.stat(path, &link) != 0)
         return -DosErrorAccessDenied;
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    int fd = driveC.open(path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (fd < 0) return (i16)-hostFileError(errno);
     int handle = freeHandle();
     openFiles[handle] = fd;
@@ -400,9 +277,9 @@ u16 VirtualPc::dosDelete(const char* name) {
     if (path.empty()) return error;
     if (!mayChange(path)) return DosErrorAccessDenied;
     u8 attributes = 0;
-    if (u16 e = dosAttributesOf(path, &attributes)) return e;
+    if (u16 e = dosAttributesOf(driveC, path, &attributes)) return e;
     if (attributes & (DosAttributeDirectory | DosAttributeReadOnly)) return DosErrorAccessDenied;
-    return ::unlink(path.c_str()) == 0 ? 0 : DosErrorAccessDenied;
+    return driveC.unlink(path) == 0 ? 0 : DosErrorAccessDenied;
 }
 
 u16 VirtualPc::dosRename(const char* from, const char* to) {
@@ -414,7 +291,7 @@ u16 VirtualPc::dosRename(const char* from, const char* to) {
     std::string target = hostPathOf(to, true, &error);
     if (target.empty()) return error;
     if (!mayChange(source) || !mayChange(target)) return DosErrorAccessDenied;
-    return ::rename(source.c_str(), target.c_str()) == 0 ? 0 : DosErrorAccessDenied;
+    return driveC.rename(source, target) == 0 ? 0 : DosErrorAccessDenied;
 }
 
 i16 VirtualPc::machineCheckPassword(const char* field, const char* typed) const {

@@ -9,6 +9,7 @@
 
 #include "pc/pc.h"
 #include "pc/virtual/textEncoding.h"
+#include "pc/virtual/virtualDrive.h"
 
 #include <cctype>
 #include <cstdint>
@@ -164,7 +165,7 @@ public:
     void setDate(int year, int month, int day);
     void setTime(int hour, int minute, int second, int hundredths = 0);
     void setCurrentDirectory(const std::string& dosPath);   // "C:\\UTIL"
-    void setHostDirectory(const std::string& path) { hostDirectory = path; }
+    void setHostDirectory(const std::string& path) { driveC.root = path; }
     void setEnvironment(const std::string& name, const std::string& value);
     void setDriver(MachineDriver* d) { driver = d; }
 
@@ -287,10 +288,7 @@ public:
     // followed (but never created through when they lead nowhere). The
     // default is confined: nothing outside the directory of drive C: can be
     // reached, through a link either.
-    void openHostPaths() {
-        hostPaths = true;
-        confined = false;
-    }
+    void openHostPaths() { driveC.hostPaths = true; }
     // How often the program looks at the clock while it waits (seconds, 0
     // never): a driver that waits need not wake it more often.
     void setClockInterest(u16 seconds) { clockInterest = seconds; }
@@ -308,7 +306,7 @@ public:
     i16 machineCheckPassword(const char* field, const char* typed) const;
     bool leavingAllowed() const { return !restrictions || restrictions->leavingAllowed; }
     // With host paths, names and commands keep their case, as Linux needs.
-    bool namesKeepCase() const { return hostPaths; }
+    bool namesKeepCase() const { return driveC.hostPaths; }
     // A DOS name (as the program gives it, any case) that means a host
     // file, wherever the drive is, whose place is made only when the
     // program first names it (an empty path: none could be made).
@@ -370,17 +368,14 @@ private:
     Clock now;
     u8 currentDrive = 2;
     std::string currentDirectory;   // without drive and leading backslash
-    std::string hostDirectory = ".";
+    VirtualDrive driveC;            // the only drive with files
     std::vector<std::pair<std::string, std::string>> environment;
     mutable std::string environmentValue;
 
     std::map<int, int> openFiles;   // DOS handle -> host descriptor
     enum { FirstFileHandle = 5 };
     int freeHandle() const;
-    bool staysInside(const std::string& path) const;
-    std::string hostFileSystemPathOf(const std::string& name, bool forCreate, u16* error) const;
     void countFileOperation();
-    bool hostPaths = false;
     bool utf8Text = false;
     // A text file read that was not UTF-8 (code page 437, as DOS wrote
     // it): the files written after it keep its encoding.
@@ -402,7 +397,6 @@ private:
     }
     u16 clockInterest = 1;
     bool leaveIsGuarded = false;
-    bool confined = true;
     mutable std::vector<std::pair<std::string, std::string>> mappedFiles;
     mutable std::vector<std::pair<std::string, std::function<std::string()>>> filesMadeWhenNamed;
     std::map<void*, size_t> allocations;

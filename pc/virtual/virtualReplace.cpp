@@ -58,7 +58,7 @@ bool copyFile(const std::string& from, const std::string& to, mode_t mode) {
 // Each host call counts as a file operation, where a fault plan may stop
 // the program as a kill would.
 u16 VirtualPc::machineReplaceFile(const char* scratch, const char* name, const char* backup) {
-    if (!hostPaths) return DosErrorInvalidFunction;
+    if (!driveC.hostPaths) return DosErrorInvalidFunction;
     if (restrictions) return DosErrorAccessDenied;
     u16 error = 0;
     std::string fresh = hostPathOf(scratch, false, &error);
