@@ -16,7 +16,7 @@ namespace {
 
 long allCalls(const VirtualPc& pc) {
     long n = 0;
-    for (long c : pc.calls) n += c;
+    for (long c : pc.counted.calls) n += c;
     return n;
 }
 

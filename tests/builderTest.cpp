@@ -384,7 +384,7 @@ TEST(Builder, EveryFileFaultInEveryOrderKeepsEveryFile) {
         for (auto& f : before) dry.files.write(f.first, f.second);
         dry.run(kestrilMain, {"KESTRIL"}, script);
         const std::string written = dry.files.read("MENU.DAT");
-        const int operations = dry.pc.fileOperations;
+        const int operations = dry.pc.counted.fileOperations;
         Files saved = before;
         saved["MENU.DAT"] = written;
         if (before.count("MENU.DAT")) saved["MENU.OLD"] = oldMenu;
@@ -480,7 +480,7 @@ TEST(HostDrive, ASaveStoppedAtAnyStepLeavesAWholeMenuFile) {
     ASSERT_NE(written, oldMenu);
     EXPECT_EQ(dry.files.read("MENU.OLD"), oldMenu);
     EXPECT_EQ(dry.files.names().size(), 2u);
-    const int steps = dry.pc.fileOperations;
+    const int steps = dry.pc.counted.fileOperations;
     for (int stop = 1; stop <= steps; stop++) {
         Machine m;
         m.pc.openHostPaths();

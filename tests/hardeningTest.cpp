@@ -70,7 +70,7 @@ TEST(FaultSweep, EveryFileOperationAndAllocationOfAShellSession) {
     ASSERT_EQ(clean.exitCode, 0);
     const std::string right = dry.files.read("runit.bat");
     ASSERT_NE(right.find("RUN.EXE"), std::string::npos);
-    int operations = dry.pc.fileOperations, allocations = dry.pc.allocationCount;
+    int operations = dry.pc.counted.fileOperations, allocations = dry.pc.counted.allocations;
     EXPECT_GT(operations, 20);
     EXPECT_GT(allocations, 10);
     for (int k = 1; k <= operations; k++) {
@@ -143,7 +143,7 @@ public:
         checks++;
         if (pc.liveAllocations() > (size_t)MaxMenuLines)
             failures.push_back("storage grew to " + std::to_string(pc.liveAllocations()));
-        if (pc.droppedWrites != 0) failures.push_back("a write fell outside the screen");
+        if (pc.counted.droppedWrites != 0) failures.push_back("a write fell outside the screen");
         if (screenBlanked()) {
             blankSeen++;
             return;

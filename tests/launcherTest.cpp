@@ -149,7 +149,7 @@ TEST(HandOff, AFailureLeavesNoBatchFileToRunAndEndsWithOne) {
     dry.files.write("MENU.DAT", menu);
     dry.run(menuMain, {"MENU"}, "key Enter\n");
     const std::string right = dry.files.read("runit.bat");
-    for (int n = 1; n <= dry.pc.fileOperations; n++) {
+    for (int n = 1; n <= dry.pc.counted.fileOperations; n++) {
         Machine m;
         m.files.write("MENU.DAT", menu);
         m.files.write("runit.bat", old);

@@ -225,7 +225,7 @@ TEST(Help, BothProgramsPrintTheirUsageAndTouchNoFile) {
         EXPECT_EQ(run.exitCode, 0) << word;
         EXPECT_NE(run.finalScreen.find("MENU [options] [menu file]"), std::string::npos) << word;
         EXPECT_FALSE(shell.files.exists("runit.bat")) << word;
-        EXPECT_EQ(shell.pc.fileOperations, 0) << word;
+        EXPECT_EQ(shell.pc.counted.fileOperations, 0) << word;
         EXPECT_FALSE(shell.pc.breakGuardInstalled()) << word;
         EXPECT_EQ(shell.pc.cursorColumn(), 0) << word;
 
@@ -234,7 +234,7 @@ TEST(Help, BothProgramsPrintTheirUsageAndTouchNoFile) {
         EXPECT_TRUE(built.ended) << word;
         EXPECT_EQ(built.exitCode, 0) << word;
         EXPECT_NE(built.finalScreen.find("KESTRIL [-B|-C] [-E] [menu file]"), std::string::npos) << word;
-        EXPECT_EQ(builder.pc.fileOperations, 0) << word;
+        EXPECT_EQ(builder.pc.counted.fileOperations, 0) << word;
         EXPECT_TRUE(builder.files.names().empty()) << word;
     }
 }
@@ -283,7 +283,7 @@ TEST(MenuFiles, ControlCharactersInAMissingNameStayOnTheLine) {
     auto run = m.run(menuMain, {"MENU"}, "");
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(testing_support::trimRight(testing_support::row(m.pc, 0)), "Could Not Open  A???B?C");
-    EXPECT_EQ(m.pc.droppedWrites, 0);
+    EXPECT_EQ(m.pc.counted.droppedWrites, 0);
     EXPECT_EQ(m.pc.cursorRow(), 1);
 }
 

@@ -43,16 +43,16 @@ void VirtualPc::dosExit(u8 code) {
 // ---- files ----
 
 void VirtualPc::countFileOperation() {
-    fileOperations++;
-    if (faults.stopAtFileOperationNumber != 0 && fileOperations == faults.stopAtFileOperationNumber)
+    counted.fileOperations++;
+    if (faults.stopAtFileOperationNumber != 0 && counted.fileOperations == faults.stopAtFileOperationNumber)
         throw ProgramStopped{};
 }
 
 bool VirtualPc::fileFault(FileOperation op) {
     countFileOperation();
     bool fail = faults.failAlways.count(op) != 0 ||
-                (faults.failFileOperationNumber != 0 && fileOperations == faults.failFileOperationNumber) ||
-                faults.failFileOperationNumbers.count(fileOperations) != 0;
+                (faults.failFileOperationNumber != 0 && counted.fileOperations == faults.failFileOperationNumber) ||
+                faults.failFileOperationNumbers.count(counted.fileOperations) != 0;
     if (fail) injectedFault = op;
     return fail;
 }

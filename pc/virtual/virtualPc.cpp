@@ -215,8 +215,8 @@ void VirtualPc::timeOf(int& hour, int& minute, int& second, int& hundredths) con
 // ---- storage ----
 
 void* VirtualPc::heapAllocate(u16 bytes) {
-    allocationCount++;
-    if (faults.failAllocationNumber != 0 && allocationCount == faults.failAllocationNumber) return nullptr;
+    counted.allocations++;
+    if (faults.failAllocationNumber != 0 && counted.allocations == faults.failAllocationNumber) return nullptr;
     if (heapInUse + bytes + 4 > heapLimitBytes) return nullptr;
     void* p = std::malloc(bytes ? bytes : 1);
     if (!p) return nullptr;

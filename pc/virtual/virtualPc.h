@@ -117,6 +117,16 @@ enum class Call {
 };
 const char* callName(Call call);
 
+// What the machine counts while a program runs: the tests read it, the
+// fault plans count by it.
+struct MachineCounters {
+    long calls[(int)Call::Count] = {};   // every BIOS and DOS call, by the seam
+    int fileOperations = 0;              // of every kind, as FaultPlan counts them
+    int allocations = 0;
+    long timeSlicesReleased = 0;
+    long droppedWrites = 0;   // characters written outside the 80 x 25 screen
+};
+
 class VirtualPc;
 
 // Called when the running program looks for a key and none is pending.
@@ -248,7 +258,7 @@ public:
     i16 dosClose(i16 handle);
     const char* dosGetEnvironment(const char* name) const;
     [[noreturn]] void dosExit(u8 code);
-    void dosReleaseTimeSlice() { timeSlicesReleased++; }
+    void dosReleaseTimeSlice() { counted.timeSlicesReleased++; }
     // The program's idle call ends the instant of its look at the keyboard.
     void dosIdle() { justReadKey = justPeeked = false; }
     void* heapAllocate(u16 bytes);
@@ -318,18 +328,13 @@ public:
     // only when it moved.
     uint64_t displayGeneration() const { return displayChanges; }
 
-    // Every BIOS and DOS call the program makes, counted by the seam.
-    long calls[(int)Call::Count] = {};
-    long callCount(Call call) const { return calls[(int)call]; }
-    void count(Call call) { calls[(int)call]++; }
+    MachineCounters counted;
+    long callCount(Call call) const { return counted.calls[(int)call]; }
+    void count(Call call) { counted.calls[(int)call]++; }
     FaultPlan faults;
-    int fileOperations = 0;
     FileOperation injectedFault = FileOperation::Count;   // the kind of the last operation failed on purpose
-    int allocationCount = 0;
-    long timeSlicesReleased = 0;
-    long heapLimitBytes = 48 * 1024;   // what one 64 KiB segment leaves for blocks
+    long heapLimitBytes = 48 * 1024;                      // what one 64 KiB segment leaves for blocks
     bool endedByBreak = false;
-    long droppedWrites = 0;   // characters written outside the 80 x 25 screen
 
 private:
     bool fileFault(FileOperation op);

@@ -80,7 +80,7 @@ void VirtualPc::biosWriteCharAttr(u8 ch, u8 attribute, u8 page, u16 count) {
     int column = cursor[page] & 0xFF;
     for (u16 i = 0; i < count; i++) {
         if (row >= ScreenRows || column >= columns) {   // off the screen: dropped
-            droppedWrites += count - i;
+            counted.droppedWrites += count - i;
             return;
         }
         u8* cell = &video[page][(row * ScreenColumns + column) * 2];

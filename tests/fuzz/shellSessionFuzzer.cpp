@@ -56,7 +56,7 @@ Outcome session(const std::string& dir, const std::vector<std::string>& p, int f
     fuzzing::KeyFeeder feeder((const uint8_t*)p[4].data(), p[4].size());
     pc.setDriver(&feeder);
     auto result = pc.run(menuMain, words(p[1]));
-    if (pc.droppedWrites != 0) __builtin_trap();
+    if (pc.counted.droppedWrites != 0) __builtin_trap();
     if (result.ended && (pc.liveAllocations() != 0 || pc.breakGuardInstalled())) __builtin_trap();
     std::string bytes;
     bool exists = virtualpc::readHostFile(dir + "/runit.bat", bytes);
