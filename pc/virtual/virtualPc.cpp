@@ -134,57 +134,11 @@ VirtualPc::RunResult VirtualPc::run(ProgramEntry entry, const std::vector<std::s
 }
 
 const char* callName(Call call) {
-    static const char* names[] = {"int10/00",
-                                  "int10/01",
-                                  "int10/02",
-                                  "int10/03",
-                                  "int10/06",
-                                  "int10/09",
-                                  "int10/0B",
-                                  "int10/1001",
-                                  "int10/12",
-                                  "int10/0F",
-                                  "int16/00",
-                                  "int16/01",
-                                  "int16/02",
-                                  "int21/06",
-                                  "int21/08",
-                                  "int21/0B",
-                                  "int21/19",
-                                  "int21/25",
-                                  "int21/35",
-                                  "int21/2A",
-                                  "int21/2C",
-                                  "int21/47",
-                                  "int21/41",
-                                  "int21/56",
-                                  "int21/4300",
-                                  "int21/3D",
-                                  "int21/3C",
-                                  "int21/3F",
-                                  "int21/40",
-                                  "int21/42",
-                                  "int21/3E",
-                                  "environment",
-                                  "int21/4C",
-                                  "int2F/1680",
-                                  "int28",
-                                  "heap/allocate",
-                                  "heap/release",
-                                  "keyboard guard entry",
-                                  "break handler entry",
-                                  "int33/00",
-                                  "int33/01",
-                                  "int33/02",
-                                  "int33/03",
-                                  "int21/60",
-                                  "int15/C0",
-                                  "int21/3300",
-                                  "int21/3301",
-                                  "clock interest",
-                                  "replace file",
-                                  "leave guarded"};
-    static_assert(sizeof names / sizeof names[0] == (size_t)Call::Count, "one name per call");
+    static const char* names[] = {
+#define SEAM_CALL(call, result, function, parameters, arguments, name) name,
+#include "pc/seamCalls.def"
+#undef SEAM_CALL
+    };
     return call < Call::Count ? names[(int)call] : "none";
 }
 
@@ -210,6 +164,24 @@ void VirtualPc::timeOf(int& hour, int& minute, int& second, int& hundredths) con
     cs /= 60;
     minute = cs % 60;
     hour = cs / 60;
+}
+
+void VirtualPc::dosGetDate(DosDate* date) const {
+    int y, m, d, w;
+    dateOf(y, m, d, w);
+    date->year = (u16)y;
+    date->month = (u8)m;
+    date->day = (u8)d;
+    date->weekday = (u8)w;
+}
+
+void VirtualPc::dosGetTime(DosTime* time) const {
+    int h, m, s, c;
+    timeOf(h, m, s, c);
+    time->hour = (u8)h;
+    time->minute = (u8)m;
+    time->second = (u8)s;
+    time->hundredths = (u8)c;
 }
 
 // ---- storage ----

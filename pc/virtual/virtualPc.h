@@ -63,56 +63,9 @@ struct FaultPlan {
 
 // Every seam function the programs call, one counter each.
 enum class Call {
-    SetMode,
-    SetCursorType,
-    SetCursorPos,
-    GetCursorPos,
-    ScrollUp,
-    WriteCharAttr,
-    SetPalette,
-    SetOverscan,
-    EgaInfo,
-    GetVideoState,
-    ReadKey,
-    PeekKey,
-    ShiftFlags,
-    DirectOutput,
-    ReadNoEcho,
-    InputStatus,
-    CurrentDrive,
-    SetVector,
-    GetVector,
-    GetDate,
-    GetTime,
-    GetCurrentDirectory,
-    Delete,
-    Rename,
-    GetAttributes,
-    Open,
-    Create,
-    Read,
-    Write,
-    Seek,
-    Close,
-    GetEnvironment,
-    Exit,
-    ReleaseTimeSlice,
-    Idle,
-    HeapAllocate,
-    HeapRelease,
-    KeyboardGuardEntry,
-    BreakIgnoreEntry,
-    MouseReset,
-    MouseShow,
-    MouseHide,
-    MouseState,
-    TrueName,
-    KeyIntercept,
-    BreakChecking,
-    SetBreakChecking,
-    ClockInterest,
-    ReplaceFile,
-    LeaveGuarded,
+#define SEAM_CALL(call, result, function, parameters, arguments, name) call,
+#include "pc/seamCalls.def"
+#undef SEAM_CALL
     Count
 };
 const char* callName(Call call);
@@ -258,6 +211,8 @@ public:
     i16 dosClose(i16 handle);
     const char* dosGetEnvironment(const char* name) const;
     [[noreturn]] void dosExit(u8 code);
+    void dosGetDate(DosDate* date) const;
+    void dosGetTime(DosTime* time) const;
     void dosReleaseTimeSlice() { counted.timeSlicesReleased++; }
     // The program's idle call ends the instant of its look at the keyboard.
     void dosIdle() { justReadKey = justPeeked = false; }
@@ -268,6 +223,11 @@ public:
         guardChain = chainTo;
         return vector == BiosSystemVector ? BreakInterceptHandler : BreakGuardHandler;
     }
+    FarAddress breakIgnoreEntry() const { return BreakIgnoreHandler; }
+    void machineClockInterest(u16 seconds) { setClockInterest(seconds); }
+    void machineLeaveGuarded(bool guarded) { setLeaveGuarded(guarded); }
+    bool machineLeavingAllowed() const { return leavingAllowed(); }
+    bool machineNamesKeepCase() const { return namesKeepCase(); }
     bool dosBreakChecking() const { return breakChecking; }
     void dosSetBreakChecking(bool on) { breakChecking = on; }
     u16 mouseResetDriver();

@@ -5,7 +5,13 @@
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 status=0
-seam='\b(bios[A-Z][A-Za-z]*|dos[A-Z][A-Za-z]*|mouse(ResetDriver|ShowPointer|HidePointer|GetState)|keyboardGuardEntry|breakIgnoreEntry|machine[A-Z][A-Za-z]*|heap(Allocate|Release))\('
+# The seam's functions, from its one list.
+functions=$(sed -nE 's/^SEAM_CALL[A-Z_]*\([A-Za-z]+, [^,]+, ([A-Za-z]+),.*/\1/p' pc/seamCalls.def | paste -sd'|')
+if [ "$(echo "$functions" | tr '|' '\n' | wc -l)" -lt 50 ]; then
+    echo "the seam's list in pc/seamCalls.def was not read"
+    exit 1
+fi
+seam="\\b($functions)\\("
 if grep -nE "$seam" shell/*.cpp shell/*.h builder/*.cpp builder/*.h; then
     echo "a program calls the machine seam: use screen/'s services"
     status=1
