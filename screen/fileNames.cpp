@@ -1,4 +1,5 @@
 #include "screen/fileNames.h"
+#include "pc/pc.h"
 #include "screen/text.h"
 
 u16 fileNameStart(const char* path) {

@@ -1,7 +1,7 @@
 // File names as DOS understands them, for comparing two names that may be
 // spelled differently, and the names DOS keeps for its devices.
 #pragma once
-#include "pc/pc.h"
+#include "pc/machineFacts.h"
 
 // The name as DOS resolves it (function 60h); where DOS cannot, its 8.3
 // rules: capitals, every step's name cut to 8 and extension to 3. out has

@@ -1,4 +1,5 @@
 #include "screen/keyboard.h"
+#include "pc/pc.h"
 
 // Indexed by BIOS scan code 0x00..0x84; 0 where a key has no code.
 // clang-format off

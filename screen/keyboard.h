@@ -1,7 +1,7 @@
 // Keyboard and DOS drive services: one-byte key codes, shift state,
 // the current drive and directory.
 #pragma once
-#include "pc/pc.h"
+#include "pc/machineFacts.h"
 
 enum { ExtendedKeyTableSize = 133 };
 extern const u8 extendedKeyTable[ExtendedKeyTableSize];

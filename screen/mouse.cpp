@@ -1,4 +1,5 @@
 #include "screen/mouse.h"
+#include "pc/pc.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // buttons pressed since the last look, the wheel, and the pointer, which is
 // shown only once the mouse has been used.
 #pragma once
-#include "pc/pc.h"
+#include "pc/machineFacts.h"
 
 struct MouseReport {
     bool moved;         // to another cell

@@ -1,7 +1,7 @@
 // Small text routines for zero-terminated byte strings, the same on every
 // target (the DOS build has no C library).
 #pragma once
-#include "pc/pc.h"
+#include "pc/machineFacts.h"
 
 u16 textLength(const char* text);
 void textCopy(char* to, const char* from);

@@ -1,4 +1,5 @@
 #include "screen/video.h"
+#include "pc/pc.h"
 
 u16 setVideoMode(u16 mode) {
     biosSetMode((u8)mode);

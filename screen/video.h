@@ -1,7 +1,7 @@
 // Video services: text output in colour, cursor, window clearing, mode.
 // Every argument is a 16-bit integer; only the documented low bits count.
 #pragma once
-#include "pc/pc.h"
+#include "pc/machineFacts.h"
 
 u16 setVideoMode(u16 mode);
 u16 getVideoMode();

@@ -1,6 +1,7 @@
 // SCRSAVE FILE: writes the text screen (80 x 25 cells of character and
 // attribute), then cursor row, column, start and end line, and the mode, to
 // FILE. Run after a program ends, it catches what that program left.
+#include "pc/pc.h"
 #include "screen/video.h"
 
 static u8 farByte(u16 segment, u16 offset) {

@@ -20,6 +20,12 @@ if grep -nE '#include "pc/' shell/* builder/* | grep -v '"pc/machineFacts.h"'; t
     echo "a program includes pc/ beyond its facts"
     status=1
 fi
+# screen/'s headers give the programs the facts, not the seam; only the DOS
+# services, which are the seam's calls under the programs' names, inline.
+if grep -nE '#include "pc/pc.h"' screen/*.h | grep -v '^screen/dosServices.h:'; then
+    echo "a screen/ header hands the programs the seam: include pc/machineFacts.h"
+    status=1
+fi
 if grep -nE '#include "(shell|builder)/' screen/* pc/*/* pc/*.h; then
     echo "screen/ or a machine includes a program"
     status=1
