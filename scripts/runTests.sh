@@ -48,8 +48,8 @@ count_ctest() {
 # The layout of the sources, as .clang-format has it: one stage.
 if scripts/checkFormat.sh; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
 build dos
-if build host; then
-    MENU_REQUIRE_DOS=1 ctest --preset host -j"$jobs" 2>&1 | tee "$log/host.txt"
+if build ci; then
+    ctest --preset ci -j"$jobs" 2>&1 | tee "$log/host.txt"
     count_ctest "$log/host.txt" "the host tests"
 fi
 if build host-asan; then
