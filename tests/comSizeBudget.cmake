@@ -1,0 +1,20 @@
+# Each DOS program under 32 KiB: the size budget of the .COM files, checked
+# on the dos preset's build (DIR). Without it the test is skipped, unless
+# the test command asked for the DOS tests (MENU_REQUIRE_DOS).
+set(budget 32768)
+foreach(program MENUSH.COM KESTRIL.COM)
+    if(NOT EXISTS ${DIR}/${program})
+        if(DEFINED ENV{MENU_REQUIRE_DOS})
+            message(FATAL_ERROR "${DIR}/${program} is missing: build the dos preset")
+        endif()
+        message("the DOS build is missing")
+        return()
+    endif()
+    file(SIZE ${DIR}/${program} size)
+    math(EXPR left "${budget} - ${size}")
+    if(size GREATER_EQUAL budget)
+        message(SEND_ERROR "${program}: ${size} bytes, over the budget of ${budget}")
+    else()
+        message("${program}: ${size} bytes, ${left} under the budget of ${budget}")
+    endif()
+endforeach()
