@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Builds every commit of a branch on its own, as git bisect needs them: for
+# each commit after BASE (default: the branch's upstream) up to HEAD, a
+# clean checkout in a scratch worktree, the format check, and the host and
+# dos builds with warnings as errors. Prints one line per commit and ends
+# with "N built, N failed"; exit 1 when any failed. Use it before you submit.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+base="${1:-$(git rev-parse -q --verify '@{upstream}' 2>/dev/null)}"
+if [ -z "$base" ]; then
+    echo "usage: scripts/buildEachCommit.sh BASE   (the commit the branch starts after)"
+    exit 2
+fi
+commits=$(git rev-list --reverse "$base..HEAD")
+scratch="$(mktemp -d)"
+trap 'git worktree remove --force "$scratch/tree" >/dev/null 2>&1; rm -rf "$scratch"' EXIT
+git worktree add --detach "$scratch/tree" HEAD >/dev/null 2>&1 || { echo "no worktree could be made"; exit 1; }
+built=0
+failed=0
+for commit in $commits; do
+    subject="$(git log -1 --format=%s "$commit")"
+    if (cd "$scratch/tree" && git checkout -q --detach "$commit" && scripts/checkFormat.sh >/dev/null &&
+        for preset in host dos; do
+            cmake --preset "$preset" -DMENU_WERROR=ON >/dev/null && cmake --build --preset "$preset" -j"$(nproc)" >/dev/null ||
+                exit 1
+        done) >"$scratch/log" 2>&1; then
+        built=$((built + 1))
+        echo "built   ${commit:0:10} $subject"
+    else
+        failed=$((failed + 1))
+        echo "FAILED  ${commit:0:10} $subject"
+        tail -5 "$scratch/log" | sed 's/^/        /'
+    fi
+done
+echo "$built built, $failed failed"
+[ "$failed" -eq 0 ]
