@@ -99,6 +99,31 @@ TEST(KeyDecoder, AnEscWaitsForWhatMayFollow) {
     EXPECT_FALSE(d.waitingForMore());
 }
 
+// The wait is 25 ms of quiet after the last byte: a lone Esc then is Esc,
+// and an unfinished sequence is taken as it stands.
+TEST(KeyDecoder, TheWaitForMoreEndsAfter25MsOfQuiet) {
+    using std::chrono::milliseconds;
+    KeyDecoder d;
+    KeyStroke k;
+    auto t = KeyDecoder::Clock::now();
+    EXPECT_EQ(d.millisecondsLeftForMore(t), -1);
+    d.feed(0x1b, t);
+    EXPECT_EQ(d.millisecondsLeftForMore(t + milliseconds(10)), 15);
+    d.endWaitIfOver(t + milliseconds(24));
+    EXPECT_FALSE(d.next(k));
+    d.feed('[', t + milliseconds(20));   // the wait starts again
+    d.endWaitIfOver(t + milliseconds(44));
+    EXPECT_TRUE(d.waitingForMore());
+    d.feed('B', t + milliseconds(40));
+    ASSERT_TRUE(d.next(k));
+    EXPECT_EQ(k.scan, 0x50);   // Down
+    d.feed(0x1b, t);
+    d.endWaitIfOver(t + milliseconds(25));
+    ASSERT_TRUE(d.next(k));
+    EXPECT_EQ(k.scan, 0x01);   // Esc
+    EXPECT_EQ(d.millisecondsLeftForMore(t + milliseconds(25)), -1);
+}
+
 // ---- the real terminal ----
 
 bool haveTmux() {

@@ -80,13 +80,24 @@ void KeyDecoder::emitCharacter(unsigned char c) {
         ready.push_back(KeyStroke{0, c, 0});   // typed with Alt and the keypad on a PC
 }
 
-void KeyDecoder::feed(unsigned char byte) {
+void KeyDecoder::feed(unsigned char byte, Clock::time_point at) {
+    lastByteAt = at;
     pending += (char)byte;
     decodePending(false);
 }
 
 void KeyDecoder::timeout() {
     decodePending(true);
+}
+
+int KeyDecoder::millisecondsLeftForMore(Clock::time_point now) const {
+    if (pending.empty()) return -1;
+    auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - lastByteAt).count();
+    return waited >= MoreBytesWaitMilliseconds ? 0 : MoreBytesWaitMilliseconds - (int)waited;
+}
+
+void KeyDecoder::endWaitIfOver(Clock::time_point now) {
+    if (millisecondsLeftForMore(now) == 0) timeout();
 }
 
 bool KeyDecoder::next(KeyStroke& stroke) {

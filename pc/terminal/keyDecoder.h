@@ -4,6 +4,7 @@
 #pragma once
 #include "pc/virtual/keyNames.h"
 
+#include <chrono>
 #include <deque>
 #include <string>
 
@@ -11,12 +12,23 @@ namespace terminalpc {
 
 class KeyDecoder {
 public:
-    // One byte from the terminal.
-    void feed(unsigned char byte);
+    typedef std::chrono::steady_clock Clock;
+    // How long after its last byte a lone Esc (or an unfinished sequence)
+    // waits for the rest: a terminal sends a sequence's bytes together, a
+    // person's next key comes much later.
+    static constexpr int MoreBytesWaitMilliseconds = 25;
+
+    // One byte from the terminal, come at AT.
+    void feed(unsigned char byte, Clock::time_point at = Clock::now());
     // No byte came for a while: a lone Esc (or an unfinished sequence) is
     // taken as it stands.
     void timeout();
     bool waitingForMore() const { return !pending.empty(); }
+    // What is left at NOW of the wait for more bytes, in milliseconds: -1
+    // when none is waited for, 0 when it is over.
+    int millisecondsLeftForMore(Clock::time_point now = Clock::now()) const;
+    // At NOW: a wait for more bytes that is over ends (timeout).
+    void endWaitIfOver(Clock::time_point now = Clock::now());
     // The next decoded keystroke, if any.
     bool next(virtualpc::KeyStroke& stroke);
     bool hasKeys() const { return !ready.empty(); }
@@ -43,6 +55,7 @@ private:
     void emitName(const std::string& name);
     void emitCharacter(unsigned char c);
     std::string pending;
+    Clock::time_point lastByteAt;
     std::deque<virtualpc::KeyStroke> ready;
     std::deque<MouseEvent> mouseReports;
 };

@@ -147,7 +147,7 @@ private:
         // Mouse events waiting for the program wake it as keys do.
         bool pending = (decoder.hasKeys() && !painting.tooSmall) || pc.mouseEventsLeft() > 0;
         int wait = pending                    ? 0
-                   : decoder.waitingForMore() ? 25
+                   : decoder.waitingForMore() ? decoder.millisecondsLeftForMore()
                                               : millisecondsToWait(locksReadable, pc.clockInterestSeconds());
         int idleLeft = idleMillisecondsLeft();
         if (idleLeft >= 0 && (wait < 0 || wait > idleLeft)) wait = idleLeft;
@@ -161,10 +161,9 @@ private:
                 throw virtualpc::ProgramStopped{};
             }
             if (n > 0) lastKey = std::chrono::steady_clock::now();
-            for (ssize_t i = 0; i < n; i++) decoder.feed(bytes[i]);
-        } else if (got == 0 && decoder.waitingForMore()) {
-            decoder.timeout();
+            for (ssize_t i = 0; i < n; i++) decoder.feed(bytes[i], lastKey);
         }
+        decoder.endWaitIfOver();
         if (idleMillisecondsLeft() == 0) {
             idleTooLong = true;
             throw virtualpc::ProgramStopped{};
