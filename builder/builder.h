@@ -127,7 +127,7 @@ extern const char* const LinuxDefaultSubmenu[DefaultSubmenuLines];
 const char* const* defaultSubmenuLines();
 // Without a file handle the writer compares what it would write with bytes
 // in memory: failed is then set by the first difference.
-enum { NoFileHandle = -1, CtrlZ = 0x1A };
+enum { NoFileHandle = -1, CtrlZ = DosTextEnd };
 struct MenuFileWriter {
     i16 handle;
     bool failed;

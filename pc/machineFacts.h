@@ -44,9 +44,11 @@ typedef int32_t i32;
 typedef u32 FarAddress;
 enum { VideoModeColourText = 3, VideoModeMonochrome = 7 };   // 80 x 25 text, colour and MDA
 enum { TextRows = 25 };
-// The cursor shape (function 01h): bit 5 of the start line hides it; the
-// underline of each adapter (scan lines of its character cell).
+// The cursor shape (function 01h): bits 5 and 6 of the start line are its
+// options, of which 01 (bit 5 alone) hides it; the underline of each
+// adapter (scan lines of its character cell).
 enum {
+    CursorOptionBits = 0x60,
     CursorHiddenBit = 0x20,
     MonochromeCursorStart = 11,
     MonochromeCursorEnd = 12,
@@ -128,6 +130,8 @@ enum {
 // File handles; every call returns a negative number on failure.
 enum { DosOpenRead = 0, DosOpenWrite = 1, DosOpenReadWrite = 2 };
 enum { DosSeekStart = 0, DosSeekCurrent = 1, DosSeekEnd = 2 };
+// Ctrl+Z, with which DOS editors end a text file: nothing after it is text.
+enum { DosTextEnd = 0x1A };
 enum { MouseVector = 0x33, MouseLeftButton = 0x01, MouseRightButton = 0x02, MousePixelsPerCell = 8 };
 // 9: the keyboard hardware interrupt (IRQ 1); 15h: the BIOS's system
 // services, whose AH=4Fh the keyboard handler calls for each scan code where

@@ -193,7 +193,8 @@ void launchSelection(const Selection& selection) {
             putText(shown, colours.title, colours.background);
         }
         screenState.fullRedraw = false;
-        const char* file = command[6] ? command + 6 : startup.menuFileName;
+        const char* named = command + sizeof NestCommand - 1;
+        const char* file = *named ? named : startup.menuFileName;
         // On a Linux terminal a menu file that does not open is said, and
         // the menu stays: one mistyped line must not end the user's
         // launcher. On DOS the shell ends, as for its first file.

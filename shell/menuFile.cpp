@@ -17,7 +17,7 @@ u16 menuLineLimit() {
 
 bool readMenuLine(i16 handle, char* buffer, u16* length) {
     i16 got = readFile(handle, buffer, menuLineLimit());
-    if (got <= 0 || (u8)buffer[0] == 0x1A) return false;
+    if (got <= 0 || (u8)buffer[0] == DosTextEnd) return false;
     i16 end = got;
     for (i16 i = 0; i < got; i++)
         if (buffer[i] == '\n') {

@@ -92,7 +92,7 @@ TEST(DosBox, ALongCmenuIsReadWhole) {
     EXPECT_NE(savedScreenDump(dos.drive.read("V.SCR")).find("Version 4.0F"), std::string::npos);
 }
 
-// The menu screen drawn by MENU.COM equals the virtual PC's, but for the
+// The menu screen drawn by MENUSH.COM equals the virtual PC's, but for the
 // clock: an item "(NEST)" of a missing file under -R ends the shell with its
 // menu still on the screen.
 TEST(DosBox, TheMenuScreenIsTheVirtualPcsScreen) {
@@ -121,7 +121,7 @@ TEST(DosBox, TheMenuScreenIsTheVirtualPcsScreen) {
     }
 }
 
-// The whole cycle: MENU.BAT starts MENU.COM, the hand-off runs each command
+// The whole cycle: MENU.BAT starts MENUSH.COM, the hand-off runs each command
 // in its directory, pauses when asked, comes back, and Esc leaves.
 TEST(DosBox, TheHandOffCycleRunsCommandsWhereTheyBelongAndComesBack) {
     REQUIRE_DOS();
@@ -174,7 +174,7 @@ TEST(DosBox, TheHandOffCycleRunsCommandsWhereTheyBelongAndComesBack) {
 }
 
 // KESTRIL.COM driven by stuffed keys writes the same bytes as in the virtual
-// PC, and MENU.COM runs the menu it wrote.
+// PC, and MENUSH.COM runs the menu it wrote.
 TEST(DosBox, TheBuilderWritesTheSameMenuAndTheShellRunsIt) {
     REQUIRE_DOS();
     DosMachine dos;

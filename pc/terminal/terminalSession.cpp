@@ -161,7 +161,7 @@ void onStop(int) {
     continued = 1;
 }
 
-// Before curses starts (it sets handlers of its own): what was there.
+// Before the session sets its own handlers: what was there, put back at its end.
 void savePreviousHandlers() {
     for (int i = 0; i < HandledCount; i++) sigaction(handledSignal(i), nullptr, &previousActions[i]);
     handlersInstalled = true;

@@ -242,7 +242,7 @@ public:
     }
     int cursorRow(int page = 0) const { return cursor[page] >> 8; }
     int cursorColumn(int page = 0) const { return cursor[page] & 0xFF; }
-    bool cursorShown() const { return (cursorStart & 0x60) != 0x20; }
+    bool cursorShown() const { return (cursorStart & CursorOptionBits) != CursorHiddenBit; }
     u8 cursorStartLine() const { return cursorStart; }
     u8 cursorEndLine() const { return cursorEnd; }
     int mode() const { return videoMode; }
