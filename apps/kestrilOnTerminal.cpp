@@ -70,5 +70,6 @@ int main(int argc, char** argv) {
     terminalpc::TerminalSession session;
     session.withMouse = false;
     session.name = "KESTRIL";
+    session.spareTopRows = 1;   // the builder draws nothing on row 0
     return terminalpc::runOnTerminal(kestrilMain, args, session);
 }

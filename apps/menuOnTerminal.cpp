@@ -624,6 +624,7 @@ int runRestricted(int argc, char** argv) {
     sessionWords.args = {"C:" + run.menuDirectory + "/menu", "C:" + run.settings.menu};
     terminalpc::TerminalSession session;
     session.name = "menu";
+    session.spareTopRows = 1;   // the shell draws nothing on row 0; no CMENU
     session.hostDirectory = run.menuDirectory;
     session.idleLimitSeconds = run.settings.idleLogoutMinutes * 60;
     noteFoundTerminal();
@@ -687,6 +688,8 @@ int main(int argc, char** argv) {
     terminalpc::TerminalSession session;
     session.withMouse = words.withMouse;
     session.name = "menu";
+    session.environmentPassed = {"CMENU"};
+    session.spareTopRows = 1;   // the shell draws nothing on row 0
     if (words.mode == Mode::HandOffOnly) return handOffOnly(words, session);
     if (!menuFileOpens(words.args)) return words.mode == Mode::Print ? 2 : 1;
     noteFoundTerminal();

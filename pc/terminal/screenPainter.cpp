@@ -52,16 +52,16 @@ std::string paintScreen(const virtualpc::VirtualPc& pc, TerminalWriter& writer, 
     };
     std::string out;
     bool monochrome = pc.mode() == VideoModeMonochrome;
-    // Neither program draws on row 0 while it runs: on 24 rows the
-    // screen is shown from row 1.
+    // Too few rows for all 25: the spare ones at the top are left off.
     const int lines = writer.rows(), cols = writer.columns();
-    int rowsShown = lines >= ScreenRows ? ScreenRows : ScreenRows - 1;
+    const int fewestRows = ScreenRows - state.spareTopRows;
+    int rowsShown = lines >= ScreenRows ? ScreenRows : fewestRows;
     int firstRow = ScreenRows - rowsShown;
-    if (lines < ScreenRows - 1 || cols < ScreenColumns) {
+    if (lines < fewestRows || cols < ScreenColumns) {
         if (!state.tooSmall || state.forceRedraw) {
             char size[96];
-            std::snprintf(size, sizeof size, "This screen needs a terminal of at least 80 x 24; this one is %d x %d.",
-                          cols, lines);
+            std::snprintf(size, sizeof size, "This screen needs a terminal of at least %d x %d; this one is %d x %d.",
+                          ScreenColumns, fewestRows, cols, lines);
             std::vector<std::string> notice =
                 wrapped(std::string(size) + (pc.leaveGuarded() ? " Make the window larger. Keys do nothing until then."
                                                                : " Make the window larger, or press q to leave. Other "

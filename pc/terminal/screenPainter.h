@@ -1,6 +1,6 @@
 // The PC's text screen painted into the terminal writer: centred in the
-// border colour, from its second row on a 24-row terminal, or the notice of
-// a window too small. The terminal driver and the replay tests paint with
+// border colour, without the rows the program leaves unused at the top
+// where the terminal has too few, or the notice of a window too small. The terminal driver and the replay tests paint with
 // this one function.
 #pragma once
 #include "pc/terminal/terminalWriter.h"
@@ -16,6 +16,9 @@ struct ScreenPainting {
     bool tooSmall = false;     // the notice is shown, not the PC's screen
     bool shownMono = false;
     int border = -1, lastTop = -1, lastLeft = -1;   // where the PC's screen sits
+    // Rows at the top the program never draws on while it runs: a terminal
+    // of that many rows fewer than 25 shows the rest.
+    int spareTopRows = 0;
     unsigned char shownChar[virtualpc::ScreenRows * virtualpc::ScreenColumns];
     unsigned char shownAttribute[virtualpc::ScreenRows * virtualpc::ScreenColumns];
     ScreenPainting();

@@ -82,8 +82,9 @@ int millisecondsToWait(bool locksReadable, u16 clockInterest) {
 
 class TerminalDriver : public virtualpc::MachineDriver {
 public:
-    TerminalDriver(const TerminalCapabilities& caps, bool colour, bool utf8)
+    TerminalDriver(const TerminalCapabilities& caps, bool colour, bool utf8, int spareTopRows)
         : useColour(colour), brightColours(colour && caps.colors >= 16), writer(caps, utf8) {
+        painting.spareTopRows = spareTopRows;
         resizeWriter();
     }
 
@@ -253,8 +254,8 @@ private:
 };
 
 // The PC of a terminal program: host paths from the current directory,
-// the session's mapped files, CMENU, the host's clock; on a UTF-8 host
-// text files in UTF-8.
+// the session's mapped files and environment, the host's clock; on a UTF-8
+// host text files in UTF-8.
 void setUpMachine(VirtualPc& pc, const TerminalSession& session, bool colour, bool utf8) {
     char cwd[4096];
     if (!session.hostDirectory.empty())
@@ -267,8 +268,8 @@ void setUpMachine(VirtualPc& pc, const TerminalSession& session, bool colour, bo
     for (auto& m : session.filesMadeWhenNamed) pc.mapFileWhenNamed(m.first, m.second);
     pc.restrictTo(session.restrictions);
     if (utf8) pc.readTextAsUtf8();
-    const char* cmenu = std::getenv("CMENU");
-    if (cmenu && !session.restrictions) pc.setEnvironment("CMENU", cmenu);
+    for (const std::string& name : session.environmentPassed)
+        if (const char* value = std::getenv(name.c_str())) pc.setEnvironment(name, value);
     pc.powerOn(colour ? VideoModeColourText : VideoModeMonochrome);
     setClockFromHost(pc);
 }
@@ -338,7 +339,7 @@ int runOnTerminal(VirtualPc::ProgramEntry entry, const std::vector<std::string>&
 
     VirtualPc pc;
     setUpMachine(pc, session, colour, utf8);
-    TerminalDriver driver(caps, colour, utf8);
+    TerminalDriver driver(caps, colour, utf8, session.spareTopRows);
     driver.idleLimitSeconds = session.idleLimitSeconds;
     pc.setDriver(&driver);
     if (session.withMouse) takeStep(MouseReportsOn, MouseReportsOff);

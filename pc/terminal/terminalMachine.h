@@ -21,8 +21,12 @@ struct TerminalSession {
     std::vector<std::pair<std::string, std::function<std::string()>>> filesMadeWhenNamed;
     // The name in the lines the machine prints; the program's file name when empty.
     std::string name;
-    // A restricted session: what the program may reach (nothing of the
-    // environment, not even CMENU, reaches it then). None by default.
+    // The variables of the host's environment the program gets, where set.
+    std::vector<std::string> environmentPassed;
+    // Rows at the top the program never draws on while it runs: a terminal
+    // that many rows short of 25 is enough, and shows the rest.
+    int spareTopRows = 0;
+    // A restricted session: what the program may reach. None by default.
     const virtualpc::HostRestrictions* restrictions = nullptr;
     // The directory of drive C:; the current directory when empty.
     std::string hostDirectory;

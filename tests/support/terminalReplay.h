@@ -89,7 +89,9 @@ class ReplayDriver : public virtualpc::MachineDriver {
 public:
     ReplayDriver(virtualpc::MachineDriver& script, TerminalWriter& writer, Replay& replay, bool sixteen, int rows,
                  int columns = 80)
-        : script(script), writer(writer), replay(replay), sixteen(sixteen), rows(rows), columns(columns) {}
+        : script(script), writer(writer), replay(replay), sixteen(sixteen), rows(rows), columns(columns) {
+        painting.spareTopRows = 1;   // as the programs' sessions have it
+    }
     void idle(virtualpc::VirtualPc& pc) override {
         if (pc.displayGeneration() != painted) paint(pc);
         script.idle(pc);
