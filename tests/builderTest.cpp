@@ -412,8 +412,9 @@ TEST(Builder, EveryFileFaultInEveryOrderKeepsEveryFile) {
                              screen.find("Cannot Delete KESTRIL.$") != std::string::npos;
             // The files of the builder's own that stay are named.
             for (auto& f : after)
-                if (f.first.rfind("KESTRIL.$", 0) == 0)
+                if (f.first.rfind("KESTRIL.$", 0) == 0) {
                     EXPECT_TRUE(namedLeft || stranded) << what << ": " << f.first << " left\n" << screen;
+                }
             Files mine = after;
             for (auto it = mine.begin(); it != mine.end();)
                 it = it->first.rfind("KESTRIL.$", 0) == 0 ? mine.erase(it) : std::next(it);
@@ -427,7 +428,9 @@ TEST(Builder, EveryFileFaultInEveryOrderKeepsEveryFile) {
                 EXPECT_EQ(run.exitCode, 1) << what;
                 EXPECT_NE(screen.find("The Menu Was NOT Saved"), std::string::npos) << what;
                 EXPECT_NE(screen.find("Reason: "), std::string::npos) << what;
-                if (!stranded) EXPECT_EQ(mine, before) << what << "\n" << screen;
+                if (!stranded) {
+                    EXPECT_EQ(mine, before) << what << "\n" << screen;
+                }
                 // Nothing of what was there is lost, if only renamed.
                 for (auto& f : before) {
                     bool kept = false;
@@ -490,7 +493,9 @@ TEST(HostDrive, ASaveStoppedAtAnyStepLeavesAWholeMenuFile) {
         m.run(kestrilMain, {"KESTRIL"}, script);
         std::string menu = m.files.read("MENU.DAT"), backup = m.files.read("MENU.OLD");
         EXPECT_TRUE(menu == oldMenu || menu == written) << "stopped at operation " << stop << ": " << menu;
-        if (menu == written) EXPECT_EQ(backup, oldMenu) << "stopped at operation " << stop;
+        if (menu == written) {
+            EXPECT_EQ(backup, oldMenu) << "stopped at operation " << stop;
+        }
         EXPECT_TRUE(backup == olderMenu || backup == oldMenu) << "stopped at operation " << stop;
     }
 }
@@ -507,13 +512,17 @@ TEST(HostDrive, ASaveKeepsTheModeTheOwnerAndALink) {
     ASSERT_EQ(chmod(menu.c_str(), 0600), 0);
     bool root = geteuid() == 0;
     const uid_t other = 65534;   // nobody
-    if (root) ASSERT_EQ(chown(menu.c_str(), other, other), 0);
+    if (root) {
+        ASSERT_EQ(chown(menu.c_str(), other, other), 0);
+    }
     auto run = m.run(kestrilMain, {"KESTRIL"}, script);
     ASSERT_NE(run.finalScreen.find("done!!!"), std::string::npos) << run.finalScreen;
     struct stat st;
     ASSERT_EQ(stat(menu.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
-    if (root) EXPECT_EQ(st.st_uid, other);
+    if (root) {
+        EXPECT_EQ(st.st_uid, other);
+    }
     EXPECT_NE(m.files.read("MENU.DAT").find("NEW"), std::string::npos);
 
     Machine linked;

@@ -351,7 +351,9 @@ TEST(DosBox, TheDistributionUnpacksAndRuns) {
                     EXPECT_LT(++column, 80u) << name << " line " << lines + 1 << " is wider than the screen";
                 }
             }
-            if (name.substr(name.size() - 4) == ".TXT") EXPECT_LE(lines, 23) << name << " does not fit one screen";
+            if (name.substr(name.size() - 4) == ".TXT") {
+                EXPECT_LE(lines, 23) << name << " does not fit one screen";
+            }
         }
     }
     // DIRECTORY (DIR /W, then pause: Space), then Esc. That the second
@@ -526,8 +528,9 @@ TEST(DosBox, UserStoriesOfTheInstalledMenu) {
         // No file of the installation was changed.
         auto after = dos.drive.tree();
         for (auto& f : before)
-            if (f.first.rfind("MENU/", 0) == 0 && f.first != "MENU/MENUSH.COM")
+            if (f.first.rfind("MENU/", 0) == 0 && f.first != "MENU/MENUSH.COM") {
                 EXPECT_EQ(after[f.first], f.second) << story.what << ": " << f.first;
+            }
     }
 }
 

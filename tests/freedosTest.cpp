@@ -377,7 +377,7 @@ TEST(FreeDos, CriticalErrorsNeverLeaveTheVectorsBehind) {
 // what a move changes, and brought to a cell by moves and looks.
 class MousePointer {
 public:
-    explicit MousePointer(FreeDosMachine& dos) : dos(dos) {}
+    explicit MousePointer(FreeDosMachine& machine) : dos(machine) {}
 
     // Where the pointer stands on CELLS, compared with the cells BEFORE it
     // moved (or before it showed); false where no cell fits.
@@ -473,8 +473,9 @@ TEST(FreeDos, TheMouseOnARealDriver) {
     // that differs below the clock is where it stands now.
     std::string moved = dos.cells();
     for (int i = 2 * 80; i < 2000; i++)
-        if (i != pointer.row * 80 + pointer.column)
+        if (i != pointer.row * 80 + pointer.column) {
             EXPECT_EQ(moved.substr(2 * i, 2), untouched.substr(2 * i, 2)) << "row " << i / 80 << " column " << i % 80;
+        }
     ASSERT_TRUE(pointer.click()) << dos.screen();
     EXPECT_NE(dos.screen().find("Second item"), std::string::npos) << "a click makes TWO current\n" << dos.screen();
 

@@ -89,7 +89,9 @@ TEST(ScrollWindowUp, ClearsOrScrollsOnlyItsWindow) {
         for (int c = 0; c < 80; c++) {
             bool inside = r >= 6 && r <= 20 && c >= 6 && c <= 74;
             ASSERT_EQ(m.pc.cellAttribute(r, c), inside ? 0x17 : (c == 79 ? 0x07 : 0x07)) << r << "," << c;
-            if (inside) ASSERT_EQ(m.pc.cellChar(r, c), ' ');
+            if (inside) {
+                ASSERT_EQ(m.pc.cellChar(r, c), ' ');
+            }
         }
     Machine s;
     s.runCode([] {

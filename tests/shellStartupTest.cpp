@@ -154,7 +154,9 @@ TEST(Startup, TheGuardIsInPlaceWhileTheMenuRunsAndGoneAfter) {
     EXPECT_FALSE(m.pc.endedByBreak);
     EXPECT_TRUE(m.pc.breakGuardInstalled());   // still running: the guard holds
     EXPECT_TRUE(m.pc.breakIgnored());
-    if (duringRun) EXPECT_EQ(run.screens[1].find("^C"), std::string::npos) << run.screens[1];
+    if (duringRun) {
+        EXPECT_EQ(run.screens[1].find("^C"), std::string::npos) << run.screens[1];
+    }
     Machine fresh;
     fresh.files.write("MENU.DAT", "T,,,\r\nA,,,DOS\r\n");
     auto second = fresh.run(menuMain, {"MENU"}, "key Enter\n");

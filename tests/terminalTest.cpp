@@ -1216,7 +1216,7 @@ TEST(LinuxMenu, HelpWithoutATerminalAndNoMouseWithN) {
         for (const char* program : {MENU_TERMINAL_PATH, KESTRIL_TERMINAL_PATH}) {
             std::string help = testing_support::commandOutput("{ " + std::string(program) + " '" + word +
                                                               "' < /dev/null; echo status=$?; } | cat");
-            std::string usage = program == MENU_TERMINAL_PATH ? "usage: menu" : "usage: KESTRIL";
+            std::string usage = std::string(program) == MENU_TERMINAL_PATH ? "usage: menu" : "usage: KESTRIL";
             EXPECT_NE(help.find(usage), std::string::npos) << program << " " << word << "\n" << help;
             EXPECT_NE(help.find("status=0"), std::string::npos) << program << " " << word << "\n" << help;
         }

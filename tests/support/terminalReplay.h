@@ -87,9 +87,14 @@ inline std::string difference(const Replay& replay, const virtualpc::VirtualPc& 
 // for a key (after the script's own step), and checks it each time.
 class ReplayDriver : public virtualpc::MachineDriver {
 public:
-    ReplayDriver(virtualpc::MachineDriver& script, TerminalWriter& writer, Replay& replay, bool sixteen, int rows,
-                 int columns = 80)
-        : script(script), writer(writer), replay(replay), sixteen(sixteen), rows(rows), columns(columns) {
+    ReplayDriver(virtualpc::MachineDriver& keys, TerminalWriter& terminalWriter, Replay& emulator, bool sixteenColours,
+                 int terminalRows, int terminalColumns = 80)
+        : script(keys),
+          writer(terminalWriter),
+          replay(emulator),
+          sixteen(sixteenColours),
+          rows(terminalRows),
+          columns(terminalColumns) {
         painting.spareTopRows = 1;   // as the programs' sessions have it
     }
     void idle(virtualpc::VirtualPc& pc) override {
