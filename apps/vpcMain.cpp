@@ -76,6 +76,25 @@ std::string applyOption(int option, const char* v, VirtualPc& pc, std::string& s
     }
 }
 
+// The program a word names, or null.
+VirtualPc::ProgramEntry programNamed(const std::string& program) {
+    if (strcasecmp(program.c_str(), "menu") == 0) return menuMain;
+    if (strcasecmp(program.c_str(), "KESTRIL") == 0) return kestrilMain;
+    return nullptr;
+}
+
+// The script's text: standard input for "-", else the file; false when the
+// file cannot be read.
+bool readScript(const std::string& scriptName, std::string& script) {
+    if (scriptName == "-") {
+        std::stringstream all;
+        all << std::cin.rdbuf();
+        script = all.str();
+        return true;
+    }
+    return scriptName.empty() || readHostFile(scriptName, script);
+}
+
 int main(int argc, char** argv) {
     VirtualPc pc;
     std::string scriptName;
@@ -94,42 +113,24 @@ int main(int argc, char** argv) {
             std::fputs(Usage, stdout);
             return 0;
         }
-        if (option == 'g') {
-            pc.setAdapterEga(false);
-            continue;
-        }
-        if (option == 'n') {
-            pc.setMouseDriver(false);
-            continue;
-        }
         if (option == '?') {
             std::string word = argv[optind - 1];
             if (optopt != 0) return fail("option " + word + " needs a value\n" + Usage);
             return fail("unknown option " + word + "\n" + Usage);
         }
+        if (option == 'g') pc.setAdapterEga(false);
+        if (option == 'n') pc.setMouseDriver(false);
+        if (option == 'g' || option == 'n') continue;
         std::string complaint = applyOption(option, optarg, pc, scriptName, mode, after);
         if (!complaint.empty()) return fail(complaint);
     }
-    int i = optind;
-    if (i >= argc) return fail(std::string("no program named\n") + Usage);
-    std::string program = argv[i];
-    VirtualPc::ProgramEntry entry = nullptr;
-    if (strcasecmp(program.c_str(), "menu") == 0)
-        entry = menuMain;
-    else if (strcasecmp(program.c_str(), "KESTRIL") == 0)
-        entry = kestrilMain;
-    else
-        return fail("unknown program " + program + " (menu or KESTRIL)");
-    std::vector<std::string> args(argv + i, argv + argc);
+    if (optind >= argc) return fail(std::string("no program named\n") + Usage);
+    VirtualPc::ProgramEntry entry = programNamed(argv[optind]);
+    if (!entry) return fail("unknown program " + std::string(argv[optind]) + " (menu or KESTRIL)");
+    std::vector<std::string> args(argv + optind, argv + argc);
 
     std::string script;
-    if (scriptName == "-") {
-        std::stringstream all;
-        all << std::cin.rdbuf();
-        script = all.str();
-    } else if (!scriptName.empty()) {
-        if (!readHostFile(scriptName, script)) return fail("cannot read script " + scriptName);
-    }
+    if (!readScript(scriptName, script)) return fail("cannot read script " + scriptName);
     std::vector<ScriptStep> steps;
     std::string error;
     if (!parseScript(script, steps, error)) return fail(error);
