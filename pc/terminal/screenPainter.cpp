@@ -38,6 +38,36 @@ std::vector<std::string> wrapped(const std::string& text, int width) {
     return lines;
 }
 
+// The notice of a window too small for the PC's screen, in the terminal's
+// own colours, drawn once (again after a forced redraw).
+std::string paintTooSmallNotice(const virtualpc::VirtualPc& pc, TerminalWriter& writer, ScreenPainting& state,
+                                int fewestRows) {
+    std::string out;
+    const int lines = writer.rows(), cols = writer.columns();
+    if (!state.tooSmall || state.forceRedraw) {
+        char size[96];
+        std::snprintf(size, sizeof size, "This screen needs a terminal of at least %d x %d; this one is %d x %d.",
+                      ScreenColumns, fewestRows, cols, lines);
+        std::vector<std::string> notice =
+            wrapped(std::string(size) + (pc.leaveGuarded() ? " Make the window larger. Keys do nothing until then."
+                                                           : " Make the window larger, or press q to leave. Other "
+                                                             "keys do nothing until then."),
+                    cols);
+        CellStyle plain;   // the terminal's own colours, whatever the menu uses
+        plain.foreground = plain.background = CellStyle::TerminalDefault;
+        for (int y = 0; y < lines; y++)
+            for (int x = 0; x < cols; x++) {
+                const std::string& text = y < (int)notice.size() ? notice[(size_t)y] : std::string();
+                writer.put(y, x, x < (int)text.size() ? (unsigned char)text[(size_t)x] : ' ', plain);
+            }
+        writer.cursor(false, 0, 0);
+        out = writer.update();
+    }
+    state.tooSmall = true;
+    state.forceRedraw = false;
+    return out;
+}
+
 }   // namespace
 
 ScreenPainting::ScreenPainting() {
@@ -50,38 +80,13 @@ std::string paintScreen(const virtualpc::VirtualPc& pc, TerminalWriter& writer, 
     auto put = [&](int y, int x, unsigned char ch, unsigned char a, bool monochrome) {
         writer.put(y, x, ch, styleOfAttribute(a, monochrome || !useColour, brightColours));
     };
-    std::string out;
     bool monochrome = pc.mode() == VideoModeMonochrome;
     // Too few rows for all 25: the spare ones at the top are left off.
     const int lines = writer.rows(), cols = writer.columns();
     const int fewestRows = ScreenRows - state.spareTopRows;
     int rowsShown = lines >= ScreenRows ? ScreenRows : fewestRows;
     int firstRow = ScreenRows - rowsShown;
-    if (lines < fewestRows || cols < ScreenColumns) {
-        if (!state.tooSmall || state.forceRedraw) {
-            char size[96];
-            std::snprintf(size, sizeof size, "This screen needs a terminal of at least %d x %d; this one is %d x %d.",
-                          ScreenColumns, fewestRows, cols, lines);
-            std::vector<std::string> notice =
-                wrapped(std::string(size) + (pc.leaveGuarded() ? " Make the window larger. Keys do nothing until then."
-                                                               : " Make the window larger, or press q to leave. Other "
-                                                                 "keys do nothing until then."),
-                        cols);
-            // In the terminal's own colours, whatever the menu uses.
-            CellStyle plain;
-            plain.foreground = plain.background = CellStyle::TerminalDefault;
-            for (int y = 0; y < lines; y++)
-                for (int x = 0; x < cols; x++) {
-                    const std::string& text = y < (int)notice.size() ? notice[(size_t)y] : std::string();
-                    writer.put(y, x, x < (int)text.size() ? (unsigned char)text[(size_t)x] : ' ', plain);
-                }
-            writer.cursor(false, 0, 0);
-            out = writer.update();
-        }
-        state.tooSmall = true;
-        state.forceRedraw = false;
-        return out;
-    }
+    if (lines < fewestRows || cols < ScreenColumns) return paintTooSmallNotice(pc, writer, state, fewestRows);
     if (state.tooSmall) state.forceRedraw = true;
     state.tooSmall = false;
     int top = (lines - rowsShown) / 2 - firstRow, left = (cols - ScreenColumns) / 2;
