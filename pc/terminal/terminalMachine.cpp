@@ -290,6 +290,39 @@ void printScreenLeft(const VirtualPc& pc, bool utf8) {
     }
 }
 
+// The terminal to run on: standard input and output where both are one,
+// else /dev/tty, whose descriptor is then *OWN; false (and said) when
+// there is none.
+bool findTerminal(const char* program, int* own) {
+    terminalIn = STDIN_FILENO;
+    terminalOut = STDOUT_FILENO;
+    if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) return true;
+    *own = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (*own < 0) {
+        std::fprintf(stderr, "%s: needs a terminal (for scripted runs use vpc)\n", program);
+        return false;
+    }
+    terminalIn = terminalOut = *own;
+    return true;
+}
+
+void giveBackTerminal(int own) {
+    if (own >= 0) close(own);
+    terminalIn = STDIN_FILENO;
+    terminalOut = STDOUT_FILENO;
+}
+
+TerminalOutcome outcomeOf(const VirtualPc::RunResult& result, const VirtualPc& pc, const TerminalDriver& driver) {
+    TerminalOutcome outcome;
+    outcome.ended = result.ended;
+    outcome.exitCode = result.exitCode;
+    outcome.endedByBreak = pc.endedByBreak;
+    outcome.leftWhileTooSmall = driver.leftWhileTooSmall;
+    outcome.idleTooLong = driver.idleTooLong;
+    outcome.terminalLost = driver.terminalLost;
+    return outcome;
+}
+
 }   // namespace
 
 int runOnTerminal(VirtualPc::ProgramEntry entry, const std::vector<std::string>& args, const TerminalSession& session,
@@ -300,21 +333,8 @@ int runOnTerminal(VirtualPc::ProgramEntry entry, const std::vector<std::string>&
     std::string programName = args.empty() ? "program" : args[0].substr(args[0].rfind('/') + 1);
     const char* program = session.name.empty() ? programName.c_str() : session.name.c_str();
     int ownTerminal = -1;
-    terminalIn = STDIN_FILENO;
-    terminalOut = STDOUT_FILENO;
-    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-        ownTerminal = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (ownTerminal < 0) {
-            std::fprintf(stderr, "%s: needs a terminal (for scripted runs use vpc)\n", program);
-            return 2;
-        }
-        terminalIn = terminalOut = ownTerminal;
-    }
-    auto closeTerminal = [&] {
-        if (ownTerminal >= 0) close(ownTerminal);
-        terminalIn = STDIN_FILENO;
-        terminalOut = STDOUT_FILENO;
-    };
+    if (!findTerminal(program, &ownTerminal)) return 2;
+    auto closeTerminal = [&] { giveBackTerminal(ownTerminal); };
     // A terminal that cannot place the cursor cannot show the screen: say so
     // before anything is sent to it.
     const char* term = std::getenv("TERM");
@@ -345,12 +365,7 @@ int runOnTerminal(VirtualPc::ProgramEntry entry, const std::vector<std::string>&
     if (session.withMouse) takeStep(MouseReportsOn, MouseReportsOff);
     VirtualPc::RunResult result = pc.run(entry, args);
     endSession();
-    outcome->ended = result.ended;
-    outcome->exitCode = result.exitCode;
-    outcome->endedByBreak = pc.endedByBreak;
-    outcome->leftWhileTooSmall = driver.leftWhileTooSmall;
-    outcome->idleTooLong = driver.idleTooLong;
-    outcome->terminalLost = driver.terminalLost;
+    *outcome = outcomeOf(result, pc, driver);
     if (driver.leftWhileTooSmall) {
         // Nothing of the 80-column screen, which would not fit.
         dprintf(terminalOut, "%s: left while the terminal was too small; nothing ran\n", program);
