@@ -1,6 +1,7 @@
 #include "pc/terminal/terminalWriter.h"
 #include "pc/virtual/codePage437.h"
 
+#include <array>
 #include <algorithm>
 
 namespace terminalpc {
@@ -17,72 +18,44 @@ bool isBlank(unsigned char glyph) {
 }
 
 // The line-drawing set as vt100 names it (terminfo's acsc maps these to
-// the terminal's own): double lines become single.
+// the terminal's own), and the code page 437 glyphs each letter stands
+// for: double lines become single.
+// clang-format off
+const struct {
+    char letter;
+    const char* glyphs;
+} LineDrawing[] = {
+    {'x', "\xB3\xBA"},
+    {'q', "\xC4\xCD"},
+    {'l', "\xDA\xC9\xD5\xD6"},
+    {'k', "\xBF\xBB\xB7\xB8"},
+    {'m', "\xC0\xC8\xD3\xD4"},
+    {'j', "\xD9\xBC\xBD\xBE"},
+    {'t', "\xC3\xCC\xC6\xC7"},
+    {'u', "\xB4\xB9\xB5\xB6"},
+    {'w', "\xC2\xCB\xD1\xD2"},
+    {'v', "\xC1\xCA\xCF\xD0"},
+    {'n', "\xC5\xCE\xD7\xD8"},
+    {'a', "\xB0\xB1\xB2"},
+    {'0', "\xDB\xDC\xDD\xDE\xDF"},
+    {'-', "\x1E\x18"},
+    {'.', "\x1F\x19"},
+    {'+', "\x10\x1A"},
+    {',', "\x11\x1B"},
+    {'~', "\x07\xF9\xFA"},
+    {'f', "\xF8"},
+    {'g', "\xF1"},
+};
+// clang-format on
+
 char lineDrawingLetter(unsigned char ch) {
-    switch (ch) {
-    case 0xB3:
-    case 0xBA: return 'x';
-    case 0xC4:
-    case 0xCD: return 'q';
-    case 0xDA:
-    case 0xC9:
-    case 0xD5:
-    case 0xD6: return 'l';
-    case 0xBF:
-    case 0xBB:
-    case 0xB7:
-    case 0xB8: return 'k';
-    case 0xC0:
-    case 0xC8:
-    case 0xD3:
-    case 0xD4: return 'm';
-    case 0xD9:
-    case 0xBC:
-    case 0xBD:
-    case 0xBE: return 'j';
-    case 0xC3:
-    case 0xCC:
-    case 0xC6:
-    case 0xC7: return 't';
-    case 0xB4:
-    case 0xB9:
-    case 0xB5:
-    case 0xB6: return 'u';
-    case 0xC2:
-    case 0xCB:
-    case 0xD1:
-    case 0xD2: return 'w';
-    case 0xC1:
-    case 0xCA:
-    case 0xCF:
-    case 0xD0: return 'v';
-    case 0xC5:
-    case 0xCE:
-    case 0xD7:
-    case 0xD8: return 'n';
-    case 0xB0:
-    case 0xB1:
-    case 0xB2: return 'a';
-    case 0xDB:
-    case 0xDC:
-    case 0xDD:
-    case 0xDE:
-    case 0xDF: return '0';
-    case 0x1E:
-    case 0x18: return '-';
-    case 0x1F:
-    case 0x19: return '.';
-    case 0x10:
-    case 0x1A: return '+';
-    case 0x11:
-    case 0x1B: return ',';
-    case 0x07:
-    case 0xF9:
-    case 0xFA: return '~';
-    case 0xF8: return 'f';
-    case 0xF1: return 'g';
-    default: return 0;
-    }
+    static const std::array<char, 256> letterOf = [] {
+        std::array<char, 256> table{};
+        for (auto& d : LineDrawing)
+            for (const char* g = d.glyphs; *g; g++) table[(unsigned char)*g] = d.letter;
+        return table;
+    }();
+    return letterOf[ch];
 }
 
 // Plain ASCII for a line-drawing letter, where the terminal has no set.
