@@ -123,6 +123,24 @@ bool VirtualDrive::staysInside(const std::string& path) const {
     return isInside(resolved, resolvedRoot);
 }
 
+// The steps the link STEP of DIRECTORY stands for, to be walked in its
+// place; an absolute one from the root (*FROMROOT), where it leads inside
+// the drive (ROOT, the drive's real path) at all. False with errno.
+static bool readLinkSteps(int directory, const std::string& step, const std::string& root,
+                          std::vector<std::string>* steps, bool* fromRoot) {
+    char target[PATH_MAX];
+    ssize_t n = readlinkat(directory, step.c_str(), target, sizeof target - 1);
+    if (n < 0) return false;
+    std::string to(target, (size_t)n);
+    *fromRoot = !to.empty() && to[0] == '/';
+    if (*fromRoot) {
+        if (!isInside(to, root)) return errno = EACCES, false;
+        to = to.substr(root.size());
+    }
+    *steps = stepsOf(to);
+    return true;
+}
+
 // The directory that holds PATH's last step, opened from the drive's own
 // descriptor down, and that step's name: every step a directory opened
 // with O_NOFOLLOW below the one before, every link read and followed by
@@ -161,19 +179,11 @@ int VirtualDrive::openParentInside(const std::string& path, bool followLast, std
             break;
         }
         if (S_ISLNK(st.st_mode) && (!lastStep || followLast)) {
-            char target[PATH_MAX];
-            ssize_t n = readlinkat(directories.back(), step.c_str(), target, sizeof target - 1);
-            if (n < 0 || ++links > MaxLinksFollowed) return fail(n < 0 ? errno : ELOOP);
-            std::string to(target, (size_t)n);
-            if (!to.empty() && to[0] == '/') {
-                if (!isInside(to, resolvedRoot)) return fail(EACCES);
-                to = to.substr(std::string(resolvedRoot).size());
-                while (directories.size() > 1) {
-                    ::close(directories.back());
-                    directories.pop_back();
-                }
-            }
-            std::vector<std::string> through = stepsOf(to);
+            bool fromRoot = false;
+            std::vector<std::string> through;
+            if (++links > MaxLinksFollowed) return fail(ELOOP);
+            if (!readLinkSteps(directories.back(), step, resolvedRoot, &through, &fromRoot)) return fail(errno);
+            for (; fromRoot && directories.size() > 1; directories.pop_back()) ::close(directories.back());
             pending.insert(pending.begin(), through.begin(), through.end());
             continue;
         }
