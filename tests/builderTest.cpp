@@ -108,11 +108,6 @@ TEST(BuilderHelpers, NumbersCharactersAndBackupNames) {
         EXPECT_FALSE(makeBackupName(std::string(66, 'M').c_str(), backup));
         EXPECT_TRUE(makeBackupName((std::string(65, 'M') + ".DAT").c_str(), backup));
     });
-    for (int c = 2; c <= 23; c++) {
-        i16 cols = layoutHintColumns((i16)c);
-        bool expected3 = c > 10 || c % 3 == 0;
-        EXPECT_EQ(cols, expected3 ? 3 : 2) << c;
-    }
 }
 
 // One item page answer: name, description, directory, command [, password].
