@@ -124,7 +124,9 @@ protected:
             commandOutput("find /tmp -maxdepth 1 -name 'menu.*' -user " + user + " -exec rm -rf {} +");
         reading = false;
         if (reader.joinable()) reader.join();
-        commandOutput("pkill -KILL -u " + user + " 2>/dev/null; sleep 0.2; userdel -f " + user + " 2>/dev/null");
+        commandOutput("pkill -KILL -u " + user + " 2>/dev/null");
+        for (int i = 0; i < 100 && userProcessesLeft(); i++) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        commandOutput("userdel -f " + user + " 2>/dev/null");
         if (addedShell) commandOutput("sed -i '\\#^" + base + "/bin/menu$#d' /etc/shells");
         commandOutput(std::string("rm -rf ") + EtcDirectory);
         if (!savedEtc.empty()) rename(savedEtc.c_str(), EtcDirectory);
