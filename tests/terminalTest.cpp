@@ -277,6 +277,11 @@ struct PtyChild {
 
 const char SmallMenu[] = "T,,,\r\nONE,First,,A\r\nBAD,Missing,,(NEST)NOFILE.DAT\r\n";
 
+// What a terminal sends for the keys the pseudo-terminal tests press.
+namespace typed {
+const std::string Enter = "\r", Tab = "\t", Esc = "\x1b", Space = " ", CtrlC = "\x03";
+}
+
 TEST(TerminalRestored, OnEveryWayOut) {
     struct {
         const char* what;
@@ -285,9 +290,12 @@ TEST(TerminalRestored, OnEveryWayOut) {
         int exitCode;
         int killedBy;
     } cases[] = {
-        {"normal exit", 0, "\r", 0, 0},        {"after a nested file that is missing", 0, "\t\r \x1b", 0, 0},
-        {"SIGTERM", SIGTERM, "", -1, SIGTERM}, {"SIGHUP", SIGHUP, "", -1, SIGHUP},
-        {"SIGQUIT", SIGQUIT, "", -1, SIGQUIT}, {"a crash", SIGSEGV, "", -1, SIGSEGV},
+        {"normal exit", 0, typed::Enter, 0, 0},
+        {"after a nested file that is missing", 0, typed::Tab + typed::Enter + typed::Space + typed::Esc, 0, 0},
+        {"SIGTERM", SIGTERM, "", -1, SIGTERM},
+        {"SIGHUP", SIGHUP, "", -1, SIGHUP},
+        {"SIGQUIT", SIGQUIT, "", -1, SIGQUIT},
+        {"a crash", SIGSEGV, "", -1, SIGSEGV},
     };
     for (auto& c : cases) {
         PtyChild child(SmallMenu);
@@ -323,7 +331,7 @@ TEST(TerminalScreen, ASmallTerminalShowsANoticeAndKeysDoNothingUntilItGrows) {
     PtyChild child(SmallMenu, 20, 80);
     EXPECT_TRUE(child.readUntil("at least 80 x 24; this one is 80 x 20")) << child.output;
     EXPECT_EQ(child.output.find("ONE"), std::string::npos);
-    child.send("\r\x1b\t\r");
+    child.send(typed::Enter + typed::Esc + typed::Tab + typed::Enter);
     EXPECT_FALSE(child.readUntil("\x01never", 300));   // time for the keys to be read, and dropped
     EXPECT_FALSE(child.dir.exists("runit.bat"));
     winsize ws{24, 80, 0, 0};
@@ -331,7 +339,7 @@ TEST(TerminalScreen, ASmallTerminalShowsANoticeAndKeysDoNothingUntilItGrows) {
     kill(child.pid, SIGWINCH);
     EXPECT_TRUE(child.readUntil("ONE")) << child.output;
     EXPECT_FALSE(child.dir.exists("runit.bat"));
-    child.send("\r");
+    child.send(typed::Enter);
     EXPECT_EQ(child.waitExit(), 0);
     EXPECT_TRUE(child.dir.exists("runit.bat"));
     // q leaves from the notice, with nothing run.
@@ -355,7 +363,7 @@ TEST(TerminalScreen, QOnASmallWindowNeverPassesByAMenuPassword) {
         PtyChild child(c.menu, 20, 60, c.environment);
         EXPECT_TRUE(child.readUntil("Make the window larger. Keys do")) << c.what << child.output;
         EXPECT_EQ(child.output.find("press q to leave"), std::string::npos) << c.what;
-        child.send("q\x03");
+        child.send("q" + typed::CtrlC);
         winsize ws{25, 80, 0, 0};
         ioctl(child.master, TIOCSWINSZ, &ws);
         kill(child.pid, SIGWINCH);
@@ -369,9 +377,11 @@ TEST(TerminalScreen, KeysTypedFasterThanReadAreAllDelivered) {
     ASSERT_TRUE(child.readUntil("First"));
     // 29 Tabs from item 1 of 2 end on item 2, whose missing file is said;
     // more keys than the BIOS buffer holds, in one write.
-    child.send(std::string(29, '\t') + "\r");
+    std::string tabs;
+    for (int i = 0; i < 29; i++) tabs += typed::Tab;
+    child.send(tabs + typed::Enter);
     EXPECT_TRUE(child.readUntil("Cannot Open")) << child.output;
-    child.send(" \x1b");
+    child.send(typed::Space + typed::Esc);
     EXPECT_EQ(child.waitExit(), 0) << child.output;
 }
 
@@ -435,7 +445,7 @@ TEST(TerminalRestored, StopAndContinueLeaveItUsableAndRedrawn) {
     kill(child.pid, SIGCONT);
     EXPECT_TRUE(child.readUntil("ONE")) << "redrawn: " << child.output;
     EXPECT_FALSE(child.cooked());
-    child.send("\r");
+    child.send(typed::Enter);
     EXPECT_EQ(child.waitExit(), 0);
     EXPECT_TRUE(child.cooked());
 }
@@ -1227,7 +1237,7 @@ TEST(LinuxMenu, HelpWithoutATerminalAndNoMouseWithN) {
               std::string::npos);
     PtyChild child(SmallMenu, 25, 80, nullptr, "-N");
     ASSERT_TRUE(child.readUntil("ONE")) << child.output;
-    child.send("\x1b");
+    child.send(typed::Esc);
     child.waitExit();
     EXPECT_EQ(child.output.find("\x1b[?100"), std::string::npos) << "no mouse mode at all";
 }
@@ -1248,7 +1258,7 @@ TEST(TerminalRestored, EveryTerminatingSignal) {
     PtyChild limited(SmallMenu);
     ASSERT_TRUE(limited.readUntil("ONE"));
     kill(limited.pid, SIGXFSZ);
-    limited.send("\r");
+    limited.send(typed::Enter);
     EXPECT_EQ(limited.waitExit(), 0);
     EXPECT_TRUE(limited.cooked());
 }
