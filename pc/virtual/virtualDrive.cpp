@@ -201,67 +201,55 @@ int VirtualDrive::openParentInside(const std::string& path, bool followLast, std
     return parent;
 }
 
-int VirtualDrive::open(const std::string& path, int flags, mode_t mode) const {
-    if (hostPaths) return ::open(path.c_str(), flags | O_CLOEXEC, mode);
+// CALL(directory, name) on PATH's last step inside the drive, with the
+// directory's descriptor closed after it and CALL's errno kept.
+template <class Call>
+int onLastStep(const VirtualDrive& drive, const std::string& path, bool followLast, Call call) {
     std::string last;
-    int parent = openParentInside(path, true, &last);
+    int parent = drive.openParentInside(path, followLast, &last);
     if (parent < 0) return -1;
-    int fd = openat(parent, last.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
+    int result = call(parent, last.c_str());
     int error = errno;
     ::close(parent);
     errno = error;
-    return fd;
+    return result;
+}
+
+int VirtualDrive::open(const std::string& path, int flags, mode_t mode) const {
+    if (hostPaths) return ::open(path.c_str(), flags | O_CLOEXEC, mode);
+    return onLastStep(*this, path, true, [&](int directory, const char* name) {
+        return openat(directory, name, flags | O_NOFOLLOW | O_CLOEXEC, mode);
+    });
 }
 
 int VirtualDrive::stat(const std::string& path, struct stat* st) const {
     if (hostPaths) return ::stat(path.c_str(), st);
-    std::string last;
-    int parent = openParentInside(path, true, &last);
-    if (parent < 0) return -1;
-    int result = fstatat(parent, last.c_str(), st, AT_SYMLINK_NOFOLLOW);
-    int error = errno;
-    ::close(parent);
+    int result = onLastStep(*this, path, true, [&](int directory, const char* name) {
+        return fstatat(directory, name, st, AT_SYMLINK_NOFOLLOW);
+    });
     if (result == 0 && S_ISLNK(st->st_mode)) return errno = ENOENT, -1;   // swapped in since
-    errno = error;
     return result;
 }
 
 int VirtualDrive::lstat(const std::string& path, struct stat* st) const {
     if (hostPaths) return ::lstat(path.c_str(), st);
-    std::string last;
-    int parent = openParentInside(path, false, &last);
-    if (parent < 0) return -1;
-    int result = fstatat(parent, last.c_str(), st, AT_SYMLINK_NOFOLLOW);
-    int error = errno;
-    ::close(parent);
-    errno = error;
-    return result;
+    return onLastStep(*this, path, false, [&](int directory, const char* name) {
+        return fstatat(directory, name, st, AT_SYMLINK_NOFOLLOW);
+    });
 }
 
 int VirtualDrive::unlink(const std::string& path) const {
     if (hostPaths) return ::unlink(path.c_str());
-    std::string last;
-    int parent = openParentInside(path, false, &last);
-    if (parent < 0) return -1;
-    int result = unlinkat(parent, last.c_str(), 0);
-    int error = errno;
-    ::close(parent);
-    errno = error;
-    return result;
+    return onLastStep(*this, path, false, [](int directory, const char* name) { return unlinkat(directory, name, 0); });
 }
 
 int VirtualDrive::rename(const std::string& from, const std::string& to) const {
     if (hostPaths) return ::rename(from.c_str(), to.c_str());
-    std::string fromLast, toLast;
-    int fromParent = openParentInside(from, false, &fromLast);
-    if (fromParent < 0) return -1;
-    int toParent = openParentInside(to, false, &toLast);
-    int result = toParent < 0 ? -1 : renameat(fromParent, fromLast.c_str(), toParent, toLast.c_str());
-    int error = errno;
-    ::close(fromParent);
-    if (toParent >= 0) ::close(toParent);
-    errno = error;
-    return result;
+    return onLastStep(*this, from, false, [&](int fromDirectory, const char* fromName) {
+        return onLastStep(*this, to, false, [&](int toDirectory, const char* toName) {
+            return renameat(fromDirectory, fromName, toDirectory, toName);
+        });
+    });
 }
 
 }   // namespace virtualpc
