@@ -1219,8 +1219,8 @@ TEST(LinuxMenu, WithoutAnAlternateScreenTheScreenIsLeftClean) {
     EXPECT_EQ(after.find("Enter Runs"), std::string::npos) << after;
 }
 
-// Help and the version need no terminal; -N sends no mouse sequence.
-TEST(LinuxMenu, HelpWithoutATerminalAndNoMouseWithN) {
+// Help and the version need no terminal.
+TEST(LinuxMenu, HelpAndVersionNeedNoTerminal) {
     // The help words in any case, with no terminal: the usage and 0.
     for (const char* word : {"--help", "--HELP", "--HeLp", "-h", "-H", "-?", "/?"}) {
         for (const char* program : {MENU_TERMINAL_PATH, KESTRIL_TERMINAL_PATH}) {
@@ -1235,6 +1235,10 @@ TEST(LinuxMenu, HelpWithoutATerminalAndNoMouseWithN) {
               std::string::npos);
     EXPECT_NE(testing_support::commandOutput(std::string(MENU_TERMINAL_PATH) + " -V | cat").find("Version"),
               std::string::npos);
+}
+
+// -N sends no mouse sequence at all.
+TEST(LinuxMenu, NoMouseWithN) {
     PtyChild child(SmallMenu, 25, 80, nullptr, "-N");
     ASSERT_TRUE(child.readUntil("ONE")) << child.output;
     child.send(typed::Esc);
