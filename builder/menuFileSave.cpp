@@ -152,43 +152,13 @@ bool menuFileCanBeSaved() {
     return true;
 }
 
-// The new menu takes the menu file's name only once it is complete; the
-// previous menu then goes to the backup name, and the previous backup is
-// deleted only once that has happened. When there is no menu file yet,
-// nothing but the new file is touched. A failure at any step puts back what
-// was there before. No file is deleted or renamed that this run did not
-// make, except the previous backup, which the new backup replaces.
-void saveMenu(SaveReport* report) {
-    report->result = SaveFailed;
-    report->error = 0;
-    report->leftBehind[0] = report->strandedAs[0] = report->strandedName[0] = 0;
-    char scratch[NameRoom];
-    char setAside[NameRoom];
-    if (!pickScratchName(scratch, nullptr)) {
-        report->error = DosErrorAccessDenied;
-        return;
-    }
-    if (!writeNewMenu(scratch, &report->error)) {
-        removeScratch(report, scratch);
-        return;
-    }
+// As DOS does it, by renames: the previous backup set aside, the menu to
+// the backup name, the new file (SCRATCH) to the menu's, the set-aside
+// backup deleted last; a failure at any step puts back what was there.
+static void saveByRenaming(SaveReport* report, const char* scratch, bool menuExists) {
     const char* menu = dialogue.menuFileName;
     const char* backup = dialogue.backupName;
-    u8 attributes;
-    bool menuExists = fileAttributes(menu, &attributes) != DosErrorFileNotFound;
-    // Where the machine replaces a file in one step, a whole menu file has
-    // the name at every instant.
-    u16 replaced = replaceFileInOneStep(scratch, menu, backup);
-    if (replaced != DosErrorInvalidFunction) {
-        report->error = replaced;
-        if (replaced != 0) {
-            removeScratch(report, scratch);
-            return;
-        }
-        report->result = menuExists ? SavedWithBackup : SavedFirstUse;
-        return;
-    }
-
+    char setAside[NameRoom];
     bool backupSetAside = false;
     if (menuExists && !isFree(backup)) {
         u16 error = DosErrorAccessDenied;
@@ -225,4 +195,42 @@ void saveMenu(SaveReport* report) {
             removeScratch(report, setAside);
     }
     report->result = firstUse ? SavedFirstUse : SavedWithBackup;
+}
+
+// The new menu takes the menu file's name only once it is complete; the
+// previous menu then goes to the backup name, and the previous backup is
+// deleted only once that has happened. When there is no menu file yet,
+// nothing but the new file is touched. A failure at any step puts back what
+// was there before. No file is deleted or renamed that this run did not
+// make, except the previous backup, which the new backup replaces.
+void saveMenu(SaveReport* report) {
+    report->result = SaveFailed;
+    report->error = 0;
+    report->leftBehind[0] = report->strandedAs[0] = report->strandedName[0] = 0;
+    char scratch[NameRoom];
+    if (!pickScratchName(scratch, nullptr)) {
+        report->error = DosErrorAccessDenied;
+        return;
+    }
+    if (!writeNewMenu(scratch, &report->error)) {
+        removeScratch(report, scratch);
+        return;
+    }
+    const char* menu = dialogue.menuFileName;
+    const char* backup = dialogue.backupName;
+    u8 attributes;
+    bool menuExists = fileAttributes(menu, &attributes) != DosErrorFileNotFound;
+    // Where the machine replaces a file in one step, a whole menu file has
+    // the name at every instant.
+    u16 replaced = replaceFileInOneStep(scratch, menu, backup);
+    if (replaced != DosErrorInvalidFunction) {
+        report->error = replaced;
+        if (replaced != 0) {
+            removeScratch(report, scratch);
+            return;
+        }
+        report->result = menuExists ? SavedWithBackup : SavedFirstUse;
+        return;
+    }
+    saveByRenaming(report, scratch, menuExists);
 }
