@@ -163,6 +163,55 @@ static void tellNestNotOpened(const char* file, u16 error, i16 longLine) {
     clearWindow(NoticeArea, colours.clearAttribute);
 }
 
+// A nested menu file: the notice, then its menu in place of this one.
+static void openNestedMenu(const char* command, const char* name) {
+    if (!startup.quietNest) {
+        clearWindow(NoticeArea, colours.clearAttribute);
+        // A long name is cut so that the notice stays inside the frame.
+        char shown[MaxNestNameShown + 1];
+        textCopyLimited(shown, name, MaxNestNameShown);
+        i16 n = (i16)textLength(shown);
+        putTextAt("Changing To  ", 12, (u16)(39 - (n + 13) / 2), colours.item, colours.background);
+        putText(shown, colours.title, colours.background);
+    }
+    screenState.fullRedraw = false;
+    const char* named = command + sizeof NestCommand - 1;
+    const char* file = *named ? named : startup.menuFileName;
+    // On a Linux terminal a menu file that does not open is said, and
+    // the menu stays: one mistyped line must not end the user's
+    // launcher. On DOS the shell ends, as for its first file.
+    if (namesKeepCase()) {
+        i16 longLine = 0;
+        u16 error = menuFileOpenError(file, &longLine);
+        if (error != 0 || longLine != 0) {
+            tellNestNotOpened(file, error, longLine);
+            return;
+        }
+    }
+    loadMenuFile(file);
+    clearWindow(MenuInside, colours.clearAttribute);
+}
+
+// The hand-off written, and the shell's end: 0, or 1 with what went wrong.
+[[noreturn]] static void handOffAndEnd(const char* directory, const char* command) {
+    bool oldRemains;
+    bool written = writeHandOff(directory, command, &oldRemains);
+    clearWindow(WholeScreen, colours.clearAttribute);
+    setCursorPosition(0, 0, 0);
+    if (!written) {
+        putPromptText("Could Not Write  ", colours.item, colours.background);
+        putPromptText(HandOffName, colours.title, colours.background);
+        if (oldRemains) {
+            putPromptText("\r\nThe Old ", colours.item, colours.background);
+            putPromptText(HandOffName, colours.title, colours.background);
+            putPromptText(" Remains", colours.item, colours.background);
+        }
+        putPromptText("\r\n", colours.item, colours.background);
+        orderlyExit(1);
+    }
+    orderlyExit(0);
+}
+
 void launchSelection(const Selection& selection) {
     const char* directory = selection.directory;
     const char* command = selection.command;
@@ -183,47 +232,8 @@ void launchSelection(const Selection& selection) {
         return;
     }
     if (textStartsWith(command, NestCommand)) {
-        if (!startup.quietNest) {
-            clearWindow(NoticeArea, colours.clearAttribute);
-            // A long name is cut so that the notice stays inside the frame.
-            char shown[MaxNestNameShown + 1];
-            textCopyLimited(shown, name, MaxNestNameShown);
-            i16 n = (i16)textLength(shown);
-            putTextAt("Changing To  ", 12, (u16)(39 - (n + 13) / 2), colours.item, colours.background);
-            putText(shown, colours.title, colours.background);
-        }
-        screenState.fullRedraw = false;
-        const char* named = command + sizeof NestCommand - 1;
-        const char* file = *named ? named : startup.menuFileName;
-        // On a Linux terminal a menu file that does not open is said, and
-        // the menu stays: one mistyped line must not end the user's
-        // launcher. On DOS the shell ends, as for its first file.
-        if (namesKeepCase()) {
-            i16 longLine = 0;
-            u16 error = menuFileOpenError(file, &longLine);
-            if (error != 0 || longLine != 0) {
-                tellNestNotOpened(file, error, longLine);
-                return;
-            }
-        }
-        loadMenuFile(file);
-        clearWindow(MenuInside, colours.clearAttribute);
+        openNestedMenu(command, name);
         return;
     }
-    bool oldRemains;
-    bool written = writeHandOff(directory, command, &oldRemains);
-    clearWindow(WholeScreen, colours.clearAttribute);
-    setCursorPosition(0, 0, 0);
-    if (!written) {
-        putPromptText("Could Not Write  ", colours.item, colours.background);
-        putPromptText(HandOffName, colours.title, colours.background);
-        if (oldRemains) {
-            putPromptText("\r\nThe Old ", colours.item, colours.background);
-            putPromptText(HandOffName, colours.title, colours.background);
-            putPromptText(" Remains", colours.item, colours.background);
-        }
-        putPromptText("\r\n", colours.item, colours.background);
-        orderlyExit(1);
-    }
-    orderlyExit(0);
+    handOffAndEnd(directory, command);
 }
