@@ -137,6 +137,18 @@ static i16 refuseLongLines(i16 handle, const char* name) {
     orderlyExit(1);
 }
 
+// The menu file NAME did not open: said, and the shell ends.
+[[noreturn]] static void tellNotOpenedAndEnd(char* name) {
+    putPromptText("Could Not Open  ", colours.item, colours.background);
+    // A name from the environment may hold control characters: shown as
+    // "?", they cannot move the cursor off the screen.
+    for (char* c = name; *c; c++)
+        if ((u8)*c < 32) *c = '?';
+    putPromptText(name, colours.title, colours.background);
+    putPromptText("\r\n", colours.item, colours.background);   // the prompt on a line of its own
+    orderlyExit(1);
+}
+
 void loadMenuFile(const char* fileName) {
     char name[FileNameRoom + 1];
     textCopyLimited(name, fileName, fileNameLimit());
@@ -150,16 +162,7 @@ void loadMenuFile(const char* fileName) {
     menuTable.firstLoad = false;
 
     i16 handle = openMenuFile(name, namedBy, menuTable.loadedFrom);
-    if (handle < 0) {
-        putPromptText("Could Not Open  ", colours.item, colours.background);
-        // A name from the environment may hold control characters: shown
-        // as "?", they cannot move the cursor off the screen.
-        for (char* c = name; *c; c++)
-            if ((u8)*c < 32) *c = '?';
-        putPromptText(name, colours.title, colours.background);
-        putPromptText("\r\n", colours.item, colours.background);   // the prompt on a line of its own
-        orderlyExit(1);
-    }
+    if (handle < 0) tellNotOpenedAndEnd(name);
     if (namesKeepCase()) handle = refuseLongLines(handle, name);
     char line[LineRoom + 1];
     i16 header = -1;
