@@ -68,6 +68,18 @@ u8 readAnswerKey() {
     }
 }
 
+// Backspace: the last character off the line, and off the screen.
+static void eraseLastCharacter(const AnswerRow& view, char* buffer, i16* count, bool masked) {
+    if (scrolls(view, *count)) {
+        showEnd(view, buffer, --*count, masked);
+        return;
+    }
+    echoConsole(8);
+    echoConsole(' ');
+    echoConsole(8);
+    (*count)--;
+}
+
 // The line starts from what the buffer holds (empty for a new menu; the
 // answer of the file when a menu is changed), echoed as it will be stored.
 // With removable, Del ends the line and the answer is true.
@@ -113,14 +125,7 @@ static bool editLineFrom(char* buffer, i16 maxLength, LetterCase letters, Echo e
         }
         if (key == 8) {
             if (count == 0) continue;
-            if (scrolls(view, count)) {
-                showEnd(view, buffer, --count, masked);
-            } else {
-                echoConsole(8);
-                echoConsole(' ');
-                echoConsole(8);
-                count--;
-            }
+            eraseLastCharacter(view, buffer, &count, masked);
             previous = 8;
             continue;
         }
