@@ -204,99 +204,63 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-}   // namespace
+void send(const char* bytes) {
+    ssize_t ignored = write(master, bytes, std::strlen(bytes));
+    (void)ignored;
+}
 
-int main(int argc, char** argv) {
-    const char* stdinFile = nullptr;
-    bool firstOnly = false;
-    int dashes = 2;
-    if (argc > 4 && std::strcmp(argv[2], "--stdin") == 0) {
-        stdinFile = argv[3];
-        dashes = 4;
-    } else if (argc > 3 && std::strcmp(argv[2], "--first-only") == 0) {
-        firstOnly = true;
-        dashes = 3;
+// Each key as one press from the same place, five times: the press is
+// measured, its undo (which brings the screen back) is not.
+struct Key {
+    const char* label;
+    const char* press;
+    const char* undo;
+};
+const Key Keys[] = {
+    {"down", "\x1bOB", "\x1bOA"},   // xterm in keypad-transmit mode
+    {"up", "\x1bOA", "\x1bOB"},
+    {"tab", "\t", "\x1b[Z"},
+    {"end", "\x1bOF", "\x1bOH"},
+    // A letter's undo: Backspace (a filtering peer's filter emptied
+    // again; the others ignore it), then Home.
+    {"letter", "d", "\x7f\x1bOH"},
+    {"pgdn", "\x1b[6~", "\x1b[5~"},
+};
+enum { KeyKinds = sizeof Keys / sizeof Keys[0] };
+
+// The median bytes and milliseconds of KEY's press (-1: nothing drawn).
+void measureKey(const Key& key, double* bytesMedian, double* msMedian) {
+    bool up = std::strcmp(key.label, "up") == 0;
+    // Up is measured from one row down, so that it has somewhere to go.
+    if (up) {
+        send("\x1bOB");
+        readBurst(Clock::now(), 150, 2000);
     }
-    if (argc < dashes + 2 || std::strcmp(argv[dashes], "--") != 0) {
-        std::fprintf(stderr, "usage: terminalBench NAME [--stdin FILE | --first-only] -- PROGRAM ARGS...\n");
-        return 2;
+    std::vector<double> bytes, ms;
+    for (int round = 0; round < 5; round++) {
+        justAfterASecond();
+        auto t = Clock::now();
+        send(key.press);
+        Burst r = readBurst(t, 150, 300);
+        bytes.push_back(r.bytes == 0 ? -1.0 : (double)r.bytes);   // nothing drawn: nothing
+        ms.push_back(r.bytes == 0 ? -1.0 : r.lastByteMs);
+        // The undo in the same second, before the clock's next tick.
+        send(key.undo);
+        readBurst(Clock::now(), 150, 300);
     }
-    const char* name = argv[1];
-    char** program = argv + dashes + 1;
-    keepToThisCore();
-    // One start unmeasured before it: each measured start then follows the
-    // program's own, not whatever ran before (a start after another
-    // program's long run, or after a pause, took two to three times the CPU).
-    child = startChild(program, stdinFile);
-    readBurst(Clock::now(), 400);
-    endChild();
-    // Started just after a second begins, so that a clock's first tick is
-    // not taken for part of the first screen (it came within the 400 ms of
-    // quiet that end it).
-    justAfterASecond(true);
-    auto start = Clock::now();
-    child = startChild(program, stdinFile);
-    Burst first = readBurst(start, 400);
-    double startCpu = cpuMicroseconds();
-    if (firstOnly) {
-        // The start alone, for comparing builds: the first screen's time,
-        // bytes and CPU.
-        endChild();
-        std::printf("%s first_ms=%.2f first_bytes=%zu startup_cpu_ms=%.3f\n", name, first.lastByteMs, first.bytes,
-                    startCpu / 1000.0);
-        return 0;
+    *bytesMedian = median(bytes);
+    *msMedian = median(ms);
+    if (up) {
+        send("\x1bOA");
+        readBurst(Clock::now(), 150, 2000);
     }
-    // Each key as one press from the same place, five times: the press is
-    // measured, its undo (which brings the screen back) is not.
-    struct Key {
-        const char* label;
-        const char* press;
-        const char* undo;
-    };
-    const Key keys[] = {
-        {"down", "\x1bOB", "\x1bOA"},   // xterm in keypad-transmit mode
-        {"up", "\x1bOA", "\x1bOB"},
-        {"tab", "\t", "\x1b[Z"},
-        {"end", "\x1bOF", "\x1bOH"},
-        // A letter's undo: Backspace (a filtering peer's filter emptied
-        // again; the others ignore it), then Home.
-        {"letter", "d", "\x7f\x1bOH"},
-        {"pgdn", "\x1b[6~", "\x1b[5~"},
-    };
-    enum { KeyKinds = sizeof keys / sizeof keys[0] };
-    double keyBytes[KeyKinds], keyMs[KeyKinds];
-    for (int k = 0; k < KeyKinds; k++) {
-        std::vector<double> bytes, ms;
-        // Up is measured from one row down, so that it has somewhere to go.
-        if (std::strcmp(keys[k].label, "up") == 0) {
-            ssize_t ignored = write(master, "\x1bOB", 3);
-            (void)ignored;
-            readBurst(Clock::now(), 150, 2000);
-        }
-        for (int round = 0; round < 5; round++) {
-            justAfterASecond();
-            auto t = Clock::now();
-            ssize_t ignored = write(master, keys[k].press, std::strlen(keys[k].press));
-            Burst r = readBurst(t, 150, 300);
-            bytes.push_back(r.bytes == 0 ? -1.0 : (double)r.bytes);   // nothing drawn: nothing
-            ms.push_back(r.bytes == 0 ? -1.0 : r.lastByteMs);
-            // The undo in the same second, before the clock's next tick.
-            ignored = write(master, keys[k].undo, std::strlen(keys[k].undo));
-            (void)ignored;
-            readBurst(Clock::now(), 150, 300);
-        }
-        keyBytes[k] = median(bytes);
-        keyMs[k] = median(ms);
-        if (std::strcmp(keys[k].label, "up") == 0) {
-            ssize_t ignored = write(master, "\x1bOA", 3);
-            (void)ignored;
-            readBurst(Clock::now(), 150, 2000);
-        }
-    }
-    // A burst of 1000 keys in one write that ends two rows down, so that its
-    // last answer differs from the screen before; the time of the last byte
-    // before the screen has been quiet for 100 ms, just after a second
-    // begins (a clock's tick is not the burst's).
+}
+
+// A burst of 1000 keys in one write that ends two rows down, so that its
+// last answer differs from the screen before; the time of the last byte
+// before the screen has been quiet for 100 ms, just after a second
+// begins (a clock's tick is not the burst's).
+double measureBurstMs() {
     std::string burst;
     for (int i = 0; i < 499; i++) burst += "\x1bOB\x1bOA";
     burst += "\x1bOB\x1bOB";
@@ -319,32 +283,100 @@ int main(int argc, char** argv) {
         if (read(master, buffer, sizeof buffer) <= 0) break;
         burstMs = since(burstStart);
     }
-    // Ten idle seconds: CPU, bytes (the clock), wake-ups.
+    return burstMs;
+}
+
+// Ten idle seconds: CPU, bytes (the clock), wake-ups.
+struct Idle {
+    size_t bytes;
+    long wakeups;
+    double cpuPercent;
+};
+Idle measureIdle() {
     double before = cpuMicroseconds();
     long switchesBefore = contextSwitches();
     auto idleStart = Clock::now();
-    size_t idleBytes = readBurst(idleStart, 20000, 10000).bytes;
+    Idle idle;
+    idle.bytes = readBurst(idleStart, 20000, 10000).bytes;
     double idleSeconds = since(idleStart) / 1000.0;
     double idleCpu = cpuMicroseconds() - before;
-    long wakeups = contextSwitches() - switchesBefore;
-    double cpuPercent = 100.0 * (idleCpu / 1e6) / idleSeconds;
-    long peak = peakKilobytes();
-    long proportional = proportionalKilobytes();
-    std::vector<std::string> files = mappedFiles();
-    // Esc: the time until the program has ended.
+    idle.wakeups = contextSwitches() - switchesBefore;
+    idle.cpuPercent = 100.0 * (idleCpu / 1e6) / idleSeconds;
+    return idle;
+}
+
+// Esc: the time until the program has ended (-1: it did not).
+double measureEscMs() {
     releaseChildFromThisCore();
     auto escStart = Clock::now();
-    ssize_t ignored = write(master, "\x1b", 1);
-    (void)ignored;
-    double escMs = -1;
+    send("\x1b");
     for (int i = 0; i < 2000; i++) {
         readBurst(Clock::now(), 0, 2);
         if (waitpid(child, nullptr, WNOHANG) == child) {
-            escMs = since(escStart);
             child = -1;
-            break;
+            return since(escStart);
         }
     }
+    return -1;
+}
+
+// The program's first screen, and the CPU its start took (*CPU): after
+// one start unmeasured, so that the measured one follows the program's own,
+// not whatever ran before (a start after another program's long run, or
+// after a pause, took two to three times the CPU). It goes on running.
+Burst measuredStart(char** program, const char* stdinFile, double* cpu) {
+    child = startChild(program, stdinFile);
+    readBurst(Clock::now(), 400);
+    endChild();
+    // Started just after a second begins, so that a clock's first tick is
+    // not taken for part of the first screen (it came within the 400 ms of
+    // quiet that end it).
+    justAfterASecond(true);
+    auto start = Clock::now();
+    child = startChild(program, stdinFile);
+    Burst first = readBurst(start, 400);
+    *cpu = cpuMicroseconds();
+    return first;
+}
+
+}   // namespace
+
+int main(int argc, char** argv) {
+    const char* stdinFile = nullptr;
+    bool firstOnly = false;
+    int dashes = 2;
+    if (argc > 4 && std::strcmp(argv[2], "--stdin") == 0) {
+        stdinFile = argv[3];
+        dashes = 4;
+    } else if (argc > 3 && std::strcmp(argv[2], "--first-only") == 0) {
+        firstOnly = true;
+        dashes = 3;
+    }
+    if (argc < dashes + 2 || std::strcmp(argv[dashes], "--") != 0) {
+        std::fprintf(stderr, "usage: terminalBench NAME [--stdin FILE | --first-only] -- PROGRAM ARGS...\n");
+        return 2;
+    }
+    const char* name = argv[1];
+    char** program = argv + dashes + 1;
+    keepToThisCore();
+    double startCpu;
+    Burst first = measuredStart(program, stdinFile, &startCpu);
+    if (firstOnly) {
+        // The start alone, for comparing builds: the first screen's time,
+        // bytes and CPU.
+        endChild();
+        std::printf("%s first_ms=%.2f first_bytes=%zu startup_cpu_ms=%.3f\n", name, first.lastByteMs, first.bytes,
+                    startCpu / 1000.0);
+        return 0;
+    }
+    double keyBytes[KeyKinds], keyMs[KeyKinds];
+    for (int k = 0; k < KeyKinds; k++) measureKey(Keys[k], &keyBytes[k], &keyMs[k]);
+    double burstMs = measureBurstMs();
+    Idle idle = measureIdle();
+    long peak = peakKilobytes();
+    long proportional = proportionalKilobytes();
+    std::vector<std::string> files = mappedFiles();
+    double escMs = measureEscMs();
     endChild();
     // Once more from a cold page cache: the first screen only.
     evictFromCache(files);
@@ -356,9 +388,9 @@ int main(int argc, char** argv) {
     std::printf("%s first_ms=%.2f first_bytes=%zu startup_cpu_ms=%.3f cold_first_ms=%.2f", name, first.lastByteMs,
                 first.bytes, startCpu / 1000.0, coldMs);
     for (int k = 0; k < KeyKinds; k++)
-        std::printf(" %s_bytes=%.0f %s_ms=%.1f", keys[k].label, keyBytes[k], keys[k].label, keyMs[k]);
+        std::printf(" %s_bytes=%.0f %s_ms=%.1f", Keys[k].label, keyBytes[k], Keys[k].label, keyMs[k]);
     std::printf(
         " burst_ms=%.1f idle_cpu_percent=%.4f idle_bytes=%zu idle_wakeups=%ld peak_kb=%ld pss_kb=%ld esc_ms=%.1f\n",
-        burstMs, cpuPercent, idleBytes, wakeups, peak, proportional, escMs);
+        burstMs, idle.cpuPercent, idle.bytes, idle.wakeups, peak, proportional, escMs);
     return 0;
 }
