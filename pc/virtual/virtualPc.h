@@ -224,10 +224,6 @@ public:
         return vector == BiosSystemVector ? BreakInterceptHandler : BreakGuardHandler;
     }
     FarAddress breakIgnoreEntry() const { return BreakIgnoreHandler; }
-    void machineClockInterest(u16 seconds) { setClockInterest(seconds); }
-    void machineLeaveGuarded(bool guarded) { setLeaveGuarded(guarded); }
-    bool machineLeavingAllowed() const { return leavingAllowed(); }
-    bool machineNamesKeepCase() const { return namesKeepCase(); }
     bool dosBreakChecking() const { return breakChecking; }
     void dosSetBreakChecking(bool on) { breakChecking = on; }
     u16 mouseResetDriver();
@@ -261,11 +257,11 @@ public:
     void openHostPaths() { driveC.hostPaths = true; }
     // How often the program looks at the clock while it waits (seconds, 0
     // never): a driver that waits need not wake it more often.
-    void setClockInterest(u16 seconds) { clockInterest = seconds; }
+    void machineClockInterest(u16 seconds) { clockInterest = seconds; }
     u16 clockInterestSeconds() const { return clockInterest; }
     // Whether the program guards its way out (a password, or none at all):
     // a driver's own way out is then not offered.
-    void setLeaveGuarded(bool guarded) { leaveIsGuarded = guarded; }
+    void machineLeaveGuarded(bool guarded) { leaveIsGuarded = guarded; }
     bool leaveGuarded() const { return leaveIsGuarded; }
     // On a UTF-8 host the program's text files are UTF-8 where they are
     // valid UTF-8: read as code page 437 cells, one per character, and the
@@ -274,9 +270,9 @@ public:
     // The session's restrictions, for as long as the machine runs; none by default.
     void restrictTo(const HostRestrictions* r) { restrictions = r; }
     i16 machineCheckPassword(const char* field, const char* typed) const;
-    bool leavingAllowed() const { return !restrictions || restrictions->leavingAllowed; }
+    bool machineLeavingAllowed() const { return !restrictions || restrictions->leavingAllowed; }
     // With host paths, names and commands keep their case, as Linux needs.
-    bool namesKeepCase() const { return driveC.hostPaths; }
+    bool machineNamesKeepCase() const { return driveC.hostPaths; }
     // A DOS name (as the program gives it, any case) that means a host
     // file, wherever the drive is, whose place is made only when the
     // program first names it (an empty path: none could be made).
