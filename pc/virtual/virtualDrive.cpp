@@ -204,9 +204,9 @@ int VirtualDrive::openParentInside(const std::string& path, bool followLast, std
 // CALL(directory, name) on PATH's last step inside the drive, with the
 // directory's descriptor closed after it and CALL's errno kept.
 template <class Call>
-int onLastStep(const VirtualDrive& drive, const std::string& path, bool followLast, Call call) {
+int VirtualDrive::onLastStep(const std::string& path, bool followLast, Call call) const {
     std::string last;
-    int parent = drive.openParentInside(path, followLast, &last);
+    int parent = openParentInside(path, followLast, &last);
     if (parent < 0) return -1;
     int result = call(parent, last.c_str());
     int error = errno;
@@ -217,36 +217,35 @@ int onLastStep(const VirtualDrive& drive, const std::string& path, bool followLa
 
 int VirtualDrive::open(const std::string& path, int flags, mode_t mode) const {
     if (hostPaths) return ::open(path.c_str(), flags | O_CLOEXEC, mode);
-    return onLastStep(*this, path, true, [&](int directory, const char* name) {
+    return onLastStep(path, true, [&](int directory, const char* name) {
         return openat(directory, name, flags | O_NOFOLLOW | O_CLOEXEC, mode);
     });
 }
 
 int VirtualDrive::stat(const std::string& path, struct stat* st) const {
     if (hostPaths) return ::stat(path.c_str(), st);
-    int result = onLastStep(*this, path, true, [&](int directory, const char* name) {
-        return fstatat(directory, name, st, AT_SYMLINK_NOFOLLOW);
-    });
+    int result = onLastStep(
+        path, true, [&](int directory, const char* name) { return fstatat(directory, name, st, AT_SYMLINK_NOFOLLOW); });
     if (result == 0 && S_ISLNK(st->st_mode)) return errno = ENOENT, -1;   // swapped in since
     return result;
 }
 
 int VirtualDrive::lstat(const std::string& path, struct stat* st) const {
     if (hostPaths) return ::lstat(path.c_str(), st);
-    return onLastStep(*this, path, false, [&](int directory, const char* name) {
+    return onLastStep(path, false, [&](int directory, const char* name) {
         return fstatat(directory, name, st, AT_SYMLINK_NOFOLLOW);
     });
 }
 
 int VirtualDrive::unlink(const std::string& path) const {
     if (hostPaths) return ::unlink(path.c_str());
-    return onLastStep(*this, path, false, [](int directory, const char* name) { return unlinkat(directory, name, 0); });
+    return onLastStep(path, false, [](int directory, const char* name) { return unlinkat(directory, name, 0); });
 }
 
 int VirtualDrive::rename(const std::string& from, const std::string& to) const {
     if (hostPaths) return ::rename(from.c_str(), to.c_str());
-    return onLastStep(*this, from, false, [&](int fromDirectory, const char* fromName) {
-        return onLastStep(*this, to, false, [&](int toDirectory, const char* toName) {
+    return onLastStep(from, false, [&](int fromDirectory, const char* fromName) {
+        return onLastStep(to, false, [&](int toDirectory, const char* toName) {
             return renameat(fromDirectory, fromName, toDirectory, toName);
         });
     });

@@ -33,11 +33,10 @@ public:
     int unlink(const std::string& path) const;
     int rename(const std::string& from, const std::string& to) const;
 
-    // The directory of PATH's last step, opened inside the drive, and that
-    // step's name (see virtualDrive.cpp); -1 with errno.
-    int openParentInside(const std::string& path, bool followLast, std::string* last) const;
-
 private:
+    int openParentInside(const std::string& path, bool followLast, std::string* last) const;
+    template <class Call>
+    int onLastStep(const std::string& path, bool followLast, Call call) const;
     bool staysInside(const std::string& path) const;
     std::string matchStep(const std::string& directory, const std::string& part, bool* unreadable) const;
 };
