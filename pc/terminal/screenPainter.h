@@ -1,7 +1,7 @@
 // The PC's text screen painted into the terminal writer: centred in the
 // border colour, without the rows the program leaves unused at the top
-// where the terminal has too few, or the notice of a window too small. The terminal driver and the replay tests paint with
-// this one function.
+// where the terminal has too few, or the notice of a window too small. The
+// terminal driver and the replay tests paint with this one function.
 #pragma once
 #include "pc/terminal/terminalWriter.h"
 #include "pc/virtual/virtualPc.h"
