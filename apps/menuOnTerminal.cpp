@@ -1,7 +1,7 @@
 // menu on a Unix terminal: the shell in the virtual PC, and what MENU.BAT
 // and COMMAND.COM do on DOS: after a hand-off the item's command runs with
 // /bin/sh in its directory, and the menu comes back.
-#include "apps/handOff.h"
+#include "linux/handOff.h"
 #include "apps/linuxWords.h"
 #include "apps/restrictedMode.h"
 #include "pc/terminal/terminalMachine.h"

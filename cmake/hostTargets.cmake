@@ -30,7 +30,7 @@ target_include_directories(virtualpc PUBLIC ${CMAKE_SOURCE_DIR})
 menu_warnings(virtualpc)
 
 # The hand-off read back on the host: by the terminal run loop and the tests.
-add_library(handoff STATIC apps/handOff.cpp)
+add_library(handoff STATIC linux/handOff.cpp)
 target_include_directories(handoff PUBLIC ${CMAKE_SOURCE_DIR})
 menu_warnings(handoff)
 

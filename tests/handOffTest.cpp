@@ -2,7 +2,7 @@
 // nothing else.
 #include <gtest/gtest.h>
 
-#include "apps/handOff.h"
+#include "linux/handOff.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Whole sessions under injected faults, and a long soak in virtual time.
 #include <gtest/gtest.h>
 
-#include "apps/handOff.h"
+#include "linux/handOff.h"
 #include "builder/builder.h"
 #include "pc/virtual/keyNames.h"
 #include "shell/shell.h"

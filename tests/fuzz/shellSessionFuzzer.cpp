@@ -4,7 +4,7 @@
 // runit.bat is either exactly what the same session writes without the
 // fault, or absent after a failure; nothing is drawn outside the screen, no
 // storage stays held, and the break guard is gone at the end.
-#include "apps/handOff.h"
+#include "linux/handOff.h"
 #include "shell/shell.h"
 #include "pc/virtual/hostFile.h"
 #include "screen/text.h"

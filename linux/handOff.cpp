@@ -1,4 +1,4 @@
-#include "apps/handOff.h"
+#include "linux/handOff.h"
 
 #include <vector>
 
