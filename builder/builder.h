@@ -2,6 +2,7 @@
 #pragma once
 #include "pc/machineFacts.h"
 #include "machineRoom.h"
+#include "builder/kestrilMain.h"
 #include "screen/menuFileFormat.h"
 
 struct BuilderColours {
@@ -75,8 +76,6 @@ enum { ReasonRoom = 80 };
 extern BuilderColours builderColours;
 extern RecordStore recordStore;
 extern DialogueState dialogue;
-
-int kestrilMain(int argc, const char* const* argv);
 
 // ---- saving ----
 // The backup name of a menu file name: its extension replaced by .OLD in

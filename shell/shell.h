@@ -3,6 +3,7 @@
 #include "pc/machineFacts.h"
 #include "machineRoom.h"
 #include "screen/menuFileFormat.h"
+#include "shell/menuMain.h"
 
 // ---- start-up, options, colours ----
 struct ColourScheme {
@@ -47,9 +48,6 @@ struct BreakGuard {
 extern ColourScheme colours;
 extern StartupState startup;
 extern BreakGuard breakGuard;
-extern const char versionText[];
-
-int menuMain(int argc, const char* const* argv);
 [[noreturn]] void orderlyExit(i16 code);
 [[noreturn]] void memoryError();
 void installBreakGuard();
