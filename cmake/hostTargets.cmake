@@ -34,6 +34,13 @@ add_library(handoff STATIC linux/handOff.cpp)
 target_include_directories(handoff PUBLIC ${CMAKE_SOURCE_DIR})
 menu_warnings(handoff)
 
+# The restricted mode's pure rules: the system file, trust, the items'
+# environment, the audit record; for the Linux host and its tests.
+add_library(restrictedrules STATIC linux/restrictedSettings.cpp linux/trustedFiles.cpp linux/account.cpp
+    linux/itemEnvironment.cpp linux/audit.cpp)
+target_include_directories(restrictedrules PUBLIC ${CMAKE_SOURCE_DIR})
+menu_warnings(restrictedrules)
+
 if(MENU_FUZZ)
     # The fuzzers only: everything they link is built with the sanitizers too.
     add_library(fuzzterminal STATIC pc/terminal/keyDecoder.cpp pc/terminal/terminalWriter.cpp pc/terminal/screenPainter.cpp
@@ -66,19 +73,24 @@ if(TERMINFO_INCLUDE_DIR AND TERMINFO_LIBRARY)
     target_link_directories(terminalpc PUBLIC ${terminfoDirectory})
     target_link_libraries(terminalpc PUBLIC virtualpc ${terminfoName})
     menu_warnings(terminalpc)
-    add_executable(menu apps/menuOnTerminal.cpp apps/restrictedMode.cpp)
+    # The Linux host: the command lines, the run loop that carries out a
+    # hand-off, the found terminal and the restricted session.
+    add_library(linuxhost STATIC linux/hostPaths.cpp linux/commandLine.cpp linux/foundTerminal.cpp linux/scratchDirectory.cpp
+        linux/runLoop.cpp linux/descendants.cpp linux/passwordHashes.cpp linux/restrictedSession.cpp
+        linux/builderRun.cpp)
+    # The installed sample menus, where menu looks for a menu file that is
+    # not in the current directory; a build never installed uses the source's.
+    target_compile_definitions(linuxhost PRIVATE
+        MENU_DATA_DIR="${CMAKE_INSTALL_PREFIX}/share/menushell/linux"
+        MENU_SOURCE_EXAMPLES="${CMAKE_SOURCE_DIR}/examples/linux")
     # libxcrypt: the restricted mode's password hashes; by name, so that a
     # static link takes the static library.
     find_library(CRYPT_LIBRARY NAMES crypt REQUIRED)
-    target_link_libraries(menu PRIVATE shell terminalpc handoff crypt)
+    target_link_libraries(linuxhost PUBLIC screen terminalpc handoff restrictedrules crypt)
+    menu_warnings(linuxhost)
+    add_executable(menu apps/menuOnTerminal.cpp)
+    target_link_libraries(menu PRIVATE linuxhost shell terminalpc)
     add_executable(KESTRIL apps/kestrilOnTerminal.cpp)
-    # The installed sample menus, where menu looks for a menu file that is
-    # not in the current directory; a build never installed uses the source's.
-    foreach(program menu KESTRIL)
-        target_compile_definitions(${program} PRIVATE
-            MENU_DATA_DIR="${CMAKE_INSTALL_PREFIX}/share/menushell/linux"
-            MENU_SOURCE_EXAMPLES="${CMAKE_SOURCE_DIR}/examples/linux")
-    endforeach()
     # Linked statically where the static terminfo library is there: no
     # shared library is loaded, and the process is smaller (peak resident
     # memory 1,524 KiB against 2,548 with shared libraries, measured by the
@@ -93,7 +105,7 @@ if(TERMINFO_INCLUDE_DIR AND TERMINFO_LIBRARY)
             endif()
         endforeach()
     endif()
-    target_link_libraries(KESTRIL PRIVATE builder terminalpc)
+    target_link_libraries(KESTRIL PRIVATE builder linuxhost)
     add_executable(terminaldemo apps/terminalDemo.cpp)
     target_link_libraries(terminaldemo PRIVATE screen terminalpc)
     install(TARGETS menu KESTRIL RUNTIME DESTINATION bin OPTIONAL)

@@ -1,0 +1,12 @@
+// The restricted session's audit record: syslog, authpriv.
+#pragma once
+#include <string>
+
+namespace restricted {
+
+// One line of the audit record (syslog, authpriv), control bytes escaped.
+void audit(const std::string& event);
+// TEXT with every control byte and backslash escaped, for the record.
+std::string escaped(const std::string& text);
+
+}   // namespace restricted

@@ -1,0 +1,38 @@
+#include "linux/foundTerminal.h"
+#include "pc/terminal/terminalWriter.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace linuxhost {
+
+void FoundTerminal::note() {
+    fd_ = open("/dev/tty", O_RDWR | O_CLOEXEC);
+    valid_ = fd_ >= 0 && tcgetattr(fd_, &modes_) == 0;
+    terminalpc::TerminalCapabilities caps;
+    if (terminalpc::loadTerminalCapabilities(nullptr, caps)) clearSequence_ = caps.clear;
+}
+
+void FoundTerminal::restore() const {
+    if (!valid_) return;
+    tcsetattr(fd_, TCSADRAIN, &modes_);
+    const char reset[] = "\033(B\017\033[?25h";   // G0 as ASCII, shifted in, the cursor shown
+    ssize_t ignored = write(fd_, reset, sizeof reset - 1);
+    (void)ignored;
+}
+
+void FoundTerminal::clear() const {
+    if (!valid_ || clearSequence_.empty()) return;
+    ssize_t ignored = write(fd_, clearSequence_.data(), clearSequence_.size());
+    (void)ignored;
+}
+
+void FoundTerminal::dropTypedAhead() const {
+    if (valid_) tcflush(fd_, TCIFLUSH);
+}
+
+void FoundTerminal::giveTo(pid_t group) const {
+    if (valid_) tcsetpgrp(fd_, group);
+}
+
+}   // namespace linuxhost

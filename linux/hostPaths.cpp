@@ -1,0 +1,51 @@
+#include "linux/hostPaths.h"
+#include "screen/text.h"
+
+#include <climits>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace linuxhost {
+
+std::string directoryOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string dataDirectory() {
+    struct stat st;
+    char exe[PATH_MAX], resolved[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n > 0) {
+        exe[n] = 0;
+        std::string beside = directoryOf(exe) + "/../share/menushell/linux";
+        if (stat((beside + "/MENU.DAT").c_str(), &st) == 0 && realpath(beside.c_str(), resolved)) return resolved;
+    }
+    if (stat(MENU_DATA_DIR "/MENU.DAT", &st) == 0) return MENU_DATA_DIR;
+    return MENU_SOURCE_EXAMPLES;
+}
+
+std::string asProgramWord(const std::string& word) {
+    struct stat st;
+    bool path =
+        !word.empty() && word[0] == '/' && (stat(word.c_str(), &st) == 0 || word.find('/', 1) != std::string::npos);
+    return path ? "C:" + word : word;
+}
+
+std::string hostPathOf(const std::string& word) {
+    return word.compare(0, 2, "C:") == 0 ? word.substr(2) : word;
+}
+
+bool isHelpWord(const std::string& word) {
+    return ::isHelpWord(word.c_str()) || textEqualIgnoringCase(word.c_str(), "-h");
+}
+
+std::string printable(const std::string& text) {
+    std::string out = text;
+    for (char& c : out)
+        if ((unsigned char)c < 32 || c == 127) c = '?';
+    return out;
+}
+
+}   // namespace linuxhost

@@ -1,0 +1,34 @@
+// Host paths as the Linux programs take them: the words of a command line
+// that name files, the directory of a path, and where the installed sample
+// menus are.
+#pragma once
+#include <string>
+
+namespace linuxhost {
+
+// The directory part of a host path: "." for a bare name, "/" at the root.
+std::string directoryOf(const std::string& path);
+
+// Where the Linux sample menu is: beside the program as installed
+// (PREFIX/bin/menu and PREFIX/share/menushell/linux, wherever PREFIX is),
+// else where the build was configured to install it, else the source
+// tree's (a build that was never installed).
+std::string dataDirectory();
+
+// On Linux a word that names a host path is never an option, though it may
+// start with a slash: it gets a drive letter, which the terminal machine
+// takes off again. A path is a word that names an existing file or
+// directory, or has a slash after its first character.
+std::string asProgramWord(const std::string& word);
+
+// A program word as the host path it names: the drive asProgramWord gave it
+// taken off again.
+std::string hostPathOf(const std::string& word);
+
+// The programs' help words, and -h, which Linux users type too; any case.
+bool isHelpWord(const std::string& word);
+
+// A name as it may be printed: no control byte reaches the terminal.
+std::string printable(const std::string& text);
+
+}   // namespace linuxhost

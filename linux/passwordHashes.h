@@ -1,0 +1,17 @@
+// Passwords kept as hashes (yescrypt, sha512-crypt), as the system file
+// holds them.
+#pragma once
+#include <string>
+
+namespace restricted {
+
+// Whether WORD is the one HASH was made of (yescrypt or sha512-crypt).
+bool wordMatchesHash(const std::string& word, const std::string& hash);
+// A yescrypt hash of WORD with a fresh salt; empty when none can be made.
+std::string hashOf(const std::string& word);
+
+// menu --hash-password: a word typed twice without echo, its hash printed;
+// the exit code.
+int printPasswordHash();
+
+}   // namespace restricted

@@ -1,0 +1,156 @@
+#include "linux/restrictedSettings.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace restricted {
+
+const char SystemFile[] = "/etc/menushell/restricted.conf";
+
+bool allOf(const std::string& text, const char* allowed, size_t most) {
+    if (text.empty() || text.size() > most) return false;
+    for (char c : text)
+        if (!std::strchr(allowed, c) || c == 0) return false;
+    return true;
+}
+
+namespace {
+
+std::string trimmed(const std::string& text) {
+    size_t start = text.find_first_not_of(" \t\r");
+    if (start == std::string::npos) return "";
+    size_t end = text.find_last_not_of(" \t\r");
+    return text.substr(start, end - start + 1);
+}
+
+const char NameLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_";
+
+bool isVariableName(const std::string& name) {
+    return allOf(name, NameLetters, 64) && !(name[0] >= '0' && name[0] <= '9');
+}
+
+bool isPasswordName(const std::string& name) {
+    return allOf(name, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-", 31);
+}
+
+bool isKeptHash(const std::string& hash) {
+    return (hash.compare(0, 3, "$y$") == 0 || hash.compare(0, 3, "$6$") == 0) &&
+           hash.find_first_of(" \t:") == std::string::npos;
+}
+
+bool isPathList(const std::string& value) {
+    size_t start = 0;
+    for (;;) {
+        size_t end = value.find(':', start);
+        std::string dir = value.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (dir.empty() || dir[0] != '/') return false;
+        if (end == std::string::npos) return true;
+        start = end + 1;
+    }
+}
+
+// One "KEY = VALUE" line (KEY may be two words: env NAME, password NAME).
+bool readSetting(const std::string& key, const std::string& value, Settings* s, std::string* why) {
+    size_t space = key.find_first_of(" \t");
+    std::string word = key.substr(0, space);
+    std::string name = space == std::string::npos ? "" : trimmed(key.substr(space));
+    if (word == "env" || word == "password") {
+        if (word == "env" && !isVariableName(name)) return *why = "env needs a variable's name", false;
+        if (word == "password" && !isPasswordName(name))
+            return *why = "a password's name is letters, digits, _ and - (at most 31)", false;
+        if (word == "password" && !isKeptHash(value))
+            return *why = "a password is a yescrypt ($y$) or sha512-crypt ($6$) hash; menu --hash-password makes one",
+                   false;
+        (word == "env" ? s->environment : s->passwords).push_back({name, value});
+        return true;
+    }
+    if (!name.empty()) return *why = "unknown setting \"" + key + "\"", false;
+    if (word == "menu") {
+        if (value.empty() || value[0] != '/') return *why = "menu is a path from /", false;
+        s->menu = value;
+    } else if (word == "path") {
+        if (!isPathList(value)) return *why = "path is directories from /, separated by colons", false;
+        s->path = value;
+    } else if (word == "idle-logout") {
+        char* end = nullptr;
+        double minutes = std::strtod(value.c_str(), &end);
+        if (value.empty() || *end || !std::isfinite(minutes) || minutes <= 0 || minutes > 100000)
+            return *why = "idle-logout is a number of minutes above 0", false;
+        s->idleLogoutMinutes = minutes;
+    } else if (word == "leave") {
+        if (value != "yes" && value != "no") return *why = "leave is yes or no", false;
+        s->leave = value == "yes";
+    } else if (word == "plain-passwords") {
+        if (value != "allow" && value != "refuse") return *why = "plain-passwords is allow or refuse", false;
+        s->plainPasswords = value == "allow";
+    } else {
+        return *why = "unknown setting \"" + word + "\"", false;
+    }
+    return true;
+}
+
+}   // namespace
+
+bool readSettings(const std::string& text, Settings* settings, std::string* why) {
+    Settings s;
+    size_t start = 0;
+    for (int number = 1; start < text.size(); number++) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = trimmed(text.substr(start, end - start));
+        start = end + 1;
+        if (line.empty() || line[0] == '#') continue;
+        size_t equals = line.find('=');
+        std::string reason;
+        if (equals == std::string::npos)
+            reason = "not KEY = VALUE";
+        else
+            readSetting(trimmed(line.substr(0, equals)), trimmed(line.substr(equals + 1)), &s, &reason);
+        if (!reason.empty()) {
+            *why = std::string(SystemFile) + ": line " + std::to_string(number) + ": " + reason;
+            return false;
+        }
+    }
+    if (s.menu.empty()) {
+        *why = std::string(SystemFile) + ": no menu = PATH";
+        return false;
+    }
+    *settings = s;
+    return true;
+}
+
+int firstRefusedPassword(const std::string& menuBytes, const Settings& settings, std::string* why) {
+    size_t start = 0;
+    for (int number = 1; start < menuBytes.size(); number++) {
+        size_t end = menuBytes.find('\n', start);
+        if (end == std::string::npos) end = menuBytes.size();
+        std::string line = menuBytes.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        // name,description,directory,command,password
+        size_t field = 0, at = 0;
+        for (; field < 4 && at != std::string::npos; field++) {
+            at = line.find(',', at);
+            if (at != std::string::npos) at++;
+        }
+        if (at == std::string::npos) continue;
+        std::string password = line.substr(at, line.find(',', at) - at);
+        if (password.empty()) continue;
+        if (password[0] == '@') {
+            bool named = false;
+            for (auto& p : settings.passwords) named = named || p.first == password.substr(1);
+            if (named) continue;
+            *why = "the password " + password + " is not in " + SystemFile;
+        } else if (settings.plainPasswords) {
+            continue;
+        } else {
+            *why = "a plain password (give @NAME and a hash in " + std::string(SystemFile) +
+                   ", or plain-passwords = allow)";
+        }
+        return number;
+    }
+    return 0;
+}
+
+}   // namespace restricted
