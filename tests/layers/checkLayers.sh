@@ -30,5 +30,19 @@ if grep -nE '#include "(shell|builder)/' screen/* pc/*/* pc/*.h; then
     echo "screen/ or a machine includes a program"
     status=1
 fi
+# The Linux host: only the mains of apps/ (and the tests) include it, and it
+# reaches the programs through their one-line entry headers only.
+if grep -nE '#include "linux/' shell/* builder/* screen/* pc/*/* pc/*.h; then
+    echo "a program, screen/ or a machine includes the Linux host: only apps/ does"
+    status=1
+fi
+if grep -nE '#include "(shell|builder)/' linux/* | grep -vE '"(shell/menuMain|builder/kestrilMain)\.h"'; then
+    echo "the Linux host includes a program's internals: use shell/menuMain.h or builder/kestrilMain.h"
+    status=1
+fi
+if grep -nE '#include "screen/' linux/* | grep -v '"screen/text.h"'; then
+    echo "the Linux host includes screen/ beyond its text routines"
+    status=1
+fi
 [ $status -eq 0 ] && echo "the layers hold"
 exit $status
