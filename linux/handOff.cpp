@@ -1,22 +1,19 @@
 #include "linux/handOff.h"
+#include "screen/handOffWords.h"
 
 #include <vector>
 
 namespace handoff {
 namespace {
 
-const char PlaceLine[] = "REM PLACE ";
-const char WayBack[] = "MENU.BAT";
-const char PauseLine[] = "pause";
-
 std::vector<std::string> linesOf(const std::string& bytes) {
     std::vector<std::string> lines;
     size_t start = 0;
     while (start < bytes.size()) {
-        size_t end = bytes.find("\r\n", start);
+        size_t end = bytes.find(HandOffLineEnd, start);
         if (end == std::string::npos) end = bytes.size();
         lines.push_back(bytes.substr(start, end - start));
-        start = end + 2;
+        start = end + sizeof HandOffLineEnd - 1;
     }
     return lines;
 }
@@ -26,13 +23,13 @@ bool isDriveLine(const std::string& line) {
 }
 
 bool isDirectoryLine(const std::string& line) {
-    return line.compare(0, 3, "CD ") == 0;
+    return line.compare(0, sizeof DirectoryLineStart - 1, DirectoryLineStart) == 0;
 }
 
 // Whether LINES from AT to END are the change of directory and of drive
 // that starts either form, and nothing else.
 bool readWayThere(const std::vector<std::string>& lines, size_t at, size_t end, HandOff* h) {
-    if (at < end && isDirectoryLine(lines[at])) h->directory = lines[at++].substr(3);
+    if (at < end && isDirectoryLine(lines[at])) h->directory = lines[at++].substr(sizeof DirectoryLineStart - 1);
     if (at < end && isDriveLine(lines[at])) h->drive = lines[at++];
     return at == end;
 }
@@ -43,11 +40,12 @@ bool readHandOff(const std::string& bytes, HandOff* h) {
     *h = HandOff();
     std::vector<std::string> lines = linesOf(bytes);
     size_t at = 0, end = lines.size();
-    if (end == 0 || lines[end - 1] != WayBack) {
+    if (end == 0 || lines[end - 1] != WayBackLine) {
         h->leaves = true;
         return readWayThere(lines, at, end, h);
     }
-    if (lines[0].compare(0, sizeof PlaceLine - 1, PlaceLine) == 0) h->place = lines[at++].substr(sizeof PlaceLine - 1);
+    if (lines[0].compare(0, sizeof PlaceLineStart - 1, PlaceLineStart) == 0)
+        h->place = lines[at++].substr(sizeof PlaceLineStart - 1);
     // From the end: MENU.BAT, the drive and the directory the menu started
     // in, the pause; the line before them is the command, whatever it says.
     end--;

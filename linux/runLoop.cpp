@@ -2,6 +2,7 @@
 #include "linux/audit.h"
 #include "linux/descendants.h"
 #include "pc/virtual/hostFile.h"
+#include "screen/handOffWords.h"
 #include "shell/menuMain.h"
 
 #include <cerrno>
@@ -206,7 +207,7 @@ void RunLoop::start() {
 
 int RunLoop::runMenuCycle(const MenuWords& words, terminalpc::TerminalSession& session) {
     std::vector<std::string> args = words.args;
-    session.filesMadeWhenNamed.push_back({"runit.bat", [this] {
+    session.filesMadeWhenNamed.push_back({HandOffName, [this] {
                                               std::string place = scratch.handOffPlace();
                                               if (limits && !place.empty()) limits->writableFile = place;
                                               return place;
@@ -245,7 +246,7 @@ int RunLoop::runMenuCycle(const MenuWords& words, terminalpc::TerminalSession& s
 
 int RunLoop::handOffOnly(const MenuWords& words, terminalpc::TerminalSession& session) {
     char cwd[4096];
-    std::string handOffPath = std::string(getcwd(cwd, sizeof cwd) ? cwd : ".") + "/runit.bat";
+    std::string handOffPath = std::string(getcwd(cwd, sizeof cwd) ? cwd : ".") + "/" + HandOffName;
     terminalpc::TerminalOutcome outcome;
     int code = terminalpc::runOnTerminal(menuMain, words.args, session, &outcome);
     std::string bytes = virtualpc::hostFileBytes(handOffPath);

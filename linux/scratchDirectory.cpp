@@ -1,4 +1,5 @@
 #include "linux/scratchDirectory.h"
+#include "screen/handOffWords.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -12,7 +13,7 @@ std::string ScratchDirectory::handOffPlace() {
     if (handOff[0]) return handOff;
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/menu.XXXXXX";
-    if (pattern.size() + sizeof "/runit.bat" > sizeof directory) {
+    if (pattern.size() + 1 + sizeof HandOffName > sizeof directory) {
         problem = "no scratch directory in " + pattern + ": the path is too long";
         return "";
     }
@@ -22,7 +23,7 @@ std::string ScratchDirectory::handOffPlace() {
         directory[0] = 0;
         return "";
     }
-    std::snprintf(handOff, sizeof handOff, "%s/runit.bat", directory);
+    std::snprintf(handOff, sizeof handOff, "%s/%s", directory, HandOffName);
     return handOff;
 }
 

@@ -2,11 +2,10 @@
 // and the hand-off batch file that lets DOS run the command.
 #include "shell/shell.h"
 #include "screen/dosServices.h"
+#include "screen/handOffWords.h"
 #include "screen/mouse.h"
 #include "screen/text.h"
 #include "screen/video.h"
-
-static const char HandOffName[] = "runit.bat";
 
 // Words end at a blank only; white space before a word is skipped. The last
 // of the MaxCommandWords words keeps the rest of the command as it stands,
@@ -37,7 +36,7 @@ static bool writeFileText(i16 file, const char* text, bool lineEnd) {
     u16 n = textLength(text);
     handOffBytes = (u16)(handOffBytes + n + (lineEnd ? 2 : 0));
     bool ok = writeFile(file, text, n) == (i16)n;
-    if (lineEnd) ok = writeFile(file, "\r\n", 2) == 2 && ok;
+    if (lineEnd) ok = writeFile(file, HandOffLineEnd, 2) == 2 && ok;
     return ok;
 }
 
@@ -64,7 +63,7 @@ static bool removeOrEmptyHandOff() {
 static bool writePlaceLine(i16 file) {
     char number[7];
     bool ok =
-        writeFileText(file, "REM PLACE ", false) && writeFileText(file, menuView.viewBase != 0 ? "s" : "m", false) &&
+        writeFileText(file, PlaceLineStart, false) && writeFileText(file, menuView.viewBase != 0 ? "s" : "m", false) &&
         writeFileText(file, decimalText(number, screenState.currentItem), false) && writeFileText(file, ",", false);
     if (menuTable.loadedFrom[0] == '/') ok = writeFileText(file, "C:", false) && ok;
     return writeFileText(file, menuTable.loadedFrom, true) && ok;
@@ -99,7 +98,7 @@ bool writeHandOff(const char* directory, const char* command, bool* oldRemains) 
     if (asWritten && runs) ok = writePlaceLine(file) && ok;
     if (directory[0] != 0) {
         if (textLength(directory) > 2 || asWritten)
-            ok = writeFileText(file, "CD ", false) && writeFileText(file, directory, true) && ok;
+            ok = writeFileText(file, DirectoryLineStart, false) && writeFileText(file, directory, true) && ok;
         if (!asWritten) ok = writeDriveLine(file, directory) && ok;
     }
     if (runs) {
@@ -114,10 +113,10 @@ bool writeHandOff(const char* directory, const char* command, bool* oldRemains) 
                 ok = writeFileText(file, words[i], false) && writeFileText(file, " ", false) && ok;
         }
         ok = writeFileText(file, " ", true) && ok;
-        if (pause) ok = writeFileText(file, "pause", true) && ok;
-        ok = writeFileText(file, "CD ", false) && writeFileText(file, startup.startDirectory, true) && ok;
+        if (pause) ok = writeFileText(file, PauseLine, true) && ok;
+        ok = writeFileText(file, DirectoryLineStart, false) && writeFileText(file, startup.startDirectory, true) && ok;
         ok = writeDriveLine(file, startup.startDirectory) && ok;
-        ok = writeFileText(file, "MENU.BAT", true) && ok;
+        ok = writeFileText(file, WayBackLine, true) && ok;
     }
     if (closeFile(file) != 0) ok = false;
     if (ok && sizeOfFile(HandOffName) != (i32)handOffBytes) ok = false;

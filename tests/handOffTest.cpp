@@ -24,6 +24,7 @@ TEST(HandOff, BothFormsAreReadAndNothingElse) {
         {"CD /srv\r\n", true, true, "/srv", "", "", false, ""},
         {"echo hi\r\n", false, true, "", "", "", false, ""},
         {"RUN  \r\nMENU.BAT\r\n", false, false, "", "", "", false, ""},                   // no way back
+        {"A\r\nRUN  \r\nMENU.BAT\r\n", false, false, "", "", "", false, ""},              // nor with a line more
         {"CD /\r\nMENU.BAT\r\n", false, false, "", "", "", false, ""},                    // no command
         {"X\r\nRUN  \r\nCD /\r\nMENU.BAT\r\n", false, false, "", "", "RUN", false, ""},   // a line too many
         {"CD /tmp\r\nD:\r\nE:\r\n", false, true, "/tmp", "D:", "", false, ""},

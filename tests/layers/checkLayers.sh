@@ -40,8 +40,8 @@ if grep -nE '#include "(shell|builder)/' linux/* | grep -vE '"(shell/menuMain|bu
     echo "the Linux host includes a program's internals: use shell/menuMain.h or builder/kestrilMain.h"
     status=1
 fi
-if grep -nE '#include "screen/' linux/* | grep -v '"screen/text.h"'; then
-    echo "the Linux host includes screen/ beyond its text routines"
+if grep -nE '#include "screen/' linux/* | grep -vE '"screen/(text|handOffWords)\.h"'; then
+    echo "the Linux host includes screen/ beyond its text routines and the hand-off's words"
     status=1
 fi
 [ $status -eq 0 ] && echo "the layers hold"
