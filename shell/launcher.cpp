@@ -69,6 +69,23 @@ static bool writePlaceLine(i16 file) {
     return writeFileText(file, menuTable.loadedFrom, true) && ok;
 }
 
+// The command line: on a Linux terminal the command with its blanks as
+// they stand (the same line as DOS gets where the words have one blank
+// each); DOS gets the words again with one blank each.
+static bool writeCommandLine(i16 file, char* cut, const char* const* words, int count, bool asWritten) {
+    bool ok = true;
+    if (asWritten) {
+        char* text = cut;
+        while (isBlankSpace((u8)*text)) text++;
+        textTrimEnd(text, isBlankSpace);
+        ok = writeFileText(file, text, false) && writeFileText(file, " ", false) && ok;
+    } else {
+        for (int i = 0; i < count; i++)
+            ok = writeFileText(file, words[i], false) && writeFileText(file, " ", false) && ok;
+    }
+    return writeFileText(file, " ", true) && ok;
+}
+
 bool writeHandOff(const char* directory, const char* command, bool* oldRemains) {
     *oldRemains = false;
     char cut[LineRoom + 1];
@@ -89,30 +106,19 @@ bool writeHandOff(const char* directory, const char* command, bool* oldRemains) 
     }
     bool ok = true;
     handOffBytes = 0;
-    // Where names are kept as written (a Linux terminal), the directory and
-    // the command go over whole: a directory of any length ("/", "~"), the
-    // command with its blanks as they stand. DOS gets the words again with
-    // one blank each, and a drive of two characters as a drive line only.
     bool asWritten = namesKeepCase();
     bool runs = count > 0 && !textEqual(words[0], DosCommand);
     if (asWritten && runs) ok = writePlaceLine(file) && ok;
     if (directory[0] != 0) {
+        // A directory of any length ("/", "~") goes over whole where names
+        // are kept as written; DOS gets a drive of two characters as a
+        // drive line only.
         if (textLength(directory) > 2 || asWritten)
             ok = writeFileText(file, DirectoryLineStart, false) && writeFileText(file, directory, true) && ok;
         if (!asWritten) ok = writeDriveLine(file, directory) && ok;
     }
     if (runs) {
-        if (asWritten) {
-            // The same line as DOS gets where the words have one blank each.
-            char* text = cut;
-            while (isBlankSpace((u8)*text)) text++;
-            textTrimEnd(text, isBlankSpace);
-            ok = writeFileText(file, text, false) && writeFileText(file, " ", false) && ok;
-        } else {
-            for (int i = 0; i < count; i++)
-                ok = writeFileText(file, words[i], false) && writeFileText(file, " ", false) && ok;
-        }
-        ok = writeFileText(file, " ", true) && ok;
+        ok = writeCommandLine(file, cut, words, count, asWritten) && ok;
         if (pause) ok = writeFileText(file, PauseLine, true) && ok;
         ok = writeFileText(file, DirectoryLineStart, false) && writeFileText(file, startup.startDirectory, true) && ok;
         ok = writeDriveLine(file, startup.startDirectory) && ok;
