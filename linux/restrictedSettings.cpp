@@ -34,9 +34,11 @@ bool isPasswordName(const std::string& name) {
     return allOf(name, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-", 31);
 }
 
+// A hash as crypt makes them: its method, then only the letters of crypt's
+// alphabet, the $ between its fields and sha512-crypt's rounds=N.
 bool isKeptHash(const std::string& hash) {
     return (hash.compare(0, 3, "$y$") == 0 || hash.compare(0, 3, "$6$") == 0) &&
-           hash.find_first_of(" \t:") == std::string::npos;
+           allOf(hash, "./0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz$=", 512);
 }
 
 bool isPathList(const std::string& value) {

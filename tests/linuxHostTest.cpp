@@ -101,6 +101,7 @@ TEST(RestrictedSettings, EveryKeyIsReadAndEveryBadLineNamed) {
         {"menu = /m\npassword A.B = $y$x\n", "line 2: a password's name is"},
         {"menu = /m\npassword A = secret\n", "line 2: a password is a yescrypt"},
         {"menu = /m\npassword A = $y$a b\n", "line 2: a password is a yescrypt"},
+        {"menu = /m\npassword A = $y$j9T$a\rb$c\n", "line 2: a password is a yescrypt"},   // never matches
         {"menu = /m\nidle-logout = 0\n", "line 2: idle-logout is a number"},
         {"menu = /m\nidle-logout = nan\n", "line 2: idle-logout is a number"},
         {"menu = /m\nidle-logout = 5m\n", "line 2: idle-logout is a number"},
