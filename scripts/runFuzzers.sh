@@ -9,11 +9,11 @@ cd "$(dirname "$0")/.."
 seconds="${FUZZ_SECONDS:-15}"
 cmake --preset fuzz -DMENU_WERROR=ON >/dev/null
 cmake --build --preset fuzz -j"$(nproc)" >/dev/null
-fuzzers=(menuFile options keyDecoder builderInput builderRoundTrip shellSession builderEdit terminalReplay)
+fuzzers=(menuFile options keyDecoder builderInput builderRoundTrip shellSession builderEdit terminalReplay restrictedSettings)
 status=0
 # The code under test, not only the harness, must be instrumented: each
 # library holds the coverage hooks of -fsanitize=fuzzer-no-link.
-for library in shell builder screen virtualpc fuzzterminal; do
+for library in shell builder screen virtualpc fuzzterminal restrictedrules; do
     hooks=$(nm "build/fuzz/lib${library}.a" 2>/dev/null | grep -c '__sanitizer_cov_trace_cmp' || true)
     if [ "${hooks:-0}" -eq 0 ]; then
         echo "fuzz: lib${library}.a carries no coverage instrumentation"
