@@ -1,0 +1,591 @@
+// The terminal machine: its key decoder, the sample menu in a real terminal
+// (tmux), and the terminal put back on every way out (a pseudo-terminal).
+#include <gtest/gtest.h>
+
+#include "pc/virtual/hostFile.h"
+
+#include "pc/terminal/keyDecoder.h"
+#include "tests/support/machineHarness.h"
+#include "tests/support/terminalHarness.h"
+
+#include <chrono>
+#include <csignal>
+#include <sstream>
+#include <sys/ioctl.h>
+#include <thread>
+#include <unistd.h>
+
+using terminalpc::KeyDecoder;
+using testing_support::haveTmux;
+using testing_support::lines;
+using testing_support::PtyChild;
+using testing_support::SmallMenu;
+using testing_support::TmuxWindow;
+using virtualpc::KeyStroke;
+namespace typed = testing_support::typed;
+
+namespace {
+
+std::vector<KeyStroke> decode(const std::string& bytes, bool thenTimeout = true) {
+    KeyDecoder d;
+    for (unsigned char c : bytes) d.feed(c);
+    if (thenTimeout) d.timeout();
+    std::vector<KeyStroke> out;
+    KeyStroke k;
+    while (d.next(k)) out.push_back(k);
+    return out;
+}
+
+TEST(KeyDecoder, TerminalSequencesBecomePcKeys) {
+    struct {
+        const char* what;
+        std::string bytes;
+        std::vector<const char*> keys;
+    } cases[] = {
+        {"letters", "aZ7/", {"a", "Z", "7", "/"}},
+        {"Enter, Tab, Backspace", "\r\t\x7f\x08", {"Enter", "Tab", "Backspace", "Backspace"}},
+        {"a lone Esc", "\x1b", {"Esc"}},
+        {"two Esc", "\x1b\x1b", {"Esc", "Esc"}},
+        {"arrows", "\x1b[A\x1b[B\x1b[C\x1b[D", {"Up", "Down", "Right", "Left"}},
+        {"application arrows", "\x1bOA\x1bOD", {"Up", "Left"}},
+        {"Home End", "\x1b[H\x1b[F\x1b[1~\x1b[4~\x1bOH", {"Home", "End", "Home", "End", "Home"}},
+        {"PgUp PgDn Ins Del", "\x1b[5~\x1b[6~\x1b[2~\x1b[3~", {"PgUp", "PgDn", "Ins", "Del"}},
+        {"F1 to F4", "\x1bOP\x1bOQ\x1bOR\x1bOS", {"F1", "F2", "F3", "F4"}},
+        {"F5 to F10", "\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~", {"F5", "F6", "F7", "F8", "F9", "F10"}},
+        {"Linux console F1", "\x1b[[A\x1b[[E", {"F1", "F5"}},
+        {"Shift+F1 Ctrl+F5 Alt+F10", "\x1b[1;2P\x1b[15;5~\x1b[21;3~", {"Shift+F1", "Ctrl+F5", "Alt+F10"}},
+        {"Ctrl+arrows",
+         "\x1b[1;5D\x1b[1;5C\x1b[1;5H\x1b[1;5F\x1b[5;5~\x1b[6;5~",
+         {"Ctrl+Left", "Ctrl+Right", "Ctrl+Home", "Ctrl+End", "Ctrl+PgUp", "Ctrl+PgDn"}},
+        {"Shift+Tab", "\x1b[Z", {"Shift+Tab"}},
+        {"Alt+letters and digits",
+         "\x1bx\x1bQ\x1b"
+         "1\x1b-\x1b=",
+         {"Alt+X", "Alt+Q", "Alt+1", "Alt+-", "Alt+="}},
+        {"Ctrl+letters", "\x01\x03\x1a", {"Ctrl+A", "Ctrl+C", "Ctrl+Z"}},
+        {"Ctrl+2 is NUL", std::string(1, '\0'), {"Ctrl+2"}},
+        {"UTF-8 with a code page 437 glyph", "\xc3\xa9\xe2\x95\x90", {"0x0082", "0x00CD"}},
+        {"UTF-8 without one is dropped",
+         "\xe2\x82\xac"
+         "a",
+         {"a"}},
+        {"an unknown sequence is dropped", "\x1b[99~b", {"b"}},
+        {"mouse reports are never keys", "\x1b[<0;10;5M\x1b[<0;10;5mx\x1b[<64;1;1M\x1b[<35;80;25M", {"x"}},
+    };
+    for (auto& c : cases) {
+        std::vector<KeyStroke> got = decode(c.bytes);
+        ASSERT_EQ(got.size(), c.keys.size()) << c.what;
+        for (size_t i = 0; i < got.size(); i++) {
+            KeyStroke want;
+            ASSERT_TRUE(virtualpc::keyStrokeOf(c.keys[i], want)) << c.keys[i];
+            EXPECT_EQ(got[i].scan, want.scan) << c.what << ": " << c.keys[i];
+            EXPECT_EQ(got[i].character, want.character) << c.what << ": " << c.keys[i];
+        }
+    }
+}
+
+TEST(KeyDecoder, AnEscWaitsForWhatMayFollow) {
+    KeyDecoder d;
+    d.feed(0x1b);
+    KeyStroke k;
+    EXPECT_FALSE(d.next(k));
+    EXPECT_TRUE(d.waitingForMore());
+    d.feed('[');
+    d.feed('A');
+    ASSERT_TRUE(d.next(k));
+    EXPECT_EQ(k.scan, 0x48);
+    EXPECT_FALSE(d.waitingForMore());
+}
+
+// The wait is 25 ms of quiet after the last byte: a lone Esc then is Esc,
+// and an unfinished sequence is taken as it stands.
+TEST(KeyDecoder, TheWaitForMoreEndsAfter25MsOfQuiet) {
+    using std::chrono::milliseconds;
+    KeyDecoder d;
+    KeyStroke k;
+    auto t = KeyDecoder::Clock::now();
+    EXPECT_EQ(d.millisecondsLeftForMore(t), -1);
+    d.feed(0x1b, t);
+    EXPECT_EQ(d.millisecondsLeftForMore(t + milliseconds(10)), 15);
+    d.endWaitIfOver(t + milliseconds(24));
+    EXPECT_FALSE(d.next(k));
+    d.feed('[', t + milliseconds(20));   // the wait starts again
+    d.endWaitIfOver(t + milliseconds(44));
+    EXPECT_TRUE(d.waitingForMore());
+    d.feed('B', t + milliseconds(40));
+    ASSERT_TRUE(d.next(k));
+    EXPECT_EQ(k.scan, 0x50);   // Down
+    d.feed(0x1b, t);
+    d.endWaitIfOver(t + milliseconds(25));
+    ASSERT_TRUE(d.next(k));
+    EXPECT_EQ(k.scan, 0x01);   // Esc
+    EXPECT_EQ(d.millisecondsLeftForMore(t + milliseconds(25)), -1);
+}
+
+// ---- the real terminal ----
+
+TEST(RealTerminal, TheSampleMenuLooksRightAndAnswersTheKeys) {
+    if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+    testing_support::ScratchDirectory dir;
+    for (const char* name : {"MENU.DAT", "MORE.DAT"}) {
+        dir.write(name, virtualpc::hostFileBytes(std::string(MENU_SOURCE_DIR) + "/examples/" + name));
+    }
+    testing_support::ScratchDirectory sockets;   // tmux leaves its socket behind
+    std::string tmux = "tmux -S " + sockets.path() + "/tmux ";
+    testing_support::commandOutput(tmux + "new-session -d -x 80 -y 25 -s m \"cd '" + dir.path() +
+                                   "' && TERM=xterm-256color " + MENU_TERMINAL_PATH +
+                                   " --hand-off; echo EXITCODE=\\$?; sleep 5\"");
+    auto screen = [&] { return testing_support::commandOutput(tmux + "capture-pane -p -t m"); };
+    auto waitFor = [&](const std::string& text) {
+        for (int i = 0; i < 100; i++) {
+            std::string s = screen();
+            if (s.find(text) != std::string::npos) return s;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return screen();
+    };
+    std::string first = waitFor("The files of the start directory");
+    EXPECT_NE(first.find("DIRECTORY           VERSION"), std::string::npos) << first;
+    EXPECT_NE(first.find("EXIT                UTILITIES"), std::string::npos) << first;
+    testing_support::commandOutput(tmux + "send-keys -t m Down");
+    EXPECT_NE(waitFor("How much memory is free").find("How much memory is free"), std::string::npos);
+    testing_support::commandOutput(tmux + "send-keys -t m C-c");   // swallowed: the menu stays
+    testing_support::commandOutput(tmux + "send-keys -t m m");
+    std::string more = waitFor("A second menu file");
+    EXPECT_NE(more.find("A second menu file"), std::string::npos) << more;
+    testing_support::commandOutput(tmux + "send-keys -t m Enter");
+    EXPECT_NE(waitFor("FILES HERE").find("MORE: DATE AND TIME"), std::string::npos);
+    testing_support::commandOutput(tmux + "send-keys -t m Enter");
+    std::string done = waitFor("EXITCODE=");
+    EXPECT_NE(done.find("EXITCODE=0"), std::string::npos) << done;
+    testing_support::commandOutput(tmux + "kill-server");
+    // The DOS lines, after the place the Linux reader brings the menu back to.
+    EXPECT_EQ(dir.read("runit.bat"), "REM PLACE m1,MORE.DAT\r\nDIR  \r\npause\r\nCD C:\\\r\nC:\r\nMENU.BAT\r\n");
+}
+
+TEST(TerminalRestored, OnEveryWayOut) {
+    struct {
+        const char* what;
+        int signalToSend;
+        std::string keys;
+        int exitCode;
+        int killedBy;
+    } cases[] = {
+        {"normal exit", 0, typed::Enter, 0, 0},
+        {"after a nested file that is missing", 0, typed::Tab + typed::Enter + typed::Space + typed::Esc, 0, 0},
+        {"SIGTERM", SIGTERM, "", -1, SIGTERM},
+        {"SIGHUP", SIGHUP, "", -1, SIGHUP},
+        {"SIGQUIT", SIGQUIT, "", -1, SIGQUIT},
+        {"a crash", SIGSEGV, "", -1, SIGSEGV},
+    };
+    for (auto& c : cases) {
+        PtyChild child(SmallMenu);
+        ASSERT_TRUE(child.readUntil("ONE")) << c.what << ": " << child.output;
+        EXPECT_FALSE(child.cooked()) << c.what << ": raw while the menu runs";
+        if (c.signalToSend)
+            kill(child.pid, c.signalToSend);
+        else
+            child.send(c.keys);
+        int killedBy = 0;
+        int code = child.waitExit(&killedBy);
+#ifdef MENU_SANITIZED
+        // Under the sanitizers their SEGV handler was there first: ours puts
+        // it back and it reports and ends with 1, as it would without us.
+        if (c.signalToSend == SIGSEGV) {
+            EXPECT_EQ(code, 1) << c.what;
+        } else
+#endif
+        {
+            EXPECT_EQ(code, c.exitCode) << c.what;
+            EXPECT_EQ(killedBy, c.killedBy) << c.what;
+        }
+        EXPECT_TRUE(child.cooked()) << c.what << ": the terminal modes came back";
+        EXPECT_NE(child.output.rfind("\x1b[?1049l"), std::string::npos) << c.what << ": left the alternate screen";
+        EXPECT_GT(child.output.rfind("\x1b[?1002l"), child.output.rfind("\x1b[?1002h"))
+            << c.what << ": mouse reports off";
+    }
+}
+
+// Smaller than 80 x 24: a notice, and no key reaches the hidden menu; the
+// menu comes when the window grows, and 80 x 24 is enough.
+TEST(TerminalScreen, ASmallTerminalShowsANoticeAndKeysDoNothingUntilItGrows) {
+    PtyChild child(SmallMenu, 20, 80);
+    EXPECT_TRUE(child.readUntil("at least 80 x 24; this one is 80 x 20")) << child.output;
+    EXPECT_EQ(child.output.find("ONE"), std::string::npos);
+    child.send(typed::Enter + typed::Esc + typed::Tab + typed::Enter);
+    EXPECT_FALSE(child.readUntil("\x01never", 300));   // time for the keys to be read, and dropped
+    EXPECT_FALSE(child.dir.exists("runit.bat"));
+    winsize ws{24, 80, 0, 0};
+    ioctl(child.master, TIOCSWINSZ, &ws);
+    kill(child.pid, SIGWINCH);
+    EXPECT_TRUE(child.readUntil("ONE")) << child.output;
+    EXPECT_FALSE(child.dir.exists("runit.bat"));
+    child.send(typed::Enter);
+    EXPECT_EQ(child.waitExit(), 0);
+    EXPECT_TRUE(child.dir.exists("runit.bat"));
+    // q leaves from the notice, with nothing run.
+    PtyChild leaving(SmallMenu, 20, 60);
+    EXPECT_TRUE(leaving.readUntil("press q to leave")) << leaving.output;
+    leaving.send("q");
+    EXPECT_EQ(leaving.waitExit(), 1);
+    EXPECT_FALSE(leaving.dir.exists("runit.bat"));
+}
+
+// q on a small window never passes by the menu's guard: with a menu
+// password, or with -E, it does nothing (and the notice offers no q); the
+// menu is there when the window grows.
+TEST(TerminalScreen, QOnASmallWindowNeverPassesByAMenuPassword) {
+    struct {
+        const char* what;
+        std::string menu;
+        const char* environment;
+    } cases[] = {{"a menu password", "T,,,,SECRET\r\nONE,First,,A\r\n", nullptr}, {"-E", SmallMenu, "CMENU=-E"}};
+    for (auto& c : cases) {
+        PtyChild child(c.menu, 20, 60, c.environment);
+        EXPECT_TRUE(child.readUntil("Make the window larger. Keys do")) << c.what << child.output;
+        EXPECT_EQ(child.output.find("press q to leave"), std::string::npos) << c.what;
+        child.send("q" + typed::CtrlC);
+        winsize ws{25, 80, 0, 0};
+        ioctl(child.master, TIOCSWINSZ, &ws);
+        kill(child.pid, SIGWINCH);
+        EXPECT_TRUE(child.readUntil("ONE")) << c.what << ": still there\n" << child.output;
+        EXPECT_FALSE(child.dir.exists("runit.bat")) << c.what;
+    }
+}
+
+TEST(TerminalScreen, KeysTypedFasterThanReadAreAllDelivered) {
+    PtyChild child(SmallMenu);
+    ASSERT_TRUE(child.readUntil("First"));
+    // 29 Tabs from item 1 of 2 end on item 2, whose missing file is said;
+    // more keys than the BIOS buffer holds, in one write.
+    std::string tabs;
+    for (int i = 0; i < 29; i++) tabs += typed::Tab;
+    child.send(tabs + typed::Enter);
+    EXPECT_TRUE(child.readUntil("Cannot Open")) << child.output;
+    child.send(typed::Space + typed::Esc);
+    EXPECT_EQ(child.waitExit(), 0) << child.output;
+}
+
+TEST(TerminalScreen, NoColorGivesTheMonochromeMachine) {
+    PtyChild colour(SmallMenu);
+    ASSERT_TRUE(colour.readUntil("First"));
+    EXPECT_NE(colour.output.find("\x1b[44m"), std::string::npos) << "blue background in colour";
+    PtyChild mono(SmallMenu, 25, 80, "NO_COLOR=1");
+    ASSERT_TRUE(mono.readUntil("First")) << mono.output;
+    EXPECT_EQ(mono.output.find("\x1b[44m"), std::string::npos) << "no colours with NO_COLOR";
+    EXPECT_NE(mono.output.find("7mONE"), std::string::npos) << "the highlight in reverse video";
+    PtyChild empty(SmallMenu, 25, 80, "NO_COLOR=");
+    ASSERT_TRUE(empty.readUntil("First")) << empty.output;
+    EXPECT_NE(empty.output.find("\x1b[44m"), std::string::npos) << "an empty NO_COLOR leaves the colours on";
+}
+
+TEST(TerminalScreen, ATerminalThatCannotPlaceTheCursorGetsOneLineAndExitTwo) {
+    PtyChild dumb(SmallMenu, 25, 80, "TERM=dumb");
+    EXPECT_EQ(dumb.waitExit(), 2);
+    EXPECT_NE(dumb.output.find("cannot place the cursor"), std::string::npos) << dumb.output;
+    EXPECT_EQ(dumb.output.find("\x1b"), std::string::npos) << "nothing sent to the terminal: " << dumb.output;
+}
+
+TEST(TerminalScreen, ALargerTerminalCentresTheScreenInTheBorderColour) {
+    if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+    testing_support::ScratchDirectory dir;
+    dir.write("MENU.DAT", SmallMenu);
+    testing_support::ScratchDirectory sockets;
+    std::string tmux = "tmux -S " + sockets.path() + "/tmux ";
+    testing_support::commandOutput(tmux + "new-session -d -x 100 -y 30 -s m \"cd '" + dir.path() +
+                                   "' && TERM=xterm-256color " + MENU_TERMINAL_PATH + " --hand-off; sleep 5\"");
+    std::string screen;
+    for (int i = 0; i < 100 && screen.find("First") == std::string::npos; i++) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        screen = testing_support::commandOutput(tmux + "capture-pane -e -N -p -t m");
+    }
+    testing_support::commandOutput(tmux + "kill-server");
+    std::vector<std::string> rows;
+    std::istringstream in(screen);
+    std::string line;
+    while (std::getline(in, line)) rows.push_back(line);
+    ASSERT_GE(rows.size(), 15u);
+    // The 80 x 25 screen starts at row 2, column 10. (The border's colour
+    // goes out as erased cells, which a capture shows empty; the replay
+    // tests check every cell's colours.)
+    EXPECT_NE(rows[14].find("ONE"), std::string::npos) << rows[14];
+}
+
+TEST(TerminalRestored, StopAndContinueLeaveItUsableAndRedrawn) {
+    PtyChild child(SmallMenu);
+    ASSERT_TRUE(child.readUntil("ONE"));
+    kill(child.pid, SIGTSTP);
+    bool stopped = false;
+    for (int i = 0; i < 200 && !stopped; i++) {
+        child.readUntil("\x01never", 20);
+        stopped = child.state() == 'T';
+    }
+    ASSERT_TRUE(stopped);
+    EXPECT_TRUE(child.cooked()) << "usable while stopped";
+    child.output.clear();
+    kill(child.pid, SIGCONT);
+    EXPECT_TRUE(child.readUntil("ONE")) << "redrawn: " << child.output;
+    EXPECT_FALSE(child.cooked());
+    child.send(typed::Enter);
+    EXPECT_EQ(child.waitExit(), 0);
+    EXPECT_TRUE(child.cooked());
+}
+
+}   // namespace
+
+namespace {
+
+// 80 x 24, the usual window: everything both programs draw is there.
+TEST(RealTerminal, EightyByTwentyFourShowsAllOfBothPrograms) {
+    if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+    TmuxWindow menu(80, 24, "", std::string(MENU_TERMINAL_PATH) + " --hand-off");
+    std::string shown = menu.waitFor("Enter Runs");
+    EXPECT_NE(shown.find("MAIN MENU"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("DIRECTORY"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Enter Runs  Esc Leaves"), std::string::npos) << shown;
+    EXPECT_NE(lines(shown)[0].find(":"), std::string::npos) << "the clock on the first row:\n" << shown;
+    menu.keys("Enter");
+    std::string after = menu.waitFor("EXITCODE=");
+    EXPECT_NE(after.find("wrote " + menu.dir.path() + "/runit.bat for \"DIR /W\""), std::string::npos) << after;
+
+    TmuxWindow builder(80, 24, "", KESTRIL_TERMINAL_PATH);
+    EXPECT_NE(builder.waitFor("MENU TITLE?").find("KESTRIL PROGRAM"), std::string::npos);
+    builder.keys("office Enter n wp Enter");
+    std::string page = builder.waitFor("Select Description?");
+    EXPECT_NE(page.find("columns="), std::string::npos) << "the bottom line\n" << page;
+    builder.keys("'word processor' Enter Enter wp.exe Enter Enter Enter y n");
+    EXPECT_NE(builder.waitFor("done!!!").find("done!!!"), std::string::npos) << builder.screen();
+    EXPECT_NE(builder.waitFor("EXITCODE=0").find("EXITCODE=0"), std::string::npos) << builder.screen();
+    // On Linux the command keeps the case it was typed in, and a new file
+    // has LF line ends.
+    EXPECT_EQ(builder.dir.read("MENU.DAT").rfind("OFFICE,,,\nWP,Word Processor,,wp.exe\n", 0), 0u)
+        << builder.dir.read("MENU.DAT");
+}
+
+// The builder's ways out on Linux: Esc and y leave without saving (0),
+// Ctrl+C ends it as DOS does, with the exit status of an interrupted job.
+TEST(RealTerminal, TheBuilderLeavesWithEscOrCtrlCAndSavesNothing) {
+    if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+    const std::string sample = virtualpc::hostFileBytes(std::string(MENU_SOURCE_DIR) + "/examples/MENU.DAT");
+    struct {
+        const char* keys;
+        const char* status;
+        const char* shown;
+    } cases[] = {
+        // Esc and a letter at once would be Alt with the letter: y follows
+        // once the question shows.
+        {"Escape", "EXITCODE=0", "Not Saved: MENU.DAT Is As It Was"},
+        {"C-c", "EXITCODE=130", "^C"},
+    };
+    for (auto& c : cases) {
+        TmuxWindow builder(80, 25, "", KESTRIL_TERMINAL_PATH);
+        builder.waitFor("MENU TITLE?");
+        builder.keys(std::string("office Enter n ") + c.keys);
+        if (std::string(c.keys) == "Escape") {
+            builder.waitFor("Leave Without Saving?");
+            builder.keys("y");
+        }
+        std::string after = builder.waitFor(c.status);
+        EXPECT_NE(after.find(c.status), std::string::npos) << c.keys << "\n" << after;
+        EXPECT_NE(after.find(c.shown), std::string::npos) << c.keys << "\n" << after;
+        EXPECT_EQ(builder.dir.read("MENU.DAT"), sample) << c.keys;
+        EXPECT_FALSE(builder.dir.exists("MENU.OLD")) << c.keys;
+    }
+}
+
+// Without a UTF-8 locale the frame comes from the line-drawing set, never
+// blanks.
+// Two KESTRILs on one menu file would trip over each other's scratch files:
+// while one asks its questions, a second one in that directory is refused
+// with a line that says why, and the first one saves.
+TEST(RealTerminal, ASecondBuilderOnTheSameDirectoryIsRefused) {
+    if (!haveTmux()) GTEST_SKIP() << "tmux is missing";
+    TmuxWindow first(80, 25, "", KESTRIL_TERMINAL_PATH);
+    ASSERT_NE(first.waitFor("MENU TITLE?").find("MENU TITLE?"), std::string::npos) << first.screen();
+    std::string second = testing_support::commandOutput("cd '" + first.dir.path() + "' && " + KESTRIL_TERMINAL_PATH +
+                                                        " </dev/null 2>&1; echo exit=$?");
+    EXPECT_NE(second.find("another KESTRIL is changing a menu in " + first.dir.path()), std::string::npos) << second;
+    EXPECT_NE(second.find("exit=1"), std::string::npos) << second;
+    first.keys("T Enter n Enter Enter y n");
+    EXPECT_NE(first.waitFor("EXITCODE=").find("EXITCODE=0"), std::string::npos) << first.screen();
+    EXPECT_EQ(first.dir.read("MENU.DAT").rfind("T,", 0), 0u) << first.dir.read("MENU.DAT");
+    EXPECT_NE(first.dir.read("MENU.OLD"), "") << "the sample is the backup";
+}
+
+// In a UTF-8 locale what is typed in KESTRIL is written as UTF-8, and a
+// menu file in UTF-8 shows each character in one cell (■ for one the cells
+// cannot hold, a wide one too), with the frame in its place; the item runs
+// with its own bytes.
+TEST(RealTerminal, Utf8IsTypedShownAndRunAsWritten) {
+    if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+    TmuxWindow builder(80, 25, "LANG=C.UTF-8", KESTRIL_TERMINAL_PATH);
+    builder.waitFor("MENU TITLE?");
+    builder.keys("T Enter n files Enter Lists Enter Enter 'echo grüße(P)' Enter Enter Enter y n");
+    EXPECT_NE(builder.waitFor("EXITCODE=").find("EXITCODE=0"), std::string::npos) << builder.screen();
+    EXPECT_NE(builder.dir.read("MENU.DAT").find("FILES,Lists,,echo grüße(P)\n"), std::string::npos)
+        << builder.dir.read("MENU.DAT");
+
+    const std::string menuFile =
+        "ÜBERSICHT – Café ╬,,,\nGRÖSSE,Die Größe,,echo Größe 日本語(P)\n日本語の名前,Zurück,,true\n";
+    TmuxWindow menu(80, 25, "LANG=C.UTF-8", MENU_TERMINAL_PATH, {{"MENU.DAT", menuFile}});
+    std::string s = menu.waitFor("GRÖSSE");
+    EXPECT_NE(s.find("ÜBERSICHT ■ Café ╬"), std::string::npos) << s;
+    for (const std::string& line : lines(s)) {
+        if (line.find("GRÖSSE") == std::string::npos) continue;
+        EXPECT_NE(line.find("■■■■■■ "), std::string::npos) << line;
+        std::string trimmed = line.substr(0, line.find_last_not_of(' ') + 1);
+        EXPECT_EQ(trimmed.substr(trimmed.size() - 3), "║") << line;
+        size_t frameCells = 0;
+        for (unsigned char c : trimmed) frameCells += (c & 0xC0) != 0x80;
+        EXPECT_EQ(frameCells, 76u) << "the right frame in column 76\n" << s;
+    }
+    menu.keys("Enter");
+    s = menu.waitFor("Press Enter");
+    EXPECT_NE(s.find("Größe 日本語"), std::string::npos) << s;
+}
+
+// On Linux a command in KESTRIL holds 255 characters; one longer than its
+// row scrolls there (the row shows its end), is written whole and runs
+// whole; the 256th key is refused and said.
+TEST(RealTerminal, ALongCommandIsTypedWrittenAndRunWhole) {
+    if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+    const std::string command = "echo " + std::string(230, 'a') + " THE-END";
+    TmuxWindow builder(80, 25, "", KESTRIL_TERMINAL_PATH);
+    builder.waitFor("MENU TITLE?");
+    builder.keys("T Enter n sync Enter Copies Enter Enter '" + command + "'");
+    std::string s = builder.waitFor("a THE-END");
+    std::string row;
+    for (const std::string& line : lines(s))
+        if (line.find("Command?") != std::string::npos) row = line;
+    EXPECT_NE(row.find("aaaa THE-END"), std::string::npos) << s;
+    EXPECT_EQ(row.find("echo"), std::string::npos) << "the row shows the end of the command\n" << s;
+    const std::string full = command + std::string(255 - command.size(), 'z');
+    builder.keys("'" + std::string(255 - command.size() + 1, 'z') + "'");
+    EXPECT_NE(builder.waitFor("This Answer Is Full").find("This Answer Is Full: 255 Characters"), std::string::npos)
+        << builder.screen();
+    builder.keys("Enter Enter Enter y n");
+    EXPECT_NE(builder.waitFor("EXITCODE=").find("EXITCODE=0"), std::string::npos) << builder.screen();
+    std::string written = builder.dir.read("MENU.DAT");
+    EXPECT_NE(written.find("SYNC,Copies,," + full + "\n"), std::string::npos) << written;
+
+    TmuxWindow menu(80, 25, "", std::string(MENU_TERMINAL_PATH) + " --print >choice.txt; echo CODE=\\$?",
+                    {{"MENU.DAT", written}});
+    menu.waitFor("Copies");
+    menu.keys("Enter");
+    EXPECT_NE(menu.waitFor("CODE=").find("CODE=0"), std::string::npos) << menu.screen();
+    EXPECT_EQ(menu.dir.read("choice.txt"), full + "\n");
+}
+
+// A save on a file system that is full (a tmpfs of 16 KiB, filled) says
+// "Disk Full", not "Access Denied", and leaves the menu file as it was. As
+// root only (it mounts one).
+TEST(RealTerminal, AFullFileSystemIsDiskFull) {
+    if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
+    for (const char* locale : {"LANG=C", "LANG=C.UTF-8"}) {
+        testing_support::ScratchDirectory place;
+        std::string full = place.path() + "/full";
+        testing_support::commandOutput("mkdir '" + full + "' && mount -t tmpfs -o size=16k tmpfs '" + full +
+                                       "' && printf 'OLD,,,\\n' >'" + full + "/MENU.DAT' && dd if=/dev/zero of='" +
+                                       full + "/filler' bs=1k 2>/dev/null");
+        {
+            TmuxWindow builder(80, 25, locale, "cd '" + full + "' && " + KESTRIL_TERMINAL_PATH);
+            builder.waitFor("MENU TITLE?");
+            builder.keys("T Enter n Enter Enter y n");
+            std::string s = builder.waitFor("EXITCODE=");
+            EXPECT_NE(s.find("Disk Full"), std::string::npos) << locale << "\n" << s;
+            EXPECT_EQ(s.find("Access Denied"), std::string::npos) << locale << "\n" << s;
+            EXPECT_EQ(virtualpc::hostFileBytes(full + "/MENU.DAT"), "OLD,,,\n") << locale;
+        }   // the window and its shell out of the mount first
+        testing_support::commandOutput("umount '" + full + "' || umount -l '" + full + "'");
+    }
+}
+
+TEST(RealTerminal, AnyLocaleDrawsAVisibleFrame) {
+    if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+    for (const char* environment : {"LANG=C LC_ALL=", "LC_ALL=C"}) {
+        TmuxWindow menu(80, 25, std::string("env -u LANG -u LC_ALL -u LC_CTYPE ") + environment, MENU_TERMINAL_PATH);
+        std::string shown = menu.waitFor("Enter Runs");
+        std::vector<std::string> rows = lines(shown);
+        ASSERT_GT(rows.size(), 10u) << shown;
+        std::string frameRow = rows[4];
+        size_t marks = 0;
+        for (char c : frameRow) marks += c != ' ';
+        EXPECT_GT(marks, 60u) << environment << ": the frame's top row is there\n" << shown;
+        EXPECT_NE(rows[9].find("DIRECTORY"), std::string::npos) << shown;
+    }
+}
+
+}   // namespace
+
+namespace {
+
+TEST(KeyDecoder, MouseReportsInSgrCoordinates) {
+    terminalpc::KeyDecoder d;
+    for (char c : std::string("\x1b[<0;10;5M\x1b[<2;80;25m\x1b[<65;3;4M")) d.feed((unsigned char)c);
+    terminalpc::KeyDecoder::MouseEvent e;
+    ASSERT_TRUE(d.nextMouse(e));
+    EXPECT_EQ(e.button, 0);
+    EXPECT_EQ(e.column, 9);
+    EXPECT_EQ(e.row, 4);
+    EXPECT_TRUE(e.down);
+    ASSERT_TRUE(d.nextMouse(e));
+    EXPECT_EQ(e.button, 2);
+    EXPECT_FALSE(e.down);
+    ASSERT_TRUE(d.nextMouse(e));
+    EXPECT_EQ(e.button, 65);
+    EXPECT_FALSE(d.nextMouse(e));
+    EXPECT_FALSE(d.hasKeys());
+}
+
+// A click in tmux, as xterm reports it, runs an item of the menu.
+TEST(RealTerminal, AClickWithTheMouseRunsAnItem) {
+    if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+    TmuxWindow menu(80, 25, "", std::string(MENU_TERMINAL_PATH) + " --hand-off");
+    std::string shown = menu.waitFor("Enter Runs");
+    std::vector<std::string> rows = lines(shown);
+    int row = -1;
+    size_t column = 0;
+    for (size_t r = 0; r < rows.size(); r++)
+        if ((column = rows[r].find("VERSION")) != std::string::npos) {
+            row = (int)r;
+            break;
+        }
+    ASSERT_GE(row, 0) << shown;
+    std::string at = std::to_string(column + 2) + ";" + std::to_string(row + 1);
+    for (int click = 0; click < 2; click++) {   // the first makes it current, the second runs it
+        menu.keys("-l '\x1b[<0;" + at + "M'");
+        menu.keys("-l '\x1b[<0;" + at + "m'");
+        if (click == 0) menu.waitFor("Which DOS this is");
+    }
+    std::string after = menu.waitFor("EXITCODE=");
+    EXPECT_NE(after.find("for \"VER\""), std::string::npos) << after;
+    EXPECT_EQ(menu.dir.read("runit.bat"), "REM PLACE m2,MENU.DAT\r\nVER  \r\npause\r\nCD C:\\\r\nC:\r\nMENU.BAT\r\n");
+}
+
+}   // namespace
+
+namespace {
+
+// Signals with no use of their own end the menu with the terminal put back;
+// SIGXFSZ (a file size limit) is ignored, so a write fails as on a full disk.
+TEST(TerminalRestored, EveryTerminatingSignal) {
+    for (int sig : {SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU}) {
+        PtyChild child(SmallMenu);
+        ASSERT_TRUE(child.readUntil("ONE")) << sig;
+        kill(child.pid, sig);
+        int killedBy = 0;
+        EXPECT_EQ(child.waitExit(&killedBy), -1) << sig;
+        EXPECT_EQ(killedBy, sig);
+        EXPECT_TRUE(child.cooked()) << sig;
+        EXPECT_NE(child.output.rfind("\x1b[?1049l"), std::string::npos) << sig << ": left the alternate screen";
+    }
+    PtyChild limited(SmallMenu);
+    ASSERT_TRUE(limited.readUntil("ONE"));
+    kill(limited.pid, SIGXFSZ);
+    limited.send(typed::Enter);
+    EXPECT_EQ(limited.waitExit(), 0);
+    EXPECT_TRUE(limited.cooked());
+}
+
+}   // namespace
