@@ -58,12 +58,19 @@ add_executable(vpc apps/vpcMain.cpp)
 target_link_libraries(vpc PRIVATE shell builder virtualpc)
 menu_warnings(vpc)
 
+# The terminal's key decoder needs nothing of the terminal: the terminal
+# machine and the unit tests link it.
+add_library(keydecoder STATIC pc/terminal/keyDecoder.cpp)
+target_include_directories(keydecoder PUBLIC ${CMAKE_SOURCE_DIR})
+target_link_libraries(keydecoder PUBLIC virtualpc)
+menu_warnings(keydecoder)
+
 # The terminal machine needs terminfo only (ncurses' tinfo library and its
 # term.h), not curses itself.
 find_path(TERMINFO_INCLUDE_DIR term.h PATH_SUFFIXES ncursesw ncurses)
 find_library(TERMINFO_LIBRARY NAMES tinfow tinfo ncursesw)
 if(TERMINFO_INCLUDE_DIR AND TERMINFO_LIBRARY)
-    add_library(terminalpc STATIC pc/terminal/terminalMachine.cpp pc/terminal/terminalSession.cpp pc/terminal/screenPainter.cpp pc/terminal/terminalCapabilities.cpp pc/terminal/terminalWriter.cpp pc/terminal/keyDecoder.cpp)
+    add_library(terminalpc STATIC pc/terminal/terminalMachine.cpp pc/terminal/terminalSession.cpp pc/terminal/screenPainter.cpp pc/terminal/terminalCapabilities.cpp pc/terminal/terminalWriter.cpp)
     target_include_directories(terminalpc PUBLIC ${CMAKE_SOURCE_DIR})
     target_include_directories(terminalpc PRIVATE ${TERMINFO_INCLUDE_DIR})
     # By name, so that a static link of the programs takes the static library.
@@ -71,7 +78,7 @@ if(TERMINFO_INCLUDE_DIR AND TERMINFO_LIBRARY)
     string(REGEX REPLACE "^lib" "" terminfoName ${terminfoName})
     get_filename_component(terminfoDirectory ${TERMINFO_LIBRARY} DIRECTORY)
     target_link_directories(terminalpc PUBLIC ${terminfoDirectory})
-    target_link_libraries(terminalpc PUBLIC virtualpc ${terminfoName})
+    target_link_libraries(terminalpc PUBLIC keydecoder virtualpc ${terminfoName})
     menu_warnings(terminalpc)
     # The Linux host: the command lines, the run loop that carries out a
     # hand-off, the found terminal and the restricted session.

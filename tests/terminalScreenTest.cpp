@@ -1,10 +1,9 @@
-// The terminal machine: its key decoder, the sample menu in a real terminal
-// (tmux), and the terminal put back on every way out (a pseudo-terminal).
+// The terminal machine: the sample menu in a real terminal (tmux), and the
+// terminal put back on every way out (a pseudo-terminal).
 #include <gtest/gtest.h>
 
 #include "pc/virtual/hostFile.h"
 
-#include "pc/terminal/keyDecoder.h"
 #include "tests/support/machineHarness.h"
 #include "tests/support/terminalHarness.h"
 
@@ -15,114 +14,14 @@
 #include <thread>
 #include <unistd.h>
 
-using terminalpc::KeyDecoder;
 using testing_support::haveTmux;
 using testing_support::lines;
 using testing_support::PtyChild;
 using testing_support::SmallMenu;
 using testing_support::TmuxWindow;
-using virtualpc::KeyStroke;
 namespace typed = testing_support::typed;
 
 namespace {
-
-std::vector<KeyStroke> decode(const std::string& bytes, bool thenTimeout = true) {
-    KeyDecoder d;
-    for (unsigned char c : bytes) d.feed(c);
-    if (thenTimeout) d.timeout();
-    std::vector<KeyStroke> out;
-    KeyStroke k;
-    while (d.next(k)) out.push_back(k);
-    return out;
-}
-
-TEST(KeyDecoder, TerminalSequencesBecomePcKeys) {
-    struct {
-        const char* what;
-        std::string bytes;
-        std::vector<const char*> keys;
-    } cases[] = {
-        {"letters", "aZ7/", {"a", "Z", "7", "/"}},
-        {"Enter, Tab, Backspace", "\r\t\x7f\x08", {"Enter", "Tab", "Backspace", "Backspace"}},
-        {"a lone Esc", "\x1b", {"Esc"}},
-        {"two Esc", "\x1b\x1b", {"Esc", "Esc"}},
-        {"arrows", "\x1b[A\x1b[B\x1b[C\x1b[D", {"Up", "Down", "Right", "Left"}},
-        {"application arrows", "\x1bOA\x1bOD", {"Up", "Left"}},
-        {"Home End", "\x1b[H\x1b[F\x1b[1~\x1b[4~\x1bOH", {"Home", "End", "Home", "End", "Home"}},
-        {"PgUp PgDn Ins Del", "\x1b[5~\x1b[6~\x1b[2~\x1b[3~", {"PgUp", "PgDn", "Ins", "Del"}},
-        {"F1 to F4", "\x1bOP\x1bOQ\x1bOR\x1bOS", {"F1", "F2", "F3", "F4"}},
-        {"F5 to F10", "\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~", {"F5", "F6", "F7", "F8", "F9", "F10"}},
-        {"Linux console F1", "\x1b[[A\x1b[[E", {"F1", "F5"}},
-        {"Shift+F1 Ctrl+F5 Alt+F10", "\x1b[1;2P\x1b[15;5~\x1b[21;3~", {"Shift+F1", "Ctrl+F5", "Alt+F10"}},
-        {"Ctrl+arrows",
-         "\x1b[1;5D\x1b[1;5C\x1b[1;5H\x1b[1;5F\x1b[5;5~\x1b[6;5~",
-         {"Ctrl+Left", "Ctrl+Right", "Ctrl+Home", "Ctrl+End", "Ctrl+PgUp", "Ctrl+PgDn"}},
-        {"Shift+Tab", "\x1b[Z", {"Shift+Tab"}},
-        {"Alt+letters and digits",
-         "\x1bx\x1bQ\x1b"
-         "1\x1b-\x1b=",
-         {"Alt+X", "Alt+Q", "Alt+1", "Alt+-", "Alt+="}},
-        {"Ctrl+letters", "\x01\x03\x1a", {"Ctrl+A", "Ctrl+C", "Ctrl+Z"}},
-        {"Ctrl+2 is NUL", std::string(1, '\0'), {"Ctrl+2"}},
-        {"UTF-8 with a code page 437 glyph", "\xc3\xa9\xe2\x95\x90", {"0x0082", "0x00CD"}},
-        {"UTF-8 without one is dropped",
-         "\xe2\x82\xac"
-         "a",
-         {"a"}},
-        {"an unknown sequence is dropped", "\x1b[99~b", {"b"}},
-        {"mouse reports are never keys", "\x1b[<0;10;5M\x1b[<0;10;5mx\x1b[<64;1;1M\x1b[<35;80;25M", {"x"}},
-    };
-    for (auto& c : cases) {
-        std::vector<KeyStroke> got = decode(c.bytes);
-        ASSERT_EQ(got.size(), c.keys.size()) << c.what;
-        for (size_t i = 0; i < got.size(); i++) {
-            KeyStroke want;
-            ASSERT_TRUE(virtualpc::keyStrokeOf(c.keys[i], want)) << c.keys[i];
-            EXPECT_EQ(got[i].scan, want.scan) << c.what << ": " << c.keys[i];
-            EXPECT_EQ(got[i].character, want.character) << c.what << ": " << c.keys[i];
-        }
-    }
-}
-
-TEST(KeyDecoder, AnEscWaitsForWhatMayFollow) {
-    KeyDecoder d;
-    d.feed(0x1b);
-    KeyStroke k;
-    EXPECT_FALSE(d.next(k));
-    EXPECT_TRUE(d.waitingForMore());
-    d.feed('[');
-    d.feed('A');
-    ASSERT_TRUE(d.next(k));
-    EXPECT_EQ(k.scan, 0x48);
-    EXPECT_FALSE(d.waitingForMore());
-}
-
-// The wait is 25 ms of quiet after the last byte: a lone Esc then is Esc,
-// and an unfinished sequence is taken as it stands.
-TEST(KeyDecoder, TheWaitForMoreEndsAfter25MsOfQuiet) {
-    using std::chrono::milliseconds;
-    KeyDecoder d;
-    KeyStroke k;
-    auto t = KeyDecoder::Clock::now();
-    EXPECT_EQ(d.millisecondsLeftForMore(t), -1);
-    d.feed(0x1b, t);
-    EXPECT_EQ(d.millisecondsLeftForMore(t + milliseconds(10)), 15);
-    d.endWaitIfOver(t + milliseconds(24));
-    EXPECT_FALSE(d.next(k));
-    d.feed('[', t + milliseconds(20));   // the wait starts again
-    d.endWaitIfOver(t + milliseconds(44));
-    EXPECT_TRUE(d.waitingForMore());
-    d.feed('B', t + milliseconds(40));
-    ASSERT_TRUE(d.next(k));
-    EXPECT_EQ(k.scan, 0x50);   // Down
-    d.feed(0x1b, t);
-    d.endWaitIfOver(t + milliseconds(25));
-    ASSERT_TRUE(d.next(k));
-    EXPECT_EQ(k.scan, 0x01);   // Esc
-    EXPECT_EQ(d.millisecondsLeftForMore(t + milliseconds(25)), -1);
-}
-
-// ---- the real terminal ----
 
 TEST(RealTerminal, TheSampleMenuLooksRightAndAnswersTheKeys) {
     if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
@@ -519,24 +418,6 @@ TEST(RealTerminal, AnyLocaleDrawsAVisibleFrame) {
 }   // namespace
 
 namespace {
-
-TEST(KeyDecoder, MouseReportsInSgrCoordinates) {
-    terminalpc::KeyDecoder d;
-    for (char c : std::string("\x1b[<0;10;5M\x1b[<2;80;25m\x1b[<65;3;4M")) d.feed((unsigned char)c);
-    terminalpc::KeyDecoder::MouseEvent e;
-    ASSERT_TRUE(d.nextMouse(e));
-    EXPECT_EQ(e.button, 0);
-    EXPECT_EQ(e.column, 9);
-    EXPECT_EQ(e.row, 4);
-    EXPECT_TRUE(e.down);
-    ASSERT_TRUE(d.nextMouse(e));
-    EXPECT_EQ(e.button, 2);
-    EXPECT_FALSE(e.down);
-    ASSERT_TRUE(d.nextMouse(e));
-    EXPECT_EQ(e.button, 65);
-    EXPECT_FALSE(d.nextMouse(e));
-    EXPECT_FALSE(d.hasKeys());
-}
 
 // A click in tmux, as xterm reports it, runs an item of the menu.
 TEST(RealTerminal, AClickWithTheMouseRunsAnItem) {
