@@ -1,6 +1,8 @@
 #include "linux/foundTerminal.h"
+#include "pc/terminal/terminalSession.h"
 #include "pc/terminal/terminalWriter.h"
 
+#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -13,12 +15,28 @@ void FoundTerminal::note() {
     if (terminalpc::loadTerminalCapabilities(nullptr, caps)) clearSequence_ = caps.clear;
 }
 
+namespace {
+
+const char Reset[] = "\033(B\017\033[?25h";   // G0 as ASCII, shifted in, the cursor shown
+
+}   // namespace
+
 void FoundTerminal::restore() const {
     if (!valid_) return;
     tcsetattr(fd_, TCSADRAIN, &modes_);
-    const char reset[] = "\033(B\017\033[?25h";   // G0 as ASCII, shifted in, the cursor shown
-    ssize_t ignored = write(fd_, reset, sizeof reset - 1);
+    ssize_t ignored = write(fd_, Reset, sizeof Reset - 1);
     (void)ignored;
+}
+
+void FoundTerminal::restoreAtOnce() const {
+    if (!valid_) return;
+    tcsetattr(fd_, TCSANOW, &modes_);
+    char path[40];
+    std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd_);
+    int out = open(path, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (out < 0) return;
+    terminalpc::sendUntil(out, Reset, sizeof Reset - 1, terminalpc::deadlineIn(500));
+    close(out);
 }
 
 void FoundTerminal::clear() const {

@@ -17,6 +17,10 @@ public:
     int fd() const { return fd_; }
     // The modes as found, G0 as ASCII, shifted in, the cursor shown.
     void restore() const;
+    // The same after a signal: the modes at once and the bytes given up
+    // after half a second, so that a terminal nobody reads cannot hold
+    // menu from ending.
+    void restoreAtOnce() const;
     // An item's output starts on a clean screen, also where the terminal
     // has no alternate screen (GNU screen's default, the Linux console),
     // which would leave the menu under it.

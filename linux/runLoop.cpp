@@ -78,7 +78,7 @@ void installEndingHandlers(RunLoop& run) {
         restricted::audit(sig == SIGHUP ? "hangup while an item ran" : "ended by signal " + std::to_string(sig));
     }
     run.terminal.giveTo(getpgrp());
-    run.terminal.restore();
+    run.terminal.restoreAtOnce();
     run.scratch.remove();
     signal(sig, SIG_DFL);
     raise(sig);

@@ -10,7 +10,9 @@
 #include <chrono>
 #include <csignal>
 #include <sstream>
+#include <fstream>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 
@@ -103,6 +105,82 @@ TEST(TerminalRestored, OnEveryWayOut) {
         EXPECT_GT(child.output.rfind("\x1b[?1002l"), child.output.rfind("\x1b[?1002h"))
             << c.what << ": mouse reports off";
     }
+}
+
+// Whether the menu is waiting in write(2): /proc's system call number.
+bool blockedInWrite(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+    long number = -1;
+    return (in >> number) && number == SYS_write;
+}
+
+// A terminal nobody reads (a stopped ssh client): once the menu's writes
+// fill it, SIGTERM and SIGHUP still end the menu, its terminal put back as
+// far as it takes bytes, without waiting for a reader that never comes.
+TEST(TerminalRestored, ASignalEndsTheMenuThoughNobodyReadsTheTerminal) {
+    for (int sig : {SIGTERM, SIGHUP}) {
+        PtyChild child(SmallMenu);
+        ASSERT_TRUE(child.readUntil("ONE")) << child.output;
+        // Each new size is a whole screen drawn again, and nobody reads it.
+        bool blocked = false;
+        for (int i = 0; i < 2000 && !blocked; i++) {
+            winsize ws{25, (unsigned short)(i % 2 ? 80 : 81), 0, 0};
+            ioctl(child.master, TIOCSWINSZ, &ws);
+            for (int j = 0; j < 20 && !blocked; j++) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                blocked = blockedInWrite(child.pid);
+            }
+        }
+        ASSERT_TRUE(blocked) << "the menu's writes never filled the terminal";
+        kill(child.pid, sig);
+        int status = 0;
+        bool ended = false;
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!ended && std::chrono::steady_clock::now() < end) {
+            ended = waitpid(child.leader, &status, WNOHANG) == child.leader;
+            if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_TRUE(ended) << "signal " << sig << ": the menu is still waiting to write";
+        if (!ended) continue;
+        child.leader = child.pid = -1;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + sig) << "signal " << sig;
+        EXPECT_TRUE(child.cooked()) << "signal " << sig << ": the terminal modes came back";
+    }
+}
+
+// The same while an item runs that fills the terminal nobody reads: the
+// item ends, and so does the menu.
+TEST(TerminalRestored, ASignalEndsAnItemAndTheMenuThoughNobodyReadsTheTerminal) {
+    PtyChild child("T\r\nFLOOD,Writes and writes,,yes\r\n", 25, 80, nullptr, "-S");
+    ASSERT_TRUE(child.readUntil("FLOOD")) << child.output;
+    child.send(typed::Enter);
+    auto childOf = [](pid_t pid) {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+        pid_t found = 0;
+        return (in >> found) ? found : 0;
+    };
+    pid_t item = 0;   // the sh of the item, or the yes it started
+    for (int i = 0; i < 5000 && item == 0; i++) {
+        for (pid_t p = childOf(child.pid); p > 0 && item == 0; p = childOf(p))
+            if (blockedInWrite(p)) item = p;
+        if (item == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_NE(item, 0) << "the item never filled the terminal";
+    kill(child.pid, SIGTERM);
+    int status = 0;
+    bool ended = false;
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+    while (!ended && std::chrono::steady_clock::now() < end) {
+        ended = waitpid(child.leader, &status, WNOHANG) == child.leader;
+        if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(ended) << "the menu is still waiting for the terminal";
+    child.leader = child.pid = -1;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM);
+    std::ifstream stat("/proc/" + std::to_string(item) + "/stat");
+    std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    size_t close = all.rfind(')');
+    EXPECT_TRUE(close == std::string::npos || all.compare(close, 3, ") Z") == 0) << "the item is gone: " << all;
 }
 
 // Smaller than 80 x 24: a notice, and no key reaches the hidden menu; the

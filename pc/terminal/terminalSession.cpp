@@ -3,8 +3,13 @@
 // it back. What a handler needs is in plain storage, worked out before.
 #include "pc/terminal/terminalSession.h"
 
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -30,6 +35,50 @@ const char MouseReportsOff[] = "\033[?1006l\033[?1002l";
 void sendRaw(const char* bytes, size_t n) {
     ssize_t ignored = write(terminalOut, bytes, n);
     (void)ignored;
+}
+
+namespace {
+
+long millisecondsNow() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (long)now.tv_sec * 1000 + now.tv_nsec / 1000000;
+}
+
+// A description of the terminal of its own, opened without blocking, for the
+// signal handlers: a terminal nobody reads (a stopped ssh client, a full
+// pseudo-terminal) must not hold the program in a write for ever. Its own
+// description, so that the flag is not the user's shell's too.
+int terminalOutWithoutBlocking = -1;
+
+void openWithoutBlocking() {
+    if (terminalOutWithoutBlocking >= 0) close(terminalOutWithoutBlocking);
+    char path[40];
+    std::snprintf(path, sizeof path, "/proc/self/fd/%d", terminalOut);
+    terminalOutWithoutBlocking = open(path, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+}
+
+}   // namespace
+
+bool sendUntil(int fd, const char* bytes, size_t n, long deadline) {
+    while (n > 0) {
+        ssize_t done = write(fd, bytes, n);
+        if (done > 0) {
+            bytes += done;
+            n -= (size_t)done;
+            continue;
+        }
+        if (done < 0 && errno == EINTR) continue;
+        long left = deadline - millisecondsNow();
+        if (done == 0 || errno != EAGAIN || left <= 0) return false;
+        pollfd p{fd, POLLOUT, 0};
+        poll(&p, 1, (int)left);
+    }
+    return true;
+}
+
+long deadlineIn(long milliseconds) {
+    return millisecondsNow() + milliseconds;
 }
 
 namespace {
@@ -82,10 +131,21 @@ void redoSteps() {
 
 namespace {
 
+// The terminal back from a signal handler within half a second, whatever
+// the terminal does: the modes at once (not after the output drained, which
+// a terminal nobody reads never does), the steps undone with writes that
+// give up their bytes at the deadline.
 void restoreFromSignal() {
-    if (savedModesValid) tcsetattr(terminalIn, TCSAFLUSH, &savedModes);
-    undoSteps();
-    sendRaw("\r\n", 2);
+    if (savedModesValid) {
+        tcflush(terminalIn, TCIFLUSH);
+        tcsetattr(terminalIn, TCSANOW, &savedModes);
+    }
+    long deadline = deadlineIn(500);
+    int fd = terminalOutWithoutBlocking >= 0 ? terminalOutWithoutBlocking : terminalOut;
+    bool sent = true;
+    for (int i = (int)stepsTaken - 1; i >= 0 && sent; i--)
+        sent = sendUntil(fd, steps[i].off, steps[i].offLength, deadline);
+    if (sent) sendUntil(fd, "\r\n", 2, deadline);
 }
 
 // The handlers that were there before ours, put back on every way out.
@@ -205,6 +265,7 @@ void enterRawMode() {
 
 void beginSession() {
     savedModesValid = tcgetattr(terminalIn, &savedModes) == 0;
+    openWithoutBlocking();
     stepsTaken = 0;
     savePreviousHandlers();
     installSignals();
@@ -216,6 +277,8 @@ void endSession() {
     stepsTaken = 0;
     if (savedModesValid) tcsetattr(terminalIn, TCSAFLUSH, &savedModes);
     restoreSignals();
+    if (terminalOutWithoutBlocking >= 0) close(terminalOutWithoutBlocking);
+    terminalOutWithoutBlocking = -1;
 }
 
 }   // namespace terminalpc

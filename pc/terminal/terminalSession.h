@@ -18,6 +18,11 @@ extern volatile sig_atomic_t resized, continued;
 extern const char MouseReportsOn[], MouseReportsOff[];
 
 void sendRaw(const char* bytes, size_t n);
+// Writes to FD (opened without blocking) until DEADLINE (deadlineIn's
+// clock), then gives up the bytes left; whether all went. Only system
+// calls: a signal handler may call it.
+bool sendUntil(int fd, const char* bytes, size_t n, long deadline);
+long deadlineIn(long milliseconds);
 // The modes saved, the handlers installed (every signal whose default ends
 // the process restores the terminal first), the raw mode set.
 void beginSession();
