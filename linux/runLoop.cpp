@@ -212,9 +212,11 @@ int RunLoop::runMenuCycle(const MenuWords& words, terminalpc::TerminalSession& s
                                               if (limits && !place.empty()) limits->writableFile = place;
                                               return place;
                                           }});
-    for (;;) {
+    for (bool first = true;; first = false) {
         scratch.removeHandOff();
-        terminal.restore();
+        // Whatever the item left of the terminal is put back; before the
+        // first menu the terminal is as found.
+        if (!first) terminal.restore();
         terminal.dropTypedAhead();
         terminalpc::TerminalOutcome outcome;
         int code = terminalpc::runOnTerminal(menuMain, args, session, &outcome);

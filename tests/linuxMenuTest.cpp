@@ -63,6 +63,24 @@ TEST(LinuxMenu, RunsTheChosenItemAndComesBack) {
     EXPECT_FALSE(window.dir.exists("runit.bat")) << "the hand-off stays in a directory of its own";
 }
 
+// The terminal is put back as menu found it after an item, not before the
+// first menu, where nothing has changed it yet (the first screen would
+// show the cursor only to hide it again).
+TEST(LinuxMenu, TheTerminalIsResetAfterAnItemNotBeforeTheFirstMenu) {
+    const std::string reset = "\x1b(B\x0f\x1b[?25h";
+    PtyChild child("T,,,\r\nONE,Fails,,exit 3\r\n", 25, 80, nullptr, "-S");
+    ASSERT_TRUE(child.readUntil("ONE")) << child.output;
+    EXPECT_EQ(child.output.find(reset), std::string::npos) << "a reset before the first menu";
+    child.send(typed::Enter);
+    ASSERT_TRUE(child.readUntil("Press Enter")) << child.output;
+    child.send(typed::Enter);
+    child.output.clear();
+    ASSERT_TRUE(child.readUntil("ONE")) << child.output;
+    EXPECT_NE(child.output.find(reset), std::string::npos) << "the terminal put back after the item";
+    child.send(typed::Esc);
+    EXPECT_EQ(child.waitExit(), 0);
+}
+
 // Items run as written and where written: the terminal's modes as found,
 // whatever an item leaves (stty raw -echo), blanks kept, directories of any
 // length with ~, how a failing item ended shown with a pause; at the end

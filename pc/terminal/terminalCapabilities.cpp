@@ -5,6 +5,7 @@
 #include "pc/terminal/terminalWriter.h"
 
 #include <term.h>
+#include <cstdlib>
 #include <string>
 #include <unistd.h>
 
@@ -31,6 +32,17 @@ std::string stringOf(const char* name) {
 }   // namespace
 
 bool loadTerminalCapabilities(const char* term, TerminalCapabilities& out) {
+    // Read once for each kind of terminal: the Linux run loop asks for them
+    // too, and so does every menu after an item.
+    static std::string loadedFor;
+    static TerminalCapabilities loaded;
+    static bool haveLoaded = false;
+    const char* name = term ? term : std::getenv("TERM");
+    std::string kind = name ? name : "";
+    if (haveLoaded && kind == loadedFor) {
+        out = loaded;
+        return !out.cup.empty();
+    }
     int error = 0;
     if (setupterm(term, STDOUT_FILENO, &error) != 0) return false;
     out = TerminalCapabilities{};
@@ -52,6 +64,9 @@ bool loadTerminalCapabilities(const char* term, TerminalCapabilities& out) {
     out.colors = colors > 0 && !out.setaf.empty() && !out.setab.empty() ? colors : 0;
     // The strings are copied; the entry itself is not needed any more.
     del_curterm(cur_term);
+    loadedFor = kind;
+    loaded = out;
+    haveLoaded = true;
     return !out.cup.empty();
 }
 
