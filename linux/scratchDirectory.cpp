@@ -23,7 +23,8 @@ std::string ScratchDirectory::handOffPlace() {
         directory[0] = 0;
         return "";
     }
-    std::snprintf(handOff, sizeof handOff, "%s/%s", directory, HandOffName);
+    std::string place = std::string(directory) + "/" + HandOffName;   // fits: measured above
+    std::memcpy(handOff, place.c_str(), place.size() + 1);
     return handOff;
 }
 
