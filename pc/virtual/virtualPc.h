@@ -43,8 +43,9 @@ const char* fileOperationName(FileOperation op);
 u16 hostFileError(int error);
 
 struct FaultPlan {
-    // Fail the n-th file operation (1-based, counted over every kind), or the
-    // n-th allocation; 0 for none.
+    // Fail the n-th file operation (1-based, counted over every kind; a host
+    // call of a one-step replace counts as one and fails as an I/O error
+    // would), or the n-th allocation; 0 for none.
     int failFileOperationNumber = 0;
     int failAllocationNumber = 0;
     // More file operations to fail, by the same count.
@@ -294,6 +295,7 @@ public:
 
 private:
     bool fileFault(FileOperation op);
+    bool hostStep();
     void callIdle();
     void teletype(u8 ch);
     void scrollUp(u8 lines, u8 fill, u8 top, u8 left, u8 bottom, u8 right);

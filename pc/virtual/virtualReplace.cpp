@@ -55,8 +55,14 @@ bool copyFile(const std::string& from, const std::string& to, mode_t mode) {
 
 }   // namespace
 
-// Each host call counts as a file operation, where a fault plan may stop
-// the program as a kill would.
+// Each host call is one file operation of the fault plan, which may fail
+// it or stop the program there, as a kill would.
+bool VirtualPc::hostStep() {
+    if (!fileFault(FileOperation::Rename)) return true;
+    errno = EIO;
+    return false;
+}
+
 u16 VirtualPc::machineReplaceFile(const char* scratch, const char* name, const char* backup) {
     if (!driveC.hostPaths) return DosErrorInvalidFunction;
     if (restrictions) return DosErrorAccessDenied;
@@ -70,47 +76,42 @@ u16 VirtualPc::machineReplaceFile(const char* scratch, const char* name, const c
     // Through a symbolic link: the file it names is the one replaced.
     char resolved[PATH_MAX];
     struct stat link;
-    countFileOperation();
+    if (!hostStep()) return hostFileError(errno);
     if (::lstat(place.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
         if (!::realpath(place.c_str(), resolved)) return DosErrorAccessDenied;
         place = resolved;
     }
     struct stat old;
-    countFileOperation();
+    if (!hostStep()) return hostFileError(errno);
     bool existed = ::stat(place.c_str(), &old) == 0;
     if (existed) {
-        countFileOperation();
-        if (::chmod(fresh.c_str(), old.st_mode & 07777) != 0) return hostFileError(errno);
+        if (!hostStep() || ::chmod(fresh.c_str(), old.st_mode & 07777) != 0) return hostFileError(errno);
         struct stat made;
-        countFileOperation();
-        if (::stat(fresh.c_str(), &made) != 0) return hostFileError(errno);
-        countFileOperation();
+        if (!hostStep() || ::stat(fresh.c_str(), &made) != 0) return hostFileError(errno);
+        if (!hostStep()) return hostFileError(errno);
         if ((made.st_uid != old.st_uid || made.st_gid != old.st_gid) &&
             ::chown(fresh.c_str(), old.st_uid, old.st_gid) != 0)
             return DosErrorAccessDenied;   // the file would change hands: kept as it is
         // The backup: a second name for the old file, then put in place of
         // the older backup in one step.
         std::string aside = kept + ".new";
-        countFileOperation();
+        if (!hostStep()) return hostFileError(errno);
         ::unlink(aside.c_str());
-        countFileOperation();
+        if (!hostStep()) return hostFileError(errno);
         if (::link(place.c_str(), aside.c_str()) != 0) {
-            countFileOperation();
-            if (!copyFile(place, aside, old.st_mode & 07777)) return hostFileError(errno);
+            if (!hostStep() || !copyFile(place, aside, old.st_mode & 07777)) return hostFileError(errno);
         }
-        countFileOperation();
-        if (::rename(aside.c_str(), kept.c_str()) != 0) {
+        if (!hostStep() || ::rename(aside.c_str(), kept.c_str()) != 0) {
             int saved = errno;
             ::unlink(aside.c_str());
             return hostFileError(saved);
         }
     }
-    countFileOperation();
-    if (::rename(fresh.c_str(), place.c_str()) != 0) return hostFileError(errno);
-    countFileOperation();
+    if (!hostStep() || ::rename(fresh.c_str(), place.c_str()) != 0) return hostFileError(errno);
+    if (!hostStep()) return hostFileError(errno);
     syncDirectory(place);
     if (directoryOf(kept) != directoryOf(place)) {
-        countFileOperation();
+        if (!hostStep()) return hostFileError(errno);
         syncDirectory(kept);
     }
     return 0;
