@@ -464,7 +464,9 @@ TEST(Builder, AFullDiskIsAFailedSaveWhateverDosReports) {
 // On a host's own drive (a terminal) a save replaces the menu file in one
 // step: stopped at any of its file operations, as a kill would stop it, the
 // drive has a whole MENU.DAT, the old one or the new one, and once the new
-// one is in place the old one is its backup.
+// one is in place the old one is its backup, or, stopped in the instant
+// before it takes that name, beside it as MENU.OLD.new; the older backup
+// is never replaced before that.
 TEST(HostDrive, ASaveStoppedAtAnyStepLeavesAWholeMenuFile) {
     const std::string script =
         "type new\nkey Enter\nkey n\n" + itemAnswers("a", "b", "", "c") + "key Enter\nkey Enter\nkey y\nkey n\n";
@@ -489,9 +491,49 @@ TEST(HostDrive, ASaveStoppedAtAnyStepLeavesAWholeMenuFile) {
         std::string menu = m.files.read("MENU.DAT"), backup = m.files.read("MENU.OLD");
         EXPECT_TRUE(menu == oldMenu || menu == written) << "stopped at operation " << stop << ": " << menu;
         if (menu == written) {
-            EXPECT_EQ(backup, oldMenu) << "stopped at operation " << stop;
+            EXPECT_TRUE(backup == oldMenu || m.files.read("MENU.OLD.new") == oldMenu)
+                << "stopped at operation " << stop;
+        } else {
+            EXPECT_EQ(backup, olderMenu) << "stopped at operation " << stop;
         }
         EXPECT_TRUE(backup == olderMenu || backup == oldMenu) << "stopped at operation " << stop;
+    }
+}
+
+// Failed at any of its file operations instead (the host refusing a call),
+// a save on a host's drive has either happened whole or left both the menu
+// file and its backup byte for byte as they were: the older backup goes
+// only once the new menu is in place, and the backup is never a second
+// name of the live menu file.
+TEST(HostDrive, ASaveFailedAtAnyStepKeepsTheMenuAndItsBackup) {
+    const std::string script =
+        "type new\nkey Enter\nkey n\n" + itemAnswers("a", "b", "", "c") + "key Enter\nkey Enter\nkey y\nkey n\n";
+    const std::string oldMenu = "OLD,,,\r\n", olderMenu = "OLDER,,,\r\n";
+    Machine dry;
+    dry.pc.openHostPaths();
+    dry.files.write("MENU.DAT", oldMenu);
+    dry.files.write("MENU.OLD", olderMenu);
+    dry.run(kestrilMain, {"KESTRIL"}, script);
+    const std::string written = dry.files.read("MENU.DAT");
+    const int steps = dry.pc.counted.fileOperations;
+    for (int failed = 1; failed <= steps; failed++) {
+        Machine m;
+        m.pc.openHostPaths();
+        m.files.write("MENU.DAT", oldMenu);
+        m.files.write("MENU.OLD", olderMenu);
+        m.pc.faults.failFileOperationNumber = failed;
+        auto run = m.run(kestrilMain, {"KESTRIL"}, script);
+        const std::string menu = m.files.read("MENU.DAT"), backup = m.files.read("MENU.OLD");
+        if (menu == written) {
+            EXPECT_EQ(backup, oldMenu) << "failed at operation " << failed;
+        } else {
+            EXPECT_EQ(menu, oldMenu) << "failed at operation " << failed;
+            EXPECT_EQ(backup, olderMenu) << "failed at operation " << failed << "\n" << run.finalScreen;
+        }
+        struct stat live, kept;
+        ASSERT_EQ(stat((m.files.path() + "/MENU.DAT").c_str(), &live), 0);
+        ASSERT_EQ(stat((m.files.path() + "/MENU.OLD").c_str(), &kept), 0);
+        EXPECT_NE(live.st_ino, kept.st_ino) << "failed at operation " << failed;
     }
 }
 

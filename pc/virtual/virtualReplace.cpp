@@ -1,9 +1,11 @@
 // Replacing a file in one step, where the drive is the host's own (a
-// terminal): the new file takes the old one's place with rename(2), so a
-// whole file has the name at every instant; the old one is kept under the
-// backup name by a hard link (a copy where the file system has none); the
-// new file gets the old one's mode, owner and group; a symbolic link is
-// saved through, its target replaced and the link kept.
+// terminal): the new file, synced to the disk, takes the old one's place
+// with rename(2), so a whole file has the name at every instant, and the
+// directory is synced after; the old one gets a second name by a hard link
+// (a copy where the file system has none), which replaces the older backup
+// only once the new file is in place; the new file gets the old one's
+// mode, owner and group; a symbolic link is saved through, its target
+// replaced and the link kept.
 #include "pc/virtual/virtualPc.h"
 
 #include <cerrno>
@@ -23,12 +25,20 @@ std::string directoryOf(const std::string& path) {
     return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
-bool syncDirectory(const std::string& path) {
-    int fd = ::open(directoryOf(path).c_str(), O_RDONLY | O_DIRECTORY);
+// What is written of PATH (a file or a directory) on the disk; errno is
+// kept on failure.
+bool syncFile(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     bool ok = ::fsync(fd) == 0;
+    int saved = errno;
     ::close(fd);
+    errno = saved;
     return ok;
+}
+
+bool syncDirectory(const std::string& path) {
+    return syncFile(directoryOf(path));
 }
 
 // FROM copied whole to the new file TO with MODE; errno is kept on failure.
@@ -84,6 +94,9 @@ u16 VirtualPc::machineReplaceFile(const char* scratch, const char* name, const c
     struct stat old;
     if (!hostStep()) return hostFileError(errno);
     bool existed = ::stat(place.c_str(), &old) == 0;
+    // The new file whole on the disk before it takes the name.
+    if (!hostStep() || !syncFile(fresh)) return hostFileError(errno);
+    std::string aside;
     if (existed) {
         if (!hostStep() || ::chmod(fresh.c_str(), old.st_mode & 07777) != 0) return hostFileError(errno);
         struct stat made;
@@ -92,26 +105,31 @@ u16 VirtualPc::machineReplaceFile(const char* scratch, const char* name, const c
         if ((made.st_uid != old.st_uid || made.st_gid != old.st_gid) &&
             ::chown(fresh.c_str(), old.st_uid, old.st_gid) != 0)
             return DosErrorAccessDenied;   // the file would change hands: kept as it is
-        // The backup: a second name for the old file, then put in place of
-        // the older backup in one step.
-        std::string aside = kept + ".new";
+        // The old file's second name beside the backup, which becomes the
+        // backup only once the new file has the menu's name.
+        aside = kept + ".new";
         if (!hostStep()) return hostFileError(errno);
         ::unlink(aside.c_str());
         if (!hostStep()) return hostFileError(errno);
         if (::link(place.c_str(), aside.c_str()) != 0) {
             if (!hostStep() || !copyFile(place, aside, old.st_mode & 07777)) return hostFileError(errno);
         }
-        if (!hostStep() || ::rename(aside.c_str(), kept.c_str()) != 0) {
-            int saved = errno;
-            ::unlink(aside.c_str());
-            return hostFileError(saved);
-        }
     }
-    if (!hostStep() || ::rename(fresh.c_str(), place.c_str()) != 0) return hostFileError(errno);
-    if (!hostStep()) return hostFileError(errno);
+    if (!hostStep() || ::rename(fresh.c_str(), place.c_str()) != 0) {
+        int saved = errno;
+        if (existed) ::unlink(aside.c_str());
+        return hostFileError(saved);
+    }
+    // The menu is saved: what follows is not undone. Stopped here, the old
+    // file is under its second name; in the unlikely case that the rename
+    // in its own directory fails, it stays there.
+    countFileOperation();
     syncDirectory(place);
+    if (!existed) return 0;
+    countFileOperation();
+    ::rename(aside.c_str(), kept.c_str());
     if (directoryOf(kept) != directoryOf(place)) {
-        if (!hostStep()) return hostFileError(errno);
+        countFileOperation();
         syncDirectory(kept);
     }
     return 0;
