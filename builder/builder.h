@@ -83,8 +83,9 @@ extern DialogueState dialogue;
 bool makeBackupName(const char* menuFileName, char* backupName);
 // Before the first question: whether the menu file can be saved where it is
 // to go (a directory that takes a new file, a name that is not its own
-// backup, neither it nor the backup a directory or read-only). On refusal a
-// line says why and the answer is false.
+// backup, neither it nor the backup a directory or read-only, and what the
+// machine's own replace needs). On refusal a line says why and the answer
+// is false.
 bool menuFileCanBeSaved();
 enum SaveResult { SaveFailed, SavedFirstUse, SavedWithBackup };
 struct SaveReport {

@@ -148,7 +148,10 @@ bool menuFileCanBeSaved() {
     i16 handle = createFile(probe);
     if (handle < 0) return refuse(menu, textOfDosError((u16)-handle));
     closeFile(handle);
+    // What the machine's own replace needs (a Linux host's), tried on it.
+    const char* why = whyNoReplaceInOneStep(probe, menu);
     if (deleteFile(probe) != 0) return refuse(menu, "Cannot Delete ", probe);
+    if (why) return refuse(menu, why);
     return true;
 }
 

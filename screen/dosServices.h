@@ -59,6 +59,11 @@ inline void releaseBlock(void* block) {
 inline u16 replaceFileInOneStep(const char* scratch, const char* name, const char* backup) {
     return machineReplaceFile(scratch, name, backup);
 }
+// Why the machine's one-step replace could not replace NAME (tried on
+// PROBE, an empty file beside the scratch files), or null.
+inline const char* whyNoReplaceInOneStep(const char* probe, const char* name) {
+    return machineReplaceRefusal(probe, name);
+}
 inline FarAddress getInterruptVector(u8 n) {
     return dosGetVector(n);
 }

@@ -9,12 +9,16 @@
 #include "tests/support/machineHarness.h"
 
 #include <algorithm>
+#include <functional>
+#include <grp.h>
 #include <map>
+#include <sched.h>
 #include <set>
 #include <sstream>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
-#include <sys/stat.h>
 
 using testing_support::crlfLines;
 using testing_support::Machine;
@@ -534,6 +538,143 @@ TEST(HostDrive, ASaveFailedAtAnyStepKeepsTheMenuAndItsBackup) {
         ASSERT_EQ(stat((m.files.path() + "/MENU.DAT").c_str(), &live), 0);
         ASSERT_EQ(stat((m.files.path() + "/MENU.OLD").c_str(), &kept), 0);
         EXPECT_NE(live.st_ino, kept.st_ino) << "failed at operation " << failed;
+    }
+}
+
+// Runs CHECKS in a child process with a mount namespace of its own, whose
+// mounts go with it, and, where USER is not 0, as that user: its failures
+// are the test's. False when the host gives no such namespace (not root).
+bool inPrivateMounts(uid_t user, const std::function<void()>& checks) {
+    if (geteuid() != 0) return false;
+    fflush(stdout);
+    pid_t child = fork();
+    if (child == 0) {
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) _exit(77);
+        checks();
+        if (user != 0 && geteuid() != user) ADD_FAILURE() << "the checks did not become the user";
+        fflush(stdout);
+        _exit(testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 77) return false;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child's failures are above";
+    return true;
+}
+
+// Inside inPrivateMounts: from here on the process is USER, with the
+// group of that number and no other.
+void becomeUser(uid_t user) {
+    ASSERT_EQ(setgroups(0, nullptr), 0);
+    ASSERT_EQ(setresgid(user, user, user), 0);
+    ASSERT_EQ(setresuid(user, user, user), 0);
+}
+
+// A save that cannot succeed, wherever it would fail: refused before the
+// first question with a line that says why, where it can be known then; a
+// full file system is found only by the writing. Either way the menu file
+// and its backup are byte for byte as they were and no other file is left.
+TEST(HostDrive, ASaveThatCannotSucceedLeavesEveryFileAsItWas) {
+    const std::string script =
+        "type new\nkey Enter\nkey n\n" + itemAnswers("a", "b", "", "c") + "key Enter\nkey Enter\nkey y\nkey n\n";
+    const std::string oldMenu = "OLD,,,\r\n", olderMenu = "OLDER,,,\r\n";
+    const uid_t nobody = 65534;
+    struct Case {
+        const char* what;
+        uid_t user;         // 0: root
+        const char* name;   // the menu file KESTRIL is given
+        std::function<void(const std::string& root)> setUp;
+        const char* shown;
+        bool beforeTheFirstQuestion;
+    };
+    auto tmpfs = [](const std::string& at, const char* options) {
+        ASSERT_EQ(mkdir(at.c_str(), 0755), 0);
+        ASSERT_EQ(mount("tmpfs", at.c_str(), "tmpfs", 0, options), 0) << at;
+    };
+    auto write = [](const std::string& path, const std::string& bytes) {
+        FILE* f = fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr) << path;
+        fwrite(bytes.data(), 1, bytes.size(), f);
+        fclose(f);
+    };
+    auto linked = [&](const std::string& root, const std::string& target) {
+        write(root + "/" + target, oldMenu);
+        write(root + "/MENU.OLD", olderMenu);
+        ASSERT_EQ(symlink(target.c_str(), (root + "/MENU.DAT").c_str()), 0);
+    };
+    const Case cases[] = {
+        {"a link to another file system", 0, "MENU.DAT",
+         [&](const std::string& root) {
+             tmpfs(root + "/other", "size=64k");
+             linked(root, "other/MENU.DAT");
+         },
+         "Cannot Save MENU.DAT: Its Link Leads To Another File System", true},
+        {"a link into a read-only mount", 0, "MENU.DAT",
+         [&](const std::string& root) {
+             tmpfs(root + "/ro", "size=64k");
+             linked(root, "ro/MENU.DAT");
+             ASSERT_EQ(mount(nullptr, (root + "/ro").c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+         },
+         "Cannot Save MENU.DAT: Its Link Leads To Another File System", true},
+        {"a read-only mount", 0, "ro/MENU.DAT",
+         [&](const std::string& root) {
+             tmpfs(root + "/ro", "size=64k");
+             write(root + "/ro/MENU.DAT", oldMenu);
+             write(root + "/ro/MENU.OLD", olderMenu);
+             ASSERT_EQ(mount(nullptr, (root + "/ro").c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+         },
+         "Cannot Save ro/MENU.DAT: Access Denied", true},
+        {"a full file system", 0, "full/MENU.DAT",
+         [&](const std::string& root) {
+             tmpfs(root + "/full", "size=8k");   // two pages: the menu and its backup
+             write(root + "/full/MENU.DAT", oldMenu);
+             write(root + "/full/MENU.OLD", olderMenu);
+         },
+         "Reason: Disk Full", false},
+        {"another user's file", nobody, "MENU.DAT",
+         [&](const std::string& root) {
+             write(root + "/MENU.DAT", oldMenu);
+             write(root + "/MENU.OLD", olderMenu);
+             ASSERT_EQ(chmod((root + "/MENU.DAT").c_str(), 0666), 0);
+             ASSERT_EQ(chown(root.c_str(), nobody, nobody), 0);
+             ASSERT_EQ(chown((root + "/MENU.OLD").c_str(), nobody, nobody), 0);
+         },
+         "Cannot Save MENU.DAT: It Belongs To Another User", true},
+        {"a group the user is not in", nobody, "MENU.DAT",
+         [&](const std::string& root) {
+             write(root + "/MENU.DAT", oldMenu);
+             write(root + "/MENU.OLD", olderMenu);
+             ASSERT_EQ(chown(root.c_str(), nobody, nobody), 0);
+             ASSERT_EQ(chown((root + "/MENU.DAT").c_str(), nobody, 0), 0);
+             ASSERT_EQ(chown((root + "/MENU.OLD").c_str(), nobody, nobody), 0);
+         },
+         "Cannot Save MENU.DAT: Its Group Is Not One Of Yours", true},
+        {"a link into a directory the user may not write", nobody, "MENU.DAT",
+         [&](const std::string& root) {
+             ASSERT_EQ(mkdir((root + "/shut").c_str(), 0755), 0);
+             linked(root, "shut/MENU.DAT");
+             for (const char* p : {"", "/shut", "/shut/MENU.DAT", "/MENU.OLD"})
+                 ASSERT_EQ(lchown((root + p).c_str(), nobody, nobody), 0) << p;
+             ASSERT_EQ(chmod((root + "/shut").c_str(), 0555), 0);
+         },
+         "Cannot Save MENU.DAT: Its Directory Takes No New File", true},
+    };
+    for (const Case& c : cases) {
+        Machine m;
+        m.pc.openHostPaths();
+        bool ran = inPrivateMounts(c.user, [&] {
+            c.setUp(m.files.path());
+            if (testing::Test::HasFatalFailure()) return;
+            if (c.user != 0) becomeUser(c.user);
+            const auto before = m.files.tree();
+            auto run = m.run(kestrilMain, {"KESTRIL", c.name}, "screen\n" + script);
+            EXPECT_EQ(run.exitCode, 1) << c.what;
+            EXPECT_NE(run.finalScreen.find(c.shown), std::string::npos) << c.what << "\n" << run.finalScreen;
+            EXPECT_EQ(run.screens.empty(), c.beforeTheFirstQuestion) << c.what << ": a first question shown";
+            EXPECT_EQ(m.files.tree(), before) << c.what;
+            EXPECT_EQ(m.files.read(std::string(c.name)), oldMenu) << c.what;
+        });
+        if (!ran) GTEST_SKIP() << "no mount namespace of its own here (the test needs root)";
     }
 }
 

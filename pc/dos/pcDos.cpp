@@ -336,6 +336,10 @@ u16 machineReplaceFile(const char*, const char*, const char*) {
     return DosErrorInvalidFunction;
 }
 
+const char* machineReplaceRefusal(const char*, const char*) {
+    return nullptr;
+}
+
 bool machineNamesKeepCase() {
     return false;
 }

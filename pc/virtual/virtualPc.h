@@ -202,6 +202,9 @@ public:
     // With host paths: SCRATCH takes NAME's place in one step, NAME's file
     // kept as BACKUP; else DosErrorInvalidFunction (DOS has no such call).
     u16 machineReplaceFile(const char* scratch, const char* name, const char* backup);
+    // With host paths: why NAME could not be replaced so, tried on the
+    // empty file PROBE; else null.
+    const char* machineReplaceRefusal(const char* probe, const char* name);
     u16 dosGetAttributes(const char* name, u8* attributes);
     u16 dosTrueName(const char* name, char* buffer128) const;
     i16 dosOpen(const char* name, u8 access);

@@ -63,7 +63,52 @@ bool copyFile(const std::string& from, const std::string& to, mode_t mode) {
     return ok;
 }
 
+// The mount PATH is on (where the kernel names no mounts, its file
+// system): rename(2) moves a file within one mount only.
+bool mountOf(const std::string& path, unsigned long long* mount) {
+    struct statx sx;
+    if (::statx(AT_FDCWD, path.c_str(), 0, STATX_MNT_ID, &sx) != 0) return false;
+    *mount =
+        (sx.stx_mask & STATX_MNT_ID) ? sx.stx_mnt_id : ((unsigned long long)sx.stx_dev_major << 32 | sx.stx_dev_minor);
+    return true;
+}
+
+// NAME's file, through a symbolic link; false for a link that leads nowhere.
+bool resolveLink(std::string* place, bool* linked) {
+    struct stat link;
+    *linked = ::lstat(place->c_str(), &link) == 0 && S_ISLNK(link.st_mode);
+    if (!*linked) return true;
+    char resolved[PATH_MAX];
+    if (!::realpath(place->c_str(), resolved)) return false;
+    *place = resolved;
+    return true;
+}
+
 }   // namespace
+
+// Every step of the replace that could refuse, tried before the program
+// asks its first question: the new file is made where the probe is and
+// renamed to the file NAME names, which must be on the same mount, in a
+// directory that takes it; it gets the old file's owner and group.
+const char* VirtualPc::machineReplaceRefusal(const char* probe, const char* name) {
+    if (!driveC.hostPaths || restrictions) return nullptr;
+    std::string trial = hostPathOf(probe, false), place = hostPathOf(name, true);
+    if (trial.empty() || place.empty()) return nullptr;   // the file services say what is wrong
+    bool linked = false;
+    if (!resolveLink(&place, &linked)) return "Its Link Leads Nowhere";
+    struct stat old;
+    if (::stat(place.c_str(), &old) != 0) return nullptr;   // the first menu: nothing is replaced
+    unsigned long long here = 0, there = 0;
+    if (mountOf(directoryOf(trial), &here) && mountOf(place, &there) && here != there)
+        return linked ? "Its Link Leads To Another File System" : "It Is A Mount Point Of Its Own";
+    if (::faccessat(AT_FDCWD, directoryOf(place).c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        return errno == EROFS ? "Its File System Is Read-Only" : "Its Directory Takes No New File";
+    struct stat made;
+    if (::stat(trial.c_str(), &made) != 0) return nullptr;
+    if ((made.st_uid != old.st_uid || made.st_gid != old.st_gid) && ::chown(trial.c_str(), old.st_uid, old.st_gid) != 0)
+        return made.st_uid != old.st_uid ? "It Belongs To Another User" : "Its Group Is Not One Of Yours";
+    return nullptr;
+}
 
 // Each host call is one file operation of the fault plan, which may fail
 // it or stop the program there, as a kill would.
@@ -84,13 +129,9 @@ u16 VirtualPc::machineReplaceFile(const char* scratch, const char* name, const c
     std::string kept = hostPathOf(backup, true, &error);
     if (kept.empty()) return error;
     // Through a symbolic link: the file it names is the one replaced.
-    char resolved[PATH_MAX];
-    struct stat link;
+    bool linked = false;
     if (!hostStep()) return hostFileError(errno);
-    if (::lstat(place.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-        if (!::realpath(place.c_str(), resolved)) return DosErrorAccessDenied;
-        place = resolved;
-    }
+    if (!resolveLink(&place, &linked)) return DosErrorAccessDenied;
     struct stat old;
     if (!hostStep()) return hostFileError(errno);
     bool existed = ::stat(place.c_str(), &old) == 0;
