@@ -18,6 +18,7 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using testing_support::crlfLines;
@@ -713,6 +714,34 @@ TEST(HostDrive, ASaveKeepsTheModeTheOwnerAndALink) {
     EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link is kept";
     EXPECT_NE(linked.files.read("real/MENU.DAT").find("NEW"), std::string::npos) << "its target has the edit";
     EXPECT_EQ(linked.files.read("MENU.OLD"), "OLD,,,\r\n");
+}
+
+// The new file keeps the old one's ACL (the group's bits, which are its
+// mask, with it) and its extended attributes.
+TEST(HostDrive, ASaveKeepsTheAclAndTheExtendedAttributes) {
+    const std::string script = "type new\nkey Enter\nkey n\nkey Enter\nkey Enter\nkey y\nkey n\n";
+    Machine m;
+    m.pc.openHostPaths();
+    m.files.write("MENU.DAT", "OLD,,,\r\n");
+    const std::string menu = m.files.path() + "/MENU.DAT";
+    ASSERT_EQ(chmod(menu.c_str(), 0640), 0);
+    ASSERT_EQ(std::system(("setfacl -m u:nobody:rw,g::r '" + menu + "'").c_str()), 0) << "setfacl (package acl)";
+    const std::string note = "typed by hand";
+    ASSERT_EQ(setxattr(menu.c_str(), "user.note", note.data(), note.size(), 0), 0);
+    const std::string acl = testing_support::commandOutput("getfacl -c '" + menu + "'");
+    ASSERT_NE(acl.find("user:nobody:rw-"), std::string::npos) << acl;
+    struct stat before, after;
+    ASSERT_EQ(stat(menu.c_str(), &before), 0);
+    auto run = m.run(kestrilMain, {"KESTRIL"}, script);
+    ASSERT_NE(run.finalScreen.find("done!!!"), std::string::npos) << run.finalScreen;
+    ASSERT_NE(m.files.read("MENU.DAT").find("NEW"), std::string::npos);
+    ASSERT_EQ(stat(menu.c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino) << "a new file";
+    EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777);
+    EXPECT_EQ(testing_support::commandOutput("getfacl -c '" + menu + "'"), acl);
+    char value[64] = {};
+    EXPECT_EQ(getxattr(menu.c_str(), "user.note", value, sizeof value), (ssize_t)note.size());
+    EXPECT_EQ(std::string(value), note);
 }
 
 // What a session leaves on disk for a given menu file name and what is

@@ -4,17 +4,20 @@
 // directory is synced after; the old one gets a second name by a hard link
 // (a copy where the file system has none), which replaces the older backup
 // only once the new file is in place; the new file gets the old one's
-// mode, owner and group; a symbolic link is saved through, its target
-// replaced and the link kept.
+// mode, owner, group, ACL and extended attributes; a symbolic link is
+// saved through, its target replaced and the link kept.
 #include "pc/virtual/virtualPc.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+#include <vector>
 
 namespace virtualpc {
 
@@ -63,6 +66,40 @@ bool copyFile(const std::string& from, const std::string& to, mode_t mode) {
     return ok;
 }
 
+// The names of PATH's extended attributes (none where the file system has
+// none).
+std::vector<std::string> attributeNames(const std::string& path) {
+    std::vector<std::string> names;
+    ssize_t size = ::listxattr(path.c_str(), nullptr, 0);
+    if (size <= 0) return names;
+    std::string list((size_t)size, '\0');
+    size = ::listxattr(path.c_str(), list.data(), list.size());
+    for (size_t at = 0; size > 0 && at < (size_t)size; at = list.find('\0', at) + 1) names.push_back(list.c_str() + at);
+    return names;
+}
+
+// FROM's extended attributes (its ACL among them) given to TO, and those TO
+// has that FROM lacks taken away (but the system's security labels); false
+// with errno at the first that will not go, its name in *failed.
+bool copyExtendedAttributes(const std::string& from, const std::string& to, std::string* failed) {
+    std::vector<std::string> names = attributeNames(from);
+    for (const std::string& name : names) {
+        *failed = name;
+        ssize_t size = ::getxattr(from.c_str(), name.c_str(), nullptr, 0);
+        if (size < 0) return false;
+        std::string value((size_t)size, '\0');
+        size = ::getxattr(from.c_str(), name.c_str(), value.data(), value.size());
+        if (size < 0 || ::setxattr(to.c_str(), name.c_str(), value.data(), (size_t)size, 0) != 0) return false;
+    }
+    for (const std::string& name : attributeNames(to)) {
+        *failed = name;
+        bool own = std::find(names.begin(), names.end(), name) == names.end() && name.rfind("security.", 0) != 0;
+        if (own && ::removexattr(to.c_str(), name.c_str()) != 0) return false;
+    }
+    failed->clear();
+    return true;
+}
+
 // The mount PATH is on (where the kernel names no mounts, its file
 // system): rename(2) moves a file within one mount only.
 bool mountOf(const std::string& path, unsigned long long* mount) {
@@ -89,7 +126,8 @@ bool resolveLink(std::string* place, bool* linked) {
 // Every step of the replace that could refuse, tried before the program
 // asks its first question: the new file is made where the probe is and
 // renamed to the file NAME names, which must be on the same mount, in a
-// directory that takes it; it gets the old file's owner and group.
+// directory that takes it; it gets the old file's owner, group, mode, ACL
+// and extended attributes.
 const char* VirtualPc::machineReplaceRefusal(const char* probe, const char* name) {
     if (!driveC.hostPaths || restrictions) return nullptr;
     std::string trial = hostPathOf(probe, false), place = hostPathOf(name, true);
@@ -107,7 +145,12 @@ const char* VirtualPc::machineReplaceRefusal(const char* probe, const char* name
     if (::stat(trial.c_str(), &made) != 0) return nullptr;
     if ((made.st_uid != old.st_uid || made.st_gid != old.st_gid) && ::chown(trial.c_str(), old.st_uid, old.st_gid) != 0)
         return made.st_uid != old.st_uid ? "It Belongs To Another User" : "Its Group Is Not One Of Yours";
-    return nullptr;
+    std::string failed;
+    bool kept = ::chmod(trial.c_str(), old.st_mode & 07777) == 0 && copyExtendedAttributes(place, trial, &failed);
+    ::chmod(trial.c_str(), 0600);   // the program deletes its probe
+    if (kept) return nullptr;
+    if (failed.rfind("system.posix_acl", 0) == 0) return "Its ACL Cannot Be Kept";
+    return failed.empty() ? "Its Mode Cannot Be Kept" : "Its Extended Attributes Cannot Be Kept";
 }
 
 // Each host call is one file operation of the fault plan, which may fail
@@ -146,6 +189,9 @@ u16 VirtualPc::machineReplaceFile(const char* scratch, const char* name, const c
         if ((made.st_uid != old.st_uid || made.st_gid != old.st_gid) &&
             ::chown(fresh.c_str(), old.st_uid, old.st_gid) != 0)
             return DosErrorAccessDenied;   // the file would change hands: kept as it is
+        // After the mode: an ACL sets the group's bits to its own mask.
+        std::string failed;
+        if (!hostStep() || !copyExtendedAttributes(place, fresh, &failed)) return hostFileError(errno);
         // The old file's second name beside the backup, which becomes the
         // backup only once the new file has the menu's name.
         aside = kept + ".new";
