@@ -87,7 +87,10 @@ bool makeBackupName(const char* menuFileName, char* backupName);
 // machine's own replace needs). On refusal a line says why and the answer
 // is false.
 bool menuFileCanBeSaved();
-enum SaveResult { SaveFailed, SavedFirstUse, SavedWithBackup };
+// SavedBeside: the menu file changed while the user answered (another
+// program's doing, on a machine that can tell); it is left as it is, and
+// the new menu is in savedAs beside it.
+enum SaveResult { SaveFailed, SavedFirstUse, SavedWithBackup, SavedBeside };
 struct SaveReport {
     SaveResult result;
     u16 error;                                // the DOS error of a failed save
@@ -96,6 +99,7 @@ struct SaveReport {
     // and its own name.
     char strandedAs[MenuFileNameRoom + 16];
     char strandedName[MenuFileNameRoom + 16];
+    char savedAs[MenuFileNameRoom + 16];
 };
 void saveMenu(SaveReport* report);
 const char* textOfDosError(u16 error);

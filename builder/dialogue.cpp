@@ -99,6 +99,14 @@ void closingScreen(const SaveReport& report) {
         emphasise(textOfDosError(report.error));
         return;
     }
+    if (report.result == SavedBeside) {
+        promptAt("Your Menu File ", 10, 15);
+        emphasise(dialogue.menuFileName);
+        prompt(" Was Changed Meanwhile: It Is Kept");
+        promptAt("The New Menu Is In ", 12, 15);
+        emphasise(report.savedAs);
+        return;
+    }
     promptAt("done!!!\n", 10, 37);
     if (report.result == SavedWithBackup) {
         promptAt("Your Old ", 14, 15);
@@ -294,5 +302,5 @@ int kestrilMain(int argc, const char* const* argv) {
     closingScreen(report);
     // DOS's prompt comes on a line of its own below the closing screen.
     setCursorPosition(PromptRow, 0, 0);
-    return report.result == SaveFailed ? 1 : 0;
+    return report.result == SaveFailed || report.result == SavedBeside ? 1 : 0;
 }

@@ -104,16 +104,22 @@ void putBack(SaveReport* report, const char* from, const char* to) {
 
 }   // namespace
 
-bool makeBackupName(const char* menuFileName, char* backupName) {
+// The menu file's name with its extension replaced by EXTENSION (four
+// characters with the dot); false when it would not fit.
+static bool nameWithExtension(const char* menuFileName, const char* extension, char* out) {
     char copy[MenuFileNameRoom + 1];
     textCopyLimited(copy, menuFileName, menuFileNameLimit());
     u16 start = fileNameStart(copy);
     i16 dot = findChar(copy + start, '.');
     if (dot > 0) copy[start + dot] = 0;
     if (textLength(copy) + 4 > menuFileNameLimit()) return false;
-    textCopy(backupName, copy);
-    textAppend(backupName, ".OLD");
+    textCopy(out, copy);
+    textAppend(out, extension);
     return true;
+}
+
+bool makeBackupName(const char* menuFileName, char* backupName) {
+    return nameWithExtension(menuFileName, ".OLD", backupName);
 }
 
 const char* textOfDosError(u16 error) {
@@ -200,6 +206,16 @@ static void saveByRenaming(SaveReport* report, const char* scratch, bool menuExi
     report->result = firstUse ? SavedFirstUse : SavedWithBackup;
 }
 
+// The menu file changed while the user answered: the new menu goes beside
+// it as NAME.NEW, or, where a file has that name, stays in its scratch file.
+static void saveBeside(SaveReport* report, const char* scratch) {
+    report->result = SavedBeside;
+    char beside[NameRoom];
+    bool moved =
+        nameWithExtension(dialogue.menuFileName, ".NEW", beside) && isFree(beside) && renameFile(scratch, beside) == 0;
+    textCopy(report->savedAs, moved ? beside : scratch);
+}
+
 // The new menu takes the menu file's name only once it is complete; the
 // previous menu then goes to the backup name, and the previous backup is
 // deleted only once that has happened. When there is no menu file yet,
@@ -209,7 +225,7 @@ static void saveByRenaming(SaveReport* report, const char* scratch, bool menuExi
 void saveMenu(SaveReport* report) {
     report->result = SaveFailed;
     report->error = 0;
-    report->leftBehind[0] = report->strandedAs[0] = report->strandedName[0] = 0;
+    report->leftBehind[0] = report->strandedAs[0] = report->strandedName[0] = report->savedAs[0] = 0;
     char scratch[NameRoom];
     if (!pickScratchName(scratch, nullptr)) {
         report->error = DosErrorAccessDenied;
@@ -226,6 +242,10 @@ void saveMenu(SaveReport* report) {
     // Where the machine replaces a file in one step, a whole menu file has
     // the name at every instant.
     u16 replaced = replaceFileInOneStep(scratch, menu, backup);
+    if (replaced == MachineErrorFileChanged) {
+        saveBeside(report, scratch);
+        return;
+    }
     if (replaced != DosErrorInvalidFunction) {
         report->error = replaced;
         if (replaced != 0) {

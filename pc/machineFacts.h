@@ -109,6 +109,9 @@ enum {
     DosErrorInvalidDrive = 15,
     DosErrorDiskFull = 0x27
 };
+// What a machine's one-step replace answers where the file is no longer
+// the one the program found at its start: a number no DOS error has.
+enum { MachineErrorFileChanged = 0x100 };
 // The program segment prefix: the first paragraph past the program's memory,
 // the environment's segment, the command tail's length and its text.
 // PspTerminateAddress: where DOS goes when the process ends, however it ends

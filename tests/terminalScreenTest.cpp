@@ -9,6 +9,8 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <fstream>
 #include <sstream>
 #include <fstream>
 #include <sys/ioctl.h>
@@ -387,6 +389,36 @@ TEST(RealTerminal, ASecondBuilderOnTheSameDirectoryIsRefused) {
     EXPECT_NE(first.waitFor("EXITCODE=").find("EXITCODE=0"), std::string::npos) << first.screen();
     EXPECT_EQ(first.dir.read("MENU.DAT").rfind("T,", 0), 0u) << first.dir.read("MENU.DAT");
     EXPECT_NE(first.dir.read("MENU.OLD"), "") << "the sample is the backup";
+}
+
+// A change another program makes to the menu file while KESTRIL asks (an
+// editor that writes it over in place, with the same size, or one that
+// renames a new file over it) is kept as it is: the new menu goes beside it
+// as MENU.NEW, the screen says so, and the backup is not touched.
+TEST(RealTerminal, AChangeMadeWhileTheBuilderAsksIsKept) {
+    if (!haveTmux()) GTEST_SKIP() << "tmux is missing";
+    for (bool inPlace : {true, false}) {
+        TmuxWindow builder(80, 25, "", KESTRIL_TERMINAL_PATH);
+        ASSERT_NE(builder.waitFor("MENU TITLE?").find("MENU TITLE?"), std::string::npos) << builder.screen();
+        std::string changed = builder.dir.read("MENU.DAT");
+        ASSERT_GT(changed.size(), 1u);
+        changed[0] = changed[0] == 'X' ? 'Y' : 'X';
+        if (inPlace) {
+            std::ofstream(builder.dir.path() + "/MENU.DAT", std::ios::binary | std::ios::in) << changed;
+        } else {
+            builder.dir.write("edited", changed);
+            ASSERT_EQ(std::rename((builder.dir.path() + "/edited").c_str(), (builder.dir.path() + "/MENU.DAT").c_str()),
+                      0);
+        }
+        builder.keys("T Enter n Enter Enter y n");
+        std::string after = builder.waitFor("EXITCODE=");
+        EXPECT_NE(after.find("EXITCODE=1"), std::string::npos) << after;
+        EXPECT_NE(after.find("Your Menu File MENU.DAT Was Changed Meanwhile: It Is Kept"), std::string::npos) << after;
+        EXPECT_NE(after.find("The New Menu Is In MENU.NEW"), std::string::npos) << after;
+        EXPECT_EQ(builder.dir.read("MENU.DAT"), changed) << (inPlace ? "in place" : "renamed over");
+        EXPECT_EQ(builder.dir.read("MENU.NEW").rfind("T,", 0), 0u) << builder.dir.read("MENU.NEW");
+        EXPECT_FALSE(builder.dir.exists("MENU.OLD"));
+    }
 }
 
 // In a UTF-8 locale what is typed in KESTRIL is written as UTF-8, and a

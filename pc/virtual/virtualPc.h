@@ -358,6 +358,19 @@ private:
     void readAsCells(int handle);
     bool writeUtf8Lines(int handle, bool all);
     const HostRestrictions* restrictions = nullptr;
+    // The file a one-step replace is to replace, as the refusal's trial
+    // found it before the first question: it is replaced only while it is
+    // still that file (or still absent).
+    struct NotedFile {
+        bool noted = false, existed = false;
+        unsigned long long device = 0, inode = 0;
+        long long size = 0, seconds = 0, nanoseconds = 0;
+    } notedForReplace;
+    static NotedFile noteOf(bool existed, const struct stat& st);
+    static bool sameNote(const NotedFile& a, const NotedFile& b) {
+        return a.existed == b.existed && a.device == b.device && a.inode == b.inode && a.size == b.size &&
+               a.seconds == b.seconds && a.nanoseconds == b.nanoseconds;
+    }
     bool mayChange(const std::string& hostPath) const {
         return !restrictions || hostPath == restrictions->writableFile;
     }

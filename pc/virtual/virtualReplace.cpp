@@ -123,6 +123,19 @@ bool resolveLink(std::string* place, bool* linked) {
 
 }   // namespace
 
+VirtualPc::NotedFile VirtualPc::noteOf(bool existed, const struct stat& st) {
+    NotedFile note;
+    note.noted = true;
+    note.existed = existed;
+    if (!existed) return note;
+    note.device = st.st_dev;
+    note.inode = st.st_ino;
+    note.size = st.st_size;
+    note.seconds = st.st_mtim.tv_sec;
+    note.nanoseconds = st.st_mtim.tv_nsec;
+    return note;
+}
+
 // Every step of the replace that could refuse, tried before the program
 // asks its first question: the new file is made where the probe is and
 // renamed to the file NAME names, which must be on the same mount, in a
@@ -135,7 +148,9 @@ const char* VirtualPc::machineReplaceRefusal(const char* probe, const char* name
     bool linked = false;
     if (!resolveLink(&place, &linked)) return "Its Link Leads Nowhere";
     struct stat old;
-    if (::stat(place.c_str(), &old) != 0) return nullptr;   // the first menu: nothing is replaced
+    bool existed = ::stat(place.c_str(), &old) == 0;
+    notedForReplace = noteOf(existed, old);
+    if (!existed) return nullptr;   // the first menu: nothing is replaced
     unsigned long long here = 0, there = 0;
     if (mountOf(directoryOf(trial), &here) && mountOf(place, &there) && here != there)
         return linked ? "Its Link Leads To Another File System" : "It Is A Mount Point Of Its Own";
@@ -201,6 +216,14 @@ u16 VirtualPc::machineReplaceFile(const char* scratch, const char* name, const c
         if (::link(place.c_str(), aside.c_str()) != 0) {
             if (!hostStep() || !copyFile(place, aside, old.st_mode & 07777)) return hostFileError(errno);
         }
+    }
+    // Changed by another program since the start: it stays as it is.
+    struct stat current;
+    if (!hostStep()) return hostFileError(errno);
+    bool present = ::stat(place.c_str(), &current) == 0;
+    if (notedForReplace.noted && !sameNote(noteOf(present, current), notedForReplace)) {
+        if (existed) ::unlink(aside.c_str());
+        return MachineErrorFileChanged;
     }
     if (!hostStep() || ::rename(fresh.c_str(), place.c_str()) != 0) {
         int saved = errno;
