@@ -68,16 +68,18 @@ u8 readAnswerKey() {
     }
 }
 
-// Backspace: the last character off the line, and off the screen.
+// Backspace: the last character (all its bytes) off the line, and off the
+// screen.
 static void eraseLastCharacter(const AnswerRow& view, char* buffer, i16* count, bool masked) {
+    i16 start = (i16)lastCharacterStart(buffer, (u16)*count);
     if (scrolls(view, *count)) {
-        showEnd(view, buffer, --*count, masked);
+        showEnd(view, buffer, *count = start, masked);
         return;
     }
     echoConsole(8);
     echoConsole(' ');
     echoConsole(8);
-    (*count)--;
+    *count = start;
 }
 
 // The line starts from what the buffer holds (empty for a new menu; the

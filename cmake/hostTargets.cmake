@@ -22,6 +22,22 @@ add_library(builder STATIC ${BUILDER_SOURCES})
 target_link_libraries(builder PUBLIC screen)
 menu_warnings(builder PROGRAM)
 
+# The programs as the terminal machine runs them: built again with
+# pc/terminal first, whose textUnits.h makes a character of their text one
+# Unicode character in UTF-8 where the others' is a byte.
+add_library(terminalscreen STATIC ${SCREEN_SOURCES} pc/terminal/textUnits.cpp)
+target_include_directories(terminalscreen PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/pc/terminal
+                                                 ${CMAKE_SOURCE_DIR}/pc/virtual)
+menu_warnings(terminalscreen PROGRAM)
+
+add_library(terminalshell STATIC ${SHELL_SOURCES})
+target_link_libraries(terminalshell PUBLIC terminalscreen)
+menu_warnings(terminalshell PROGRAM)
+
+add_library(terminalbuilder STATIC ${BUILDER_SOURCES})
+target_link_libraries(terminalbuilder PUBLIC terminalscreen)
+menu_warnings(terminalbuilder PROGRAM)
+
 add_library(virtualpc STATIC
     pc/virtual/virtualPc.cpp pc/virtual/virtualKeyboard.cpp pc/virtual/virtualVideo.cpp
     pc/virtual/virtualFiles.cpp pc/virtual/virtualDrive.cpp pc/virtual/virtualReplace.cpp pc/virtual/virtualMouse.cpp pc/virtual/pcVirtual.cpp pc/virtual/codePage437.cpp pc/virtual/textEncoding.cpp
@@ -93,10 +109,14 @@ if(TERMINFO_INCLUDE_DIR AND TERMINFO_LIBRARY)
     # libxcrypt: the restricted mode's password hashes; by name, so that a
     # static link takes the static library.
     find_library(CRYPT_LIBRARY NAMES crypt REQUIRED)
-    target_link_libraries(linuxhost PUBLIC screen terminalpc handoff restrictedrules crypt)
+    # Its few byte routines of screen/ come from the screen library of the
+    # program it is linked with (the terminal's, or the virtual PC's in the
+    # tests): linked with one of its own, the two would mix.
+    target_include_directories(linuxhost PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/pc/virtual)
+    target_link_libraries(linuxhost PUBLIC terminalpc handoff restrictedrules crypt)
     menu_warnings(linuxhost)
     add_executable(menu apps/menuOnTerminal.cpp)
-    target_link_libraries(menu PRIVATE linuxhost shell terminalpc)
+    target_link_libraries(menu PRIVATE linuxhost terminalshell terminalpc)
     add_executable(KESTRIL apps/kestrilOnTerminal.cpp)
     # Linked statically where the static terminfo library is there: no
     # shared library is loaded, and the process is smaller (peak resident
@@ -112,9 +132,9 @@ if(TERMINFO_INCLUDE_DIR AND TERMINFO_LIBRARY)
             endif()
         endforeach()
     endif()
-    target_link_libraries(KESTRIL PRIVATE builder linuxhost)
+    target_link_libraries(KESTRIL PRIVATE linuxhost terminalbuilder)
     add_executable(terminaldemo apps/terminalDemo.cpp)
-    target_link_libraries(terminaldemo PRIVATE screen terminalpc)
+    target_link_libraries(terminaldemo PRIVATE terminalscreen terminalpc)
     install(TARGETS menu KESTRIL RUNTIME DESTINATION bin OPTIONAL)
 else()
     message(WARNING "terminfo (ncurses' tinfo) not found: the terminal programs are not built")

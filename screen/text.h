@@ -2,6 +2,9 @@
 // target (the DOS build has no C library).
 #pragma once
 #include "pc/machineFacts.h"
+// characterSize, textCharacters, bytesOfCharacters: what a character is on
+// the machine the programs are built for.
+#include "textUnits.h"
 
 u16 textLength(const char* text);
 void textCopy(char* to, const char* from);

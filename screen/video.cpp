@@ -67,24 +67,30 @@ u16 setPalette(u16 palette, u16 colour) {
     return 0;
 }
 
+void putCharacterStart(const char* character, u16 size, u16 foreground, u16 background) {
+    for (u16 i = 0; i + 1 < size; i++)
+        biosWriteCharAttr((u8)character[i], composeAttribute(background, foreground, 0), 0, 1);
+}
+
 u16 putText(const char* text, u16 foreground, u16 background) {
-    for (; *text; text++) writeChar((u8)*text, background, foreground, 0, 0);
+    while (*text) text += putCharacter(text, foreground, background);
     return 0;
 }
 
 u16 putPromptText(const char* text, u16 foreground, u16 background) {
     u16 width = biosGetVideoState() >> 8;
-    for (; *text; text++) {
+    for (u16 size; *text; text += size) {
+        size = characterSize(text);
         u16 position = getCursorPosition(0);
         u8 ch = (u8)*text;
         bool onBottomRow = (position >> 8) >= TextRows - 1;
         bool wraps = ch != '\r' && ch != '\n' && ch != '\t' && (position & 0xFF) >= width - 1;
         if (onBottomRow && (ch == '\n' || wraps)) {
-            if (wraps) writeChar(ch, background, foreground, 0, 0);
+            if (wraps) putCharacter(text, foreground, background);
             scrollWindowUp(1, 0, TextRows - 1, 0, (u16)(width - 1), composeAttribute(background, foreground, 0));
             setCursorPosition(TextRows - 1, 0, 0);
         } else {
-            writeChar(ch, background, foreground, 0, 0);
+            putCharacter(text, foreground, background);
         }
     }
     return 0;

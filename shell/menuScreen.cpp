@@ -35,20 +35,24 @@ void repeatChar(u8 ch, i16 count, i16 foreground, i16 background) {
     for (i16 i = 0; i < count; i++) writeChar(ch, background, foreground, 0, 0);
 }
 
-// A text of the menu file: every byte one cell, so that it stays inside its
-// window. A tab, line feed or carriage return (which would move the cursor)
-// shows as a blank; the other control codes show their glyphs.
+// A text of the menu file: every character one cell, so that it stays
+// inside its window; LIMIT characters at most. A tab, line feed or carriage
+// return (which would move the cursor) shows as a blank; the other control
+// codes show their glyphs.
 void putTextCut(const char* text, u16 limit, i16 foreground, i16 background) {
-    for (u16 i = 0; i < limit && text[i]; i++) {
-        u8 ch = (u8)text[i];
+    for (u16 i = 0; i < limit && *text; i++) {
+        u16 size = characterSize(text);
+        u8 ch = (u8)text[size - 1];
         if (ch == '\t' || ch == '\n' || ch == '\r') ch = ' ';
+        if (size > 1) putCharacterStart(text, size, (u16)foreground, (u16)background);
         writeChar(ch, background, foreground, 0, 0);
+        text += size;
     }
 }
 
+// The cells TEXT takes, at most LIMIT.
 u16 shownLength(const char* text, u16 limit) {
-    u16 n = textLength(text);
-    return n < limit ? n : limit;
+    return textCharacters(text, limit);
 }
 
 bool isLargeView() {

@@ -1,0 +1,25 @@
+// What a character of the programs' text is in the virtual PC: as on DOS,
+// one byte of code page 437, one cell on the screen. (The terminal machine
+// and DOS have a header of this name of their own.)
+#pragma once
+#include "pc/machineFacts.h"
+
+// The bytes of the character that starts at TEXT (not at its end).
+inline u16 characterSize(const char*) {
+    return 1;
+}
+
+u16 textLength(const char* text);
+// The characters of TEXT, at most LIMIT of them.
+inline u16 textCharacters(const char* text, u16 limit) {
+    u16 n = textLength(text);
+    return n < limit ? n : limit;
+}
+// The bytes of TEXT's first COUNT characters (all of it when it has fewer).
+inline u16 bytesOfCharacters(const char* text, u16 count) {
+    return textCharacters(text, count);
+}
+// Where the last character of the first END bytes of TEXT starts (END > 0).
+inline u16 lastCharacterStart(const char*, u16 end) {
+    return (u16)(end - 1);
+}
