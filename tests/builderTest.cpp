@@ -1211,50 +1211,6 @@ TEST(HostDrive, AKeyPastAFullAnswerIsRefusedAndSaid) {
     }
 }
 
-// On a UTF-8 host a menu file an editor wrote is UTF-8: each character one
-// cell (one the cells cannot hold, a wide one too, is ■), the frame in its
-// place, the item run with its own bytes; KESTRIL changes such a file and
-// writes every other line back byte for byte; a code page 437 file (not
-// UTF-8) stays code page 437.
-TEST(HostDrive, Utf8MenuFiles) {
-    std::string submenu = DefaultSubmenuLines;
-    for (size_t at; (at = submenu.find("\r\n")) != std::string::npos;) submenu.erase(at, 1);
-    const std::string utf8 =
-        "T,,,\nGRÖSSE,Die Größe – Café,,echo Größe 日本語(P)\n日本語の名前,Zurück,,cat ~/Bücher.txt\n" + submenu;
-    Machine shell;
-    shell.pc.openHostPaths();
-    shell.pc.readTextAsUtf8();
-    shell.files.write("MENU.DAT", utf8);
-    auto run = shell.run(menuMain, {"MENU"}, "screen\nkey Enter\n");
-    ASSERT_EQ(run.screens.size(), 1u);
-    std::string items;
-    std::istringstream screen(run.screens[0]);
-    for (std::string line; std::getline(screen, line);)
-        if (line.find("GRÖSSE") != std::string::npos) items = line;
-    EXPECT_NE(items.find("GRÖSSE              ■■■■■■"), std::string::npos) << run.screens[0];
-    EXPECT_EQ(trimRight(items).substr(trimRight(items).size() - 3), "║") << run.screens[0];
-    EXPECT_NE(run.screens[0].find("Die Größe ■ Café"), std::string::npos) << run.screens[0];
-    EXPECT_NE(shell.files.read("runit.bat").find("\necho Größe 日本語 "), std::string::npos)
-        << shell.files.read("runit.bat");
-
-    const std::string change =
-        "key Backspace\ntype U\nkey Enter\n" + keep(2) + KeepItem + KeepItem + "key Enter\nkey Enter\n" + keep(2);
-    const std::string cp437 =
-        "T,,,\nGR\x99SSE,Die Gr\x94\xe1"
-        "e,,echo Gr\x94\xe1"
-        "e(P)\n" +
-        submenu;
-    for (const std::string& bytes : {utf8, cp437}) {
-        Machine edit;
-        edit.pc.openHostPaths();
-        edit.pc.readTextAsUtf8();
-        edit.files.write("MENU.DAT", bytes);
-        auto saved = edit.run(kestrilMain, {"KESTRIL", "-E"}, bytes == utf8 ? change : replaced(change, KeepItem, ""));
-        EXPECT_NE(saved.finalScreen.find("done!!!"), std::string::npos) << saved.finalScreen;
-        EXPECT_EQ(edit.files.read("MENU.DAT"), "U" + bytes.substr(1));
-    }
-}
-
 // On a host's own drive (Linux) a menu file with LF line ends, as an editor
 // writes it, is changed and written back with LF, byte for byte where
 // nothing changed; a new file gets LF; a file with both line ends is

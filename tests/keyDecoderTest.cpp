@@ -68,11 +68,12 @@ TEST(KeyDecoder, TerminalSequencesBecomePcKeys) {
          {"Alt+X", "Alt+Q", "Alt+1", "Alt+-", "Alt+="}},
         {"Ctrl+letters", "\x01\x03\x1a", {"Ctrl+A", "Ctrl+C", "Ctrl+Z"}},
         {"Ctrl+2 is NUL", std::string(1, '\0'), {"Ctrl+2"}},
-        {"UTF-8 with a code page 437 glyph", "\xc3\xa9\xe2\x95\x90", {"0x0082", "0x00CD"}},
-        {"UTF-8 without one is dropped",
+        {"UTF-8 as its bytes", "\xc3\xa9\xe2\x95\x90", {"0x00C3", "0x00A9", "0x00E2", "0x0095", "0x0090"}},
+        {"a character code page 437 lacks too",
          "\xe2\x82\xac"
          "a",
-         {"a"}},
+         {"0x00E2", "0x0082", "0x00AC", "a"}},
+        {"bytes that are not UTF-8 are dropped", "\xc3(\xed\xa0\x80\xff)", {"(", ")"}},
         {"an unknown sequence is dropped", "\x1b[99~b", {"b"}},
         {"mouse reports are never keys", "\x1b[<0;10;5M\x1b[<0;10;5mx\x1b[<64;1;1M\x1b[<35;80;25M", {"x"}},
     };

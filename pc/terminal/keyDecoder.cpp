@@ -1,5 +1,4 @@
 #include "pc/terminal/keyDecoder.h"
-#include "pc/virtual/codePage437.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -225,10 +224,11 @@ void KeyDecoder::decodePending(bool final) {
         } else if (c < 0x80) {
             emitCharacter(c);
         } else {
-            // UTF-8: a lead byte and its continuation bytes.
-            int length = (c >= 0xF0) ? 4 : (c >= 0xE0) ? 3 : (c >= 0xC0) ? 2 : 1;
+            // UTF-8: a lead byte and its continuation bytes, given to the
+            // program as they are, a key word each (its text is UTF-8).
+            int length = (c >= 0xF5) ? 1 : (c >= 0xF0) ? 4 : (c >= 0xE0) ? 3 : (c >= 0xC2) ? 2 : 1;
             if (length == 1) {
-                pending.erase(0, 1);   // a stray continuation byte
+                pending.erase(0, 1);   // a stray continuation byte, or one never in UTF-8
                 continue;
             }
             if ((int)pending.size() < length) {
@@ -236,20 +236,26 @@ void KeyDecoder::decodePending(bool final) {
                 pending.clear();
                 return;
             }
-            char32_t code = c & (0xFF >> (length + 1));
             bool valid = true;
             for (int i = 1; i < length; i++) {
                 unsigned char b = (unsigned char)pending[(size_t)i];
-                if ((b & 0xC0) != 0x80) {
+                bool follows = (b & 0xC0) == 0x80;
+                // The shortest form of a code below D800h or from E000h to 10FFFFh.
+                if (i == 1 && follows)
+                    follows = c == 0xE0   ? b >= 0xA0
+                              : c == 0xED ? b < 0xA0
+                              : c == 0xF0 ? b >= 0x90
+                              : c == 0xF4 ? b < 0x90
+                                          : true;
+                if (!follows) {
                     valid = false;
                     length = i;
                     break;
                 }
-                code = (code << 6) | (b & 0x3F);
             }
             used = (size_t)length;
-            int byte = valid ? virtualpc::codePage437ByteOf(code) : -1;
-            if (byte >= 0) emitCharacter((unsigned char)byte);
+            if (valid)
+                for (int i = 0; i < length; i++) ready.push_back(KeyStroke{0, (unsigned char)pending[(size_t)i], 0});
         }
         pending.erase(0, used);
     }

@@ -1,6 +1,6 @@
 // Turns the bytes a Unix terminal sends into PC keystrokes: xterm and Linux
 // console escape sequences, control characters, Alt as an Esc prefix, and
-// UTF-8 characters that code page 437 has.
+// UTF-8 characters, given as their bytes.
 #pragma once
 #include "pc/virtual/keyNames.h"
 

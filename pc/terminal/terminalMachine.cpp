@@ -254,9 +254,9 @@ private:
 };
 
 // The PC of a terminal program: host paths from the current directory,
-// the session's mapped files and environment, the host's clock; on a UTF-8
-// host text files in UTF-8.
-void setUpMachine(VirtualPc& pc, const TerminalSession& session, bool colour, bool utf8) {
+// the session's mapped files and environment, the host's clock; the
+// programs' text in characters of UTF-8, whatever the locale.
+void setUpMachine(VirtualPc& pc, const TerminalSession& session, bool colour) {
     char cwd[4096];
     if (!session.hostDirectory.empty())
         pc.setHostDirectory(session.hostDirectory);
@@ -267,7 +267,7 @@ void setUpMachine(VirtualPc& pc, const TerminalSession& session, bool colour, bo
     pc.heapLimitBytes = 256 * 1024;
     for (auto& m : session.filesMadeWhenNamed) pc.mapFileWhenNamed(m.first, m.second);
     pc.restrictTo(session.restrictions);
-    if (utf8) pc.readTextAsUtf8();
+    pc.takeCharactersInUtf8();
     for (const std::string& name : session.environmentPassed)
         if (const char* value = std::getenv(name.c_str())) pc.setEnvironment(name, value);
     pc.powerOn(colour ? VideoModeColourText : VideoModeMonochrome);
@@ -358,7 +358,7 @@ int runOnTerminal(VirtualPc::ProgramEntry entry, const std::vector<std::string>&
     takeStep(probe.enter(), leave);
 
     VirtualPc pc;
-    setUpMachine(pc, session, colour, utf8);
+    setUpMachine(pc, session, colour);
     TerminalDriver driver(caps, colour, utf8, session.spareTopRows);
     driver.idleLimitSeconds = session.idleLimitSeconds;
     pc.setDriver(&driver);

@@ -18,28 +18,6 @@ char32_t codeOf(const std::string& character) {
     return code;
 }
 
-// The character a replacement cell at AT stood for: where a served line's
-// replacement cell has the most cells around it equal to those around AT;
-// empty when no served line has one.
-std::string replacedCharacter(const std::string& cells, size_t at, const std::vector<ServedLine>& served) {
-    std::string best;
-    size_t bestScore = 0;
-    for (const ServedLine& line : served)
-        for (size_t p = 0; p < line.cells.size(); p++) {
-            if ((unsigned char)line.cells[p] != ReplacementCell) continue;
-            size_t score = 1;
-            for (size_t k = 1; k <= at && k <= p && cells[at - k] == line.cells[p - k]; k++) score++;
-            for (size_t k = 1; at + k < cells.size() && p + k < line.cells.size() && cells[at + k] == line.cells[p + k];
-                 k++)
-                score++;
-            if (score > bestScore) {
-                bestScore = score;
-                best = line.characters[p];
-            }
-        }
-    return best;
-}
-
 }   // namespace
 
 bool utf8Characters(const std::string& bytes, std::vector<std::string>* characters) {
@@ -64,20 +42,6 @@ unsigned char cellOfCharacter(const std::string& character) {
     if (character.size() == 1) return (unsigned char)character[0];
     int byte = codePage437ByteOf(codeOf(character));
     return byte >= 0x80 ? (unsigned char)byte : ReplacementCell;
-}
-
-std::string utf8OfCells(const std::string& cells, const std::vector<ServedLine>& served) {
-    std::string out;
-    for (size_t i = 0; i < cells.size(); i++) {
-        unsigned char c = (unsigned char)cells[i];
-        if (c < 0x80) {
-            out += (char)c;
-            continue;
-        }
-        std::string replaced = c == ReplacementCell ? replacedCharacter(cells, i, served) : "";
-        out += replaced.empty() ? utf8Of(CodePage437[c]) : replaced;
-    }
-    return out;
 }
 
 }   // namespace virtualpc

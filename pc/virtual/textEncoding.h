@@ -1,5 +1,4 @@
-// Text files of a UTF-8 host as the code page 437 cells a DOS program
-// knows: each character one byte, and back again.
+// UTF-8 characters, and the code page 437 cells that show them.
 #pragma once
 #include <string>
 #include <vector>
@@ -16,17 +15,5 @@ bool utf8Characters(const std::string& bytes, std::vector<std::string>* characte
 // The cell of one character: ASCII as it is, a character of the upper half
 // of code page 437 as its byte, anything else ReplacementCell.
 unsigned char cellOfCharacter(const std::string& character);
-
-// A line the program was given with replacement cells in it, and the
-// characters they stood for: what is written back is looked up here.
-struct ServedLine {
-    std::string cells;
-    std::vector<std::string> characters;   // one per cell
-};
-
-// Cells as UTF-8: the upper half as code page 437's characters; a
-// replacement cell as the character it stood for in the served line around
-// it that matches it best (the most cells on both sides), else ■.
-std::string utf8OfCells(const std::string& cells, const std::vector<ServedLine>& served);
 
 }   // namespace virtualpc

@@ -176,7 +176,6 @@ i16 VirtualPc::dosOpen(const char* name, u8 access) {
     if (fd < 0) return -DosErrorAccessDenied;
     int handle = freeHandle();
     openFiles[handle] = fd;
-    if (utf8Text && access == DosOpenRead) readAsCells(handle);
     return (i16)handle;
 }
 
@@ -198,11 +197,6 @@ i16 VirtualPc::dosCreate(const char* name) {
     if (fd < 0) return (i16)-hostFileError(errno);
     int handle = freeHandle();
     openFiles[handle] = fd;
-    // Written as UTF-8 unless the text read before was code page 437; the
-    // session's own files (the hand-off) always.
-    bool mapped = false;
-    for (auto& m : mappedFiles) mapped = mapped || m.second == path;
-    if (utf8Text && (mapped || !lastTextWasCp437)) utf8Writes[handle];
     return (i16)handle;
 }
 
@@ -210,13 +204,6 @@ i16 VirtualPc::dosRead(i16 handle, void* buffer, u16 count) {
     if (fileFault(FileOperation::Read)) return -DosErrorAccessDenied;
     auto it = openFiles.find(handle);
     if (it == openFiles.end()) return -DosErrorInvalidHandle;
-    if (auto text = cellFiles.find(handle); text != cellFiles.end()) {
-        CellFile& f = text->second;
-        size_t n = f.position < f.cells.size() ? std::min((size_t)count, f.cells.size() - f.position) : 0;
-        std::memcpy(buffer, f.cells.data() + f.position, n);
-        f.position += n;
-        return (i16)n;
-    }
     ssize_t n = ::read(it->second, buffer, count);
     return n < 0 ? (i16)-DosErrorAccessDenied : (i16)n;
 }
@@ -225,10 +212,6 @@ i16 VirtualPc::dosWrite(i16 handle, const void* buffer, u16 count) {
     if (fileFault(FileOperation::Write)) return -DosErrorAccessDenied;
     auto it = openFiles.find(handle);
     if (it == openFiles.end()) return -DosErrorInvalidHandle;
-    if (auto pending = utf8Writes.find(handle); pending != utf8Writes.end()) {
-        pending->second.append((const char*)buffer, count);
-        return writeUtf8Lines(handle, false) ? (i16)count : (i16)-hostFileError(errno);
-    }
     u16 stored = count;
     if (faults.diskRoomBytes >= 0 && faults.diskRoomBytes < count) stored = (u16)faults.diskRoomBytes;
     ssize_t n = ::write(it->second, buffer, stored);
@@ -242,14 +225,6 @@ i32 VirtualPc::dosSeek(i16 handle, i32 offset, u8 whence) {
     auto it = openFiles.find(handle);
     if (it == openFiles.end()) return -DosErrorInvalidHandle;
     int w = whence == DosSeekStart ? SEEK_SET : whence == DosSeekCurrent ? SEEK_CUR : SEEK_END;
-    if (auto text = cellFiles.find(handle); text != cellFiles.end()) {
-        CellFile& f = text->second;
-        long from = w == SEEK_SET ? 0 : w == SEEK_CUR ? (long)f.position : (long)f.cells.size();
-        if (from + offset < 0) return -1;
-        f.position = (size_t)(from + offset);
-        return (i32)f.position;
-    }
-    if (utf8Writes.count(handle) && !writeUtf8Lines(handle, true)) return -1;
     off_t p = ::lseek(it->second, offset, w);
     return p < 0 ? -1 : (i32)p;
 }
@@ -258,14 +233,9 @@ i16 VirtualPc::dosClose(i16 handle) {
     bool fail = fileFault(FileOperation::Close);
     auto it = openFiles.find(handle);
     if (it == openFiles.end()) return -DosErrorInvalidHandle;
-    bool written = !utf8Writes.count(handle) || writeUtf8Lines(handle, true);
-    int unwritten = errno;
-    utf8Writes.erase(handle);
-    cellFiles.erase(handle);
     int closed = ::close(it->second);   // a failed close still releases the handle
     int error = errno;
     openFiles.erase(it);
-    if (!written) return (i16)-hostFileError(unwritten);
     if (closed != 0) return (i16)-hostFileError(error);
     return fail ? (i16)-DosErrorAccessDenied : (i16)0;
 }
@@ -297,61 +267,6 @@ u16 VirtualPc::dosRename(const char* from, const char* to) {
 i16 VirtualPc::machineCheckPassword(const char* field, const char* typed) const {
     if (!restrictions || !restrictions->checkPassword) return -1;
     return restrictions->checkPassword(field, typed);
-}
-
-// A text file read on a UTF-8 host: where it is valid UTF-8 with more than
-// ASCII in it, the program reads its cells, one per character; one that is
-// not is code page 437, and what is written next keeps that.
-void VirtualPc::readAsCells(int handle) {
-    int fd = openFiles[handle];
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > 4 * 1024 * 1024) return;
-    std::string bytes((size_t)st.st_size, '\0');
-    if (::pread(fd, bytes.data(), bytes.size(), 0) != (ssize_t)bytes.size()) return;
-    bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return (unsigned char)c < 0x80; });
-    if (ascii) return;
-    std::vector<std::string> characters;
-    if (!utf8Characters(bytes, &characters)) {
-        lastTextWasCp437 = true;
-        return;
-    }
-    lastTextWasCp437 = false;
-    CellFile file;
-    ServedLine line;
-    bool replaced = false;
-    for (const std::string& character : characters) {
-        unsigned char cell = cellOfCharacter(character);
-        file.cells += (char)cell;
-        line.cells += (char)cell;
-        line.characters.push_back(character);
-        replaced = replaced || cell == ReplacementCell;
-        if (character == "\n") {
-            if (replaced) servedLines.push_back(line);
-            line = ServedLine{};
-            replaced = false;
-        }
-    }
-    if (replaced) servedLines.push_back(line);
-    cellFiles[handle] = file;
-}
-
-// The complete lines written to a UTF-8 file so far (ALL: the rest too), as
-// UTF-8; false with errno when the host would not take them.
-bool VirtualPc::writeUtf8Lines(int handle, bool all) {
-    std::string& pending = utf8Writes[handle];
-    size_t end = all ? pending.size() : pending.rfind('\n');
-    if (end == std::string::npos) return true;
-    if (!all) end++;
-    if (end == 0) return true;
-    std::string bytes = utf8OfCells(pending.substr(0, end), servedLines);
-    pending.erase(0, end);
-    for (size_t done = 0; done < bytes.size();) {
-        ssize_t n = ::write(openFiles[handle], bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += (size_t)n;
-    }
-    return true;
 }
 
 }   // namespace virtualpc

@@ -121,11 +121,8 @@ VirtualPc::RunResult VirtualPc::run(ProgramEntry entry, const std::vector<std::s
     } catch (const ProgramStopped&) {
         result = {false, 0};
     }
-    for (auto& w : utf8Writes) writeUtf8Lines(w.first, true);
     for (auto& f : openFiles) ::close(f.second);   // DOS closes a program's files
     openFiles.clear();
-    utf8Writes.clear();
-    cellFiles.clear();
     for (auto& a : allocations) std::free(a.first);   // and takes back its memory
     allocations.clear();
     heapInUse = 0;

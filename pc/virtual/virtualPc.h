@@ -267,10 +267,10 @@ public:
     // a driver's own way out is then not offered.
     void machineLeaveGuarded(bool guarded) { leaveIsGuarded = guarded; }
     bool leaveGuarded() const { return leaveIsGuarded; }
-    // On a UTF-8 host the program's text files are UTF-8 where they are
-    // valid UTF-8: read as code page 437 cells, one per character, and the
-    // files it writes written back as UTF-8 (see the file services).
-    void readTextAsUtf8() { utf8Text = true; }
+    // The programs of the terminal machine give their text as characters in
+    // UTF-8 (their textUnits.h): a character of more than one byte comes to
+    // its cell byte by byte, and the cell shows it whole (see the video).
+    void takeCharactersInUtf8() { utf8Characters = true; }
     // The session's restrictions, for as long as the machine runs; none by default.
     void restrictTo(const HostRestrictions* r) { restrictions = r; }
     i16 machineCheckPassword(const char* field, const char* typed) const;
@@ -342,21 +342,18 @@ private:
     enum { FirstFileHandle = 5 };
     int freeHandle() const;
     void countFileOperation();
-    bool utf8Text = false;
-    // A text file read that was not UTF-8 (code page 437, as DOS wrote
-    // it): the files written after it keep its encoding.
-    bool lastTextWasCp437 = false;
-    // Files read from UTF-8, as cells; files written as UTF-8, with the
-    // line not yet written; the lines given with replacement cells.
-    struct CellFile {
-        std::string cells;
-        size_t position = 0;
-    };
-    std::map<int, CellFile> cellFiles;
-    std::map<int, std::string> utf8Writes;
-    std::vector<ServedLine> servedLines;
-    void readAsCells(int handle);
-    bool writeUtf8Lines(int handle, bool all);
+    bool utf8Characters = false;
+    // The character being given to a cell byte by byte: its cell (page,
+    // row, column), its bytes so far and how many it has in all.
+    struct PartCharacter {
+        int page = -1, row = 0, column = 0;
+        std::string bytes;
+        size_t size = 0;
+    } partCharacter;
+    // A byte of a character to the cell at the cursor of PAGE; true when it
+    // was one (and is taken), false when it is a cell of its own.
+    bool takeCharacterByte(u8 byte, u8 page, bool* whole);
+    void teletypeScroll();
     const HostRestrictions* restrictions = nullptr;
     // The file a one-step replace is to replace, as the refusal's trial
     // found it before the first question: it is replaced only while it is

@@ -1,6 +1,7 @@
 // The virtual PC's video: the text pages, the cursor, the BIOS video calls.
 #include "pc/virtual/virtualPc.h"
 #include "pc/virtual/textCase.h"
+#include "pc/virtual/textEncoding.h"
 
 #include <algorithm>
 #include <cctype>
@@ -74,10 +75,62 @@ void VirtualPc::scrollUp(u8 lines, u8 fill, u8 top, u8 left, u8 bottom, u8 right
     displayChanges++;
 }
 
+namespace {
+
+// The bytes of the UTF-8 character a lead byte starts (0: none), and whether
+// SECOND may follow LEAD: the shortest form of a code below D800h, or from
+// E000h to 10FFFFh (as the programs' textUnits.h reads it).
+size_t characterSizeOf(u8 lead) {
+    return lead < 0xC2 ? 0 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 0;
+}
+bool mayFollow(u8 lead, u8 second) {
+    if ((second & 0xC0) != 0x80) return false;
+    if (lead == 0xE0) return second >= 0xA0;
+    if (lead == 0xED) return second < 0xA0;
+    if (lead == 0xF0) return second >= 0x90;
+    if (lead == 0xF4) return second < 0x90;
+    return true;
+}
+
+}   // namespace
+
+// A character of more than one byte, given to the cell at the cursor byte
+// by byte: its lead byte shows as a cell of its own until the rest has come,
+// and the whole character then takes the cell (the cell of code page 437
+// that has it, else ■). A byte that does not go on with it is a cell of
+// its own. True when BYTE went on with the character in that cell; *WHOLE
+// when it ended it.
+bool VirtualPc::takeCharacterByte(u8 byte, u8 page, bool* whole) {
+    PartCharacter& part = partCharacter;
+    *whole = false;
+    if (!utf8Characters || part.page != page || part.row != (cursor[page] >> 8) || part.column != (cursor[page] & 0xFF))
+        return false;
+    bool goesOn = part.bytes.size() == 1 ? mayFollow((u8)part.bytes[0], byte) : (byte & 0xC0) == 0x80;
+    if (!goesOn) {
+        part.page = -1;
+        return false;
+    }
+    part.bytes += (char)byte;
+    if (part.bytes.size() < part.size) return true;
+    if (part.row < ScreenRows && part.column < columns)
+        video[page][(part.row * ScreenColumns + part.column) * 2] = cellOfCharacter(part.bytes);
+    part.page = -1;
+    *whole = true;
+    displayChanges++;
+    return true;
+}
+
 void VirtualPc::biosWriteCharAttr(u8 ch, u8 attribute, u8 page, u16 count) {
     page &= 7;
     int row = cursor[page] >> 8;
     int column = cursor[page] & 0xFF;
+    bool whole;
+    if (count == 1 && takeCharacterByte(ch, page, &whole)) {
+        if (row < ScreenRows && column < columns) video[page][(row * ScreenColumns + column) * 2 + 1] = attribute;
+        return;
+    }
+    if (utf8Characters && count == 1 && characterSizeOf(ch) > 0)
+        partCharacter = PartCharacter{page, row, column, std::string(1, (char)ch), characterSizeOf(ch)};
     for (u16 i = 0; i < count; i++) {
         if (row >= ScreenRows || column >= columns) {   // off the screen: dropped
             counted.droppedWrites += count - i;
@@ -113,6 +166,22 @@ void VirtualPc::biosSetOverscan(u8 colour) {
 void VirtualPc::teletype(u8 ch) {
     int row = cursor[0] >> 8;
     int column = cursor[0] & 0xFF;
+    const PartCharacter& part = partCharacter;
+    if (utf8Characters && part.page == 0 && part.row == row && part.column == column) {
+        bool whole = false;
+        if (takeCharacterByte(ch, 0, &whole) && !whole) return;   // a byte in the middle of a character
+        // The cursor past the cell of a whole character, or of a lead byte
+        // that nothing went on with (which stays a cell of its own).
+        if (++column >= columns) {
+            column = 0;
+            row++;
+        }
+        cursor[0] = (u16)((row << 8) | column);
+        teletypeScroll();
+        if (whole) return;
+        row = cursor[0] >> 8;
+        column = cursor[0] & 0xFF;
+    }
     switch (ch) {
     case 7: return;
     case 8:
@@ -122,17 +191,28 @@ void VirtualPc::teletype(u8 ch) {
     case 13: column = 0; break;
     default:
         if (row < ScreenRows && column < columns) video[0][(row * ScreenColumns + column) * 2] = ch;
+        if (utf8Characters && characterSizeOf(ch) > 0) {
+            partCharacter = PartCharacter{0, row, column, std::string(1, (char)ch), characterSizeOf(ch)};
+            displayChanges++;
+            return;   // the cursor stays until the character is whole
+        }
         if (++column >= columns) {
             column = 0;
             row++;
         }
     }
+    cursor[0] = (u16)((row << 8) | column);
+    teletypeScroll();
+}
+
+// Past the last row the screen scrolls up a row, as teletype output does.
+void VirtualPc::teletypeScroll() {
+    int row = cursor[0] >> 8;
     if (row >= ScreenRows) {
         u8 fill = video[0][((ScreenRows - 1) * ScreenColumns) * 2 + 1];
         scrollUp(1, fill, 0, 0, ScreenRows - 1, (u8)(columns - 1));
-        row = ScreenRows - 1;
+        cursor[0] = (u16)(((ScreenRows - 1) << 8) | (cursor[0] & 0xFF));
     }
-    cursor[0] = (u16)((row << 8) | column);
     displayChanges++;
 }
 
