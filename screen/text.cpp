@@ -1,4 +1,5 @@
 #include "screen/text.h"
+#include "screen/menuFileFormat.h"
 
 u16 textLength(const char* text) {
     u16 n = 0;
@@ -91,4 +92,19 @@ i16 decimalValue(const char* text) {
     while (*text >= '0' && *text <= '9') value = (u16)(value * 10 + (u16)(*text++ - '0'));
     if (negative) value = (u16)(0 - value);
     return (i16)value;
+}
+
+MenuLineFound findMenuLine(const char* bytes, u16 count, u16 limit) {
+    MenuLineFound line = {0, 0};
+    u16 end = count < limit ? count : limit;
+    while (line.length < end) {
+        u8 c = (u8)bytes[line.length];
+        if (c == DosTextEnd) break;
+        if (c == '\n' || c == '\r') {
+            line.endLength = c == '\r' && line.length + 1 < count && bytes[line.length + 1] == '\n' ? 2 : 1;
+            break;
+        }
+        line.length++;
+    }
+    return line;
 }

@@ -15,18 +15,19 @@ u16 menuLineLimit() {
     return namesKeepCase() ? (u16)LineRoom : (u16)MaxLineBytes;
 }
 
+// One more byte than a line may hold is read, so that a CR that ends the
+// last place of a line is seen with the LF after it. The file position is
+// then left where the next line starts (on a Ctrl+Z: there, so the next
+// read ends the file).
 bool readMenuLine(i16 handle, char* buffer, u16* length) {
-    i16 got = readFile(handle, buffer, menuLineLimit());
+    u16 limit = menuLineLimit();
+    i16 got = readFile(handle, buffer, (u16)(limit + 1));
     if (got <= 0 || (u8)buffer[0] == DosTextEnd) return false;
-    i16 end = got;
-    for (i16 i = 0; i < got; i++)
-        if (buffer[i] == '\n') {
-            end = i;
-            break;
-        }
-    buffer[end] = 0;
-    if (end < got) seekFile(handle, -(i32)(got - end - 1));
-    *length = (u16)end;
+    MenuLineFound line = findMenuLine(buffer, (u16)got, limit);
+    buffer[line.length] = 0;
+    i16 next = (i16)(line.length + line.endLength);
+    if (line.endLength > 0 || next < got) seekFile(handle, -(i32)(got - next));
+    *length = line.length;
     return true;
 }
 
@@ -102,7 +103,7 @@ i16 openMenuFile(const char* name, const char* namedBy, char* path) {
 // where names are kept as written (Linux) the file is refused instead, so
 // that a long command is never run cut, with its tail as an invented item.
 static i16 firstLongLine(i16 handle) {
-    char line[LineRoom + 1];
+    char line[LineRoom + 2];
     u16 length;
     for (i16 n = 1; n <= MaxMenuLines && readMenuLine(handle, line, &length); n++)
         if (length == menuLineLimit()) return n;
@@ -149,6 +150,22 @@ static i16 refuseLongLines(i16 handle, const char* name) {
     orderlyExit(1);
 }
 
+// Empty lines at the end of the file (an editor's last line end, typed
+// once too often) are no items: those after LASTTEXT lines go, unless a
+// line of text follows beyond the lines read.
+static void dropEmptyLinesAtTheEnd(i16 handle, char* line, i16 lastText) {
+    if (menuTable.lineCount == MaxMenuLines) {
+        u16 length;
+        while (readMenuLine(handle, line, &length))
+            if (length > 0) return;
+    }
+    while (menuTable.lineCount > lastText) {
+        MenuEntry& entry = menuTable.slots[--menuTable.lineCount];
+        releaseBlock(entry.block);
+        entry.block = nullptr;
+    }
+}
+
 void loadMenuFile(const char* fileName) {
     char name[FileNameRoom + 1];
     textCopyLimited(name, fileName, fileNameLimit());
@@ -164,8 +181,9 @@ void loadMenuFile(const char* fileName) {
     i16 handle = openMenuFile(name, namedBy, menuTable.loadedFrom);
     if (handle < 0) tellNotOpenedAndEnd(name);
     if (namesKeepCase()) handle = refuseLongLines(handle, name);
-    char line[LineRoom + 1];
+    char line[LineRoom + 2];
     i16 header = -1;
+    i16 lastText = 0;
     for (i16 n = 0; n < MaxMenuLines; n++) {
         u16 length;
         if (!readMenuLine(handle, line, &length)) break;
@@ -193,7 +211,9 @@ void loadMenuFile(const char* fileName) {
         entry.password = block;
         splitField(p, &block);
         menuTable.lineCount = (i16)(n + 1);
+        if (length > 0) lastText = menuTable.lineCount;
     }
+    dropEmptyLinesAtTheEnd(handle, line, lastText);
     closeFile(handle);
     if (header < 0 || header == 1) header = menuTable.lineCount;
     menuTable.mainCount = (i16)(header - 1);

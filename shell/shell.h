@@ -103,6 +103,7 @@ void toggleView();
 const char* menuPassword();
 void releaseMenu();
 // Steps of the loader, visible for tests.
+// The buffer takes menuLineLimit() + 2 bytes.
 bool readMenuLine(i16 handle, char* buffer, u16* length);
 void trimLineEnd(char* line);
 char* splitField(char* position, char** block);

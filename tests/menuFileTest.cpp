@@ -87,12 +87,6 @@ TEST(MenuFile, FieldsAreSplitAndCapitalisedAfterTheDescription) {
         {"adjacent commas", "A,,,swap", {"A", "", "", "SWAP", ""}},
         {"sixth field ignored", "A,B,C,D,E,F", {"A", "B", "C", "D", "E"}},
         {"lower-case keywords", "N,d,,(nest)menu2.dat", {"N", "d", "", "(NEST)MENU2.DAT", ""}},
-        {"Ctrl+Z inside a line stays",
-         "A\x1A"
-         "B,x",
-         {"A\x1A"
-          "B",
-          "x", "", "", ""}},
         {"bytes above 7F stay", "\x82t\xE9,d,\x82z", {"\x82t\xE9", "d", "\x82Z", "", ""}},
     };
     for (auto& c : cases) {
@@ -100,6 +94,60 @@ TEST(MenuFile, FieldsAreSplitAndCapitalisedAfterTheDescription) {
         ASSERT_EQ(l.lineCount, 2) << c.what;
         EXPECT_EQ(l.slots[1], c.fields) << c.what;
     }
+}
+
+// Menu files as DOS editors write them: a Ctrl+Z ends the file wherever
+// it stands (EDIT's and COPY CON's end of file), empty lines at the end are
+// no items, and a lone CR ends a line as CR LF and LF do.
+TEST(MenuFile, DosTextAsDosEditorsWriteIt) {
+    struct {
+        const char* what;
+        std::string bytes;
+        std::vector<Fields> slots;
+    } cases[] = {
+        {"Ctrl+Z right after the last field",
+         "T,,,\r\nEXIT,Leave,,DOS\x1A",
+         {{"T", "", "", "", ""}, {"EXIT", "Leave", "", "DOS", ""}}},
+        {"Ctrl+Z after a comma",
+         "T,,,\r\nEXIT,Leave,,DOS,\x1A",
+         {{"T", "", "", "", ""}, {"EXIT", "Leave", "", "DOS", ""}}},
+        {"Ctrl+Z inside a line, lines after it",
+         "T,,,\r\nA\x1A"
+         "B,x\r\nC,,,\r\n",
+         {{"T", "", "", "", ""}, {"A", "", "", "", ""}}},
+        {"Ctrl+Z after the last line end", "T,,,\r\nA,,,X\r\n\x1A", {{"T", "", "", "", ""}, {"A", "", "", "X", ""}}},
+        {"an empty line at the end, as EDIT leaves it",
+         "T,,,\r\nA,,,X\r\n\r\n",
+         {{"T", "", "", "", ""}, {"A", "", "", "X", ""}}},
+        {"empty lines of every end, then Ctrl+Z",
+         "T,,,\r\nA,,,X\r\n\n\r\r\n\x1A",
+         {{"T", "", "", "", ""}, {"A", "", "", "X", ""}}},
+        {"an empty line in the middle stays an item",
+         "T,,,\r\n\r\nA,,,X\r\n\r\n",
+         {{"T", "", "", "", ""}, {"", "", "", "", ""}, {"A", "", "", "X", ""}}},
+        {"CR alone ends each line",
+         "T,,,,PW\rA,Desc,c:\\,cmd\rEXIT,Leave,,DOS,\r",
+         {{"T", "", "", "", "PW"}, {"A", "Desc", "C:\\", "CMD", ""}, {"EXIT", "Leave", "", "DOS", ""}}},
+        {"CR alone, no end on the last line", "T,,,\rA,,,X", {{"T", "", "", "", ""}, {"A", "", "", "X", ""}}},
+        {"CR alone and CR LF mixed",
+         "T,,,\rA,,,X\r\nB,,,Y\nC,,,Z",
+         {{"T", "", "", "", ""}, {"A", "", "", "X", ""}, {"B", "", "", "Y", ""}, {"C", "", "", "Z", ""}}},
+        {"a line of 119 and CR LF: the CR at its last place",
+         "T,,,\r\n" + std::string(119, 'n') + "\r\nB,,,Y\r\n",
+         {{"T", "", "", "", ""}, {std::string(119, 'n'), "", "", "", ""}, {"B", "", "", "Y", ""}}},
+    };
+    for (auto& c : cases) {
+        Loaded l = load(c.bytes);
+        EXPECT_EQ(l.slots, c.slots) << c.what;
+        EXPECT_EQ(l.lineCount, (int)c.slots.size()) << c.what;
+        EXPECT_EQ(l.mainCount, (int)c.slots.size() - 1) << c.what;
+    }
+    // Fifty lines and then only empty ones: those among the fifty go too;
+    // with a line of text after them they are items.
+    std::string fifty = "T,,,\r\n";
+    for (int i = 1; i < 48; i++) fifty += "I" + std::to_string(i) + "\r\n";
+    EXPECT_EQ(load(fifty + "\r\n\r\n\r\n\r\n").lineCount, 48);
+    EXPECT_EQ(load(fifty + "\r\n\r\n\r\nLATE\r\n").lineCount, 50);
 }
 
 TEST(MenuFile, ALongLineIsReadAs120BytesAndTheRest) {

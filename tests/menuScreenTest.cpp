@@ -141,10 +141,12 @@ TEST(MenuScreen, SubmenuViewHighlightsItsLastItemAndRedrawsPartly) {
 // screen is the one of the same file with blanks there, and a file with CR
 // line ends draws nothing outside the frame.
 TEST(MenuScreen, ControlCharactersInTextsStayInTheirCells) {
-    std::string withControls = "T\tI\rT,,,\r\nA\tB,x\ty\rz" + std::string(70, '\t') + ",,X\r\nSECOND,\x01\x1F,,Y\r\n";
+    // (A lone CR is no character of a line but its end, as an old Macintosh
+    // editor writes it: the last case below.)
+    std::string withControls = "T\tI\tT,,,\r\nA\tB,x\ty\tz" + std::string(70, '\t') + ",,X\r\nSECOND,\x01\x1F,,Y\r\n";
     std::string withBlanks = withControls;
     for (size_t i = 0; i < withBlanks.size(); i++)
-        if (withBlanks[i] == '\t' || (withBlanks[i] == '\r' && withBlanks[i + 1] != '\n')) withBlanks[i] = ' ';
+        if (withBlanks[i] == '\t') withBlanks[i] = ' ';
     Machine a, b;
     std::string controls = shown(a, withControls), blanks = shown(b, withBlanks);
     EXPECT_EQ(controls, blanks);
