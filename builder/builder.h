@@ -34,7 +34,26 @@ struct BuilderRecord {
     char directory[MaxDirectory + 1];
     char command[RoomForCommand + 1];   // MaxCommand on DOS
     char password[MaxPassword + 1];
+    // A record read from a menu file (-E): its line there, written back as
+    // it is while the record's fields are the line's.
+    const char* source;
 };
+
+// The five fields of a menu file's line as the shell splits them: each
+// field skips one comma before it and runs to the next comma.
+struct FieldSpans {
+    u16 start[5];
+    u16 length[5];
+    u16 rest;     // where the text after the fifth field starts
+    bool fifth;   // a comma before the fifth field
+};
+void splitRecordLine(const char* text, u16 length, FieldSpans* spans);
+// Field F of the line is WORD, exactly.
+bool spanIs(const char* text, const FieldSpans& spans, i16 f, const char* word);
+// A line of the menu file read for -E: its text and line end.
+MenuLineFound sourceLine(const char* source);
+// The record of such a line, its fields as the shell splits them.
+void recordOfLine(const char* source, BuilderRecord* record);
 
 struct RecordStore {
     BuilderRecord slots[RecordSlots];
@@ -50,17 +69,23 @@ struct DialogueState {
     i16 recordCount;
 };
 
-// A menu file read to be changed (-E): every answer it holds, offered again.
+// A menu file read to be changed (-E): every answer it holds, offered again,
+// and every line kept as it was unless an answer changes it.
 struct EditSource {
     bool active;   // -E with a file that exists
     bool passwordsWanted;
     bool ownSubmenu;
     bool omitSubmenu;
-    bool endsWithCtrlZ;                // as DOS editors end a file; written again
-    bool linesEndWithLf;               // LF alone, as a Linux editor writes (Linux only)
+    // Without KESTRIL's own ending (its EXIT line, its submenus): every line
+    // stays where it is, the submenu (when there is a header) with it.
+    bool ownLayout;
+    char lineEnd[3];    // the first line's, for new lines
+    const char* tail;   // a Ctrl+Z and after it, or empty lines at the end
+    u16 tailLength;
     const char* const* defaultLines;   // the default submenu the file has (DOS's or Linux's)
     BuilderRecord title;               // name and password
     BuilderRecord submenuLead;         // the submenu's title and description
+    const char* header;                // the submenu's header line, if any
     i16 mainCount, subCount;
     BuilderRecord main[MaxItemsPerPage];
     BuilderRecord sub[MaxItemsPerPage];
@@ -129,17 +154,17 @@ extern const char* const LinuxDefaultSubmenu[DefaultSubmenuLines];
 // The default submenu of this machine: DOS's disk utilities, or where names
 // are kept as written (Linux) a Linux one.
 const char* const* defaultSubmenuLines();
-// Without a file handle the writer compares what it would write with bytes
-// in memory: failed is then set by the first difference.
+// Without a file handle the writer compares what it would write with the
+// file open as compareHandle: failed is then set by the first difference.
 enum { NoFileHandle = -1, CtrlZ = DosTextEnd };
 struct MenuFileWriter {
     i16 handle;
     bool failed;
     u16 error;   // the DOS error of the first failed write
     u16 used;
-    u16 total;   // every byte handed to DOS so far
-    const char* compareWith;
-    u16 compareLength;
+    u16 total;           // every byte handed to DOS so far
+    i16 compareHandle;   // the file to compare with, when there is no handle
+    bool lineOpen;       // a kept last line without a line end was written
     char buffer[256];
 };
 void startWriter(MenuFileWriter* stream, i16 handle);

@@ -225,8 +225,25 @@ void askTitleAndPasswords() {
     }
 }
 
+// A file of its own layout keeps its submenu as it is, header and items,
+// after the N main items; without a header it has none.
+void askSubmenuOfTheFile(i16 n) {
+    if (!editSource.header) return;
+    BuilderRecord& header = recordStore.slots[n + 1];
+    recordOfLine(editSource.header, &header);
+    clearRows(4, 24);
+    promptAt("SUBMENU TITLE? ", 6, 5);
+    editLine(header.name, MaxName, AllCapitals, EchoTyped);
+    dialogue.submenuBase = (i16)(n + 1);
+    enterItems();
+}
+
 // An own submenu after the N main items, or the default one.
 void askSubmenu(i16 n) {
+    if (editSource.ownLayout) {
+        askSubmenuOfTheFile(n);
+        return;
+    }
     clearRows(5, 24);
     promptAt("You Can Build Your Own Submenu Menu....", 8, 20);
     promptAt("Or, You Can Accept The Default Utility Menu", 9, 20);
@@ -236,8 +253,8 @@ void askSubmenu(i16 n) {
     BuilderRecord& header = recordStore.slots[n + 2];
     BuilderRecord& lead = recordStore.slots[n + 1];
     if (editSource.ownSubmenu) {
-        textCopy(header.name, editSource.submenuLead.name);
-        textCopy(lead.description, editSource.submenuLead.description);
+        recordOfLine(editSource.header, &header);
+        lead = editSource.submenuLead;
     }
     clearRows(4, 24);
     promptAt("SUBMENU TITLE? ", 6, 5);
@@ -267,6 +284,7 @@ bool askSave() {
 
 void askOmitSubmenu() {
     emphasise("yes");
+    if (editSource.ownLayout) return;
     promptAt("Type `N' Or CR To Keep Submenu", 13, 22);
     promptAt("Do You Want To Omit The Submenu?", 12, 22);
     dialogue.omitSubmenu = answerOffered(editSource.omitSubmenu, 14, 22, "Omitted", "Included");

@@ -166,6 +166,12 @@ void enterItems() {
                 item = existing[nextExisting++];
             else
                 fillBytes(&item, 0, sizeof item);
+            // A line of the file without a name (an empty one) stays where
+            // it is, unasked.
+            if (fromFile && item.name[0] == 0) {
+                dialogue.itemNumber++;
+                continue;
+            }
             showChangingHint(fromFile);
         }
         promptAt("Select Name? ", 7, 5);

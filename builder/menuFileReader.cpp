@@ -1,6 +1,9 @@
-// Reading a menu file back for KESTRIL -E: every line must be one that the
-// builder writes itself, so that changing the menu loses nothing. Anything
-// else is refused, naming the line.
+// Reading a menu file back for KESTRIL -E: every line read as the shell
+// reads it, and kept with its own bytes, so that a line the user does not
+// change is written back as it was and no line comes or goes unasked. What
+// the questions cannot take again (a field longer than its answer may be,
+// more items than a page holds) is refused before the first question,
+// naming the line and what to change.
 #include "builder/builder.h"
 #include "screen/dosServices.h"
 #include "screen/text.h"
@@ -11,14 +14,13 @@ namespace {
 
 // Title, items, the EXIT line, a submenu of 21 items and its closing line,
 // each at most 200 bytes: what a file of KESTRIL's can hold, and more.
-enum { MaxFileBytes = RoomForMenuFile, MaxFields = 8 };
+enum { MaxFileBytes = RoomForMenuFile, MaxLines = MaxItemsPerPage * 2 + 5 };
 char fileBytes[MaxFileBytes + 1];
 
-struct Line {
-    const char* fields[MaxFields];
-    i16 fieldCount;
-    i16 number;
-};
+// The lines of the file up to its tail (a Ctrl+Z and what follows it, or
+// the empty lines at the end, which the shell does not read).
+const char* lines[MaxLines];
+i16 lineCount;
 
 char* reasonOut;
 
@@ -33,155 +35,59 @@ bool refuse(i16 line, const char* what, const char* more = "", const char* after
     return false;
 }
 
-// Splits the bytes into lines ended by CR LF, each line into its fields
-// (the commas become the ends of the fields). Where names are kept as
-// written (Linux), LF alone ends a line too, as a Linux editor writes it;
-// the first line says which, and every line must end the same way, so that
-// the file is written back as it was.
-char* nextLine;
-
-bool lineEndsWithLf(const char* start, const char* end) {
-    return end == start || end[-1] != '\r';
-}
-
-bool takeLine(Line* line, i16 number) {
-    line->number = number;
-    line->fieldCount = 0;
-    if (*nextLine == 0) return false;
-    char* start = nextLine;
-    char* end = start;
-    while (*end && *end != '\n') end++;
-    bool lf = *end == '\n' && lineEndsWithLf(start, end);
-    if (number == 1 && namesKeepCase()) editSource.linesEndWithLf = lf;
-    if (*end != '\n' || lf != editSource.linesEndWithLf)
-        return refuse(number, editSource.linesEndWithLf ? "Not Ended By LF" : "Not Ended By CR LF");
-    char* text = lf ? end : end - 1;
-    // The shell reads a line whole only up to this length: a longer one
-    // could not be written back as it is.
-    if (text - start > writtenLineLimit()) {
-        char limit[7];
-        return refuse(number, "Longer Than ", numberText(limit, writtenLineLimit()), " Characters");
-    }
-    *text = 0;
-    nextLine = end + 1;
-    line->fields[line->fieldCount++] = start;
-    for (char* p = start; *p; p++)
-        if (*p == ',') {
-            *p = 0;
-            if (line->fieldCount == MaxFields) return refuse(number, "Too Many Fields");
-            line->fields[line->fieldCount++] = p + 1;
-        }
+// Whether line INDEX is TEXT ended as the file's first line is: the fixed
+// lines that the writer writes again so.
+bool lineIs(i16 index, const char* text) {
+    MenuLineFound line = sourceLine(lines[index]);
+    const char* end = editSource.lineEnd;
+    if (line.length != textLength(text) || line.endLength != textLength(end)) return false;
+    for (u16 i = 0; i < line.length + line.endLength; i++)
+        if (lines[index][i] != (i < line.length ? text[i] : end[i - line.length])) return false;
     return true;
 }
 
-bool lineIs(const Line& line, const char* text) {
-    // Compares the fields with a line as the writer writes it.
-    const char* t = text;
-    for (i16 f = 0; f < line.fieldCount; f++) {
-        if (f > 0) {
-            if (*t != ',') return false;
-            t++;
-        }
-        for (const char* c = line.fields[f]; *c; c++, t++)
-            if (*t != *c) return false;
-    }
-    return *t == 0;
-}
-
-bool fits(const Line& line, i16 field, i16 limit, const char* what) {
-    if (textLength(line.fields[field]) <= limit) return true;
+bool fits(i16 line, u16 length, i16 limit, const char* what) {
+    if ((i16)length <= limit) return true;
     char number[7];
     char more[24];
     textCopy(more, " Longer Than ");
     textAppend(more, numberText(number, limit));
-    return refuse(line.number, what, more);
+    return refuse(line, what, more, ": Shorten It");
 }
 
-// An item line: name, description, directory, command, and the password
-// when the file has passwords.
-bool readItem(const Line& line, BuilderRecord* item) {
-    i16 wanted = editSource.passwordsWanted ? 5 : 4;
-    if (line.fieldCount != wanted)
-        return refuse(line.number, editSource.passwordsWanted ? "An Item Without A Password Field"
-                                                              : "Five Fields Without Passwords");
-    if (line.fields[0][0] == 0) return refuse(line.number, "An Item Without A Name");
-    if (textEqual(line.fields[1], SubmenuWord)) return refuse(line.number, "An Item Described As SUBMENU");
-    if (!fits(line, 0, MaxName, "Name") || !fits(line, 1, MaxDescription, "Description") ||
-        !fits(line, 2, MaxDirectory, "Directory") || !fits(line, 3, commandLimit(), "Command"))
-        return false;
-    if (wanted == 5 && !fits(line, 4, MaxPassword, "Password")) return false;
-    textCopy(item->name, line.fields[0]);
-    textCopy(item->description, line.fields[1]);
-    textCopy(item->directory, line.fields[2]);
-    textCopy(item->command, line.fields[3]);
-    textCopy(item->password, wanted == 5 ? line.fields[4] : "");
+// Line INDEX as a record, each field no longer than its question takes
+// (the title's NAMELIMIT, or an item's).
+bool readRecord(i16 index, BuilderRecord* record, i16 nameLimit) {
+    i16 number = (i16)(index + 1);
+    FieldSpans spans;
+    splitRecordLine(lines[index], sourceLine(lines[index]).length, &spans);
+    static const char* const what[] = {"Name", "Description", "Directory", "Command", "Password"};
+    const i16 limits[] = {nameLimit, MaxDescription, MaxDirectory, commandLimit(), MaxPassword};
+    for (i16 f = 0; f < 5; f++)
+        if (!fits(number, spans.length[f], limits[f], index == 0 && f == 0 ? "Title" : what[f])) return false;
+    recordOfLine(lines[index], record);
+    if (record->password[0]) editSource.passwordsWanted = true;
     return true;
 }
 
-// How the rest of the file begins: with the default utility submenu and the
-// line that closes it, to the byte, and then nothing (Whole) or more
-// (Longer); or otherwise (an own submenu may begin with the same line).
-enum DefaultSubmenuFound { NotDefault, Whole, Longer };
-DefaultSubmenuFound restIsSubmenu(const char* p, const char* const* lines) {
-    const char* lineEnd = editSource.linesEndWithLf ? "\n" : "\r\n";
-    for (i16 k = 0; k <= DefaultSubmenuLines; k++) {
-        const char* line = k < DefaultSubmenuLines ? lines[k] : ReturnLine;
-        if (!textStartsWith(p, line)) return NotDefault;
-        p += textLength(line);
-        if (!textStartsWith(p, lineEnd)) return NotDefault;
-        p += textLength(lineEnd);
+// The lines FIRST to LAST (not included) as the items of one page. An
+// item without a name (an empty line among them) is kept where it is and
+// not asked; a description the shell would take for the submenu's header
+// cannot be answered again.
+bool readItems(i16 first, i16 last, BuilderRecord* items, i16* count, const char* page) {
+    if (last - first > MaxItemsPerPage)
+        return refuse((i16)(first + MaxItemsPerPage + 1), "More Than 21 ", page, " Items: Remove Some");
+    for (i16 i = first; i < last; i++) {
+        BuilderRecord& item = items[(*count)++];
+        if (!readRecord(i, &item, MaxName)) return false;
+        if (item.name[0] && isReservedDescription(item.description))
+            return refuse((i16)(i + 1), "Described As SUBMENU: Describe It Otherwise");
     }
-    return *p == 0 ? Whole : Longer;
+    return true;
 }
 
-// Either default submenu, the machine's first: a DOS file changed on Linux
-// keeps DOS's, and is written back with it.
-DefaultSubmenuFound restIsDefaultSubmenu(const char* p) {
-    const char* const* own = defaultSubmenuLines();
-    const char* const* other = own == DefaultSubmenu ? LinuxDefaultSubmenu : DefaultSubmenu;
-    const char* const* tables[] = {own, other};
-    for (const char* const* lines : tables) {
-        DefaultSubmenuFound found = restIsSubmenu(p, lines);
-        if (found == NotDefault) continue;
-        editSource.defaultLines = lines;
-        return found;
-    }
-    return NotDefault;
-}
-
-// The items of a page, up to the line that ends it.
-bool readItems(Line* line, i16* number, const char* endLine, BuilderRecord* items, i16* count, const char* tooMany,
-               const char* missing) {
-    for (;;) {
-        if (!takeLine(line, ++*number)) return reasonOut[0] ? false : refuse(*number, missing);
-        if (lineIs(*line, endLine)) return true;
-        if (*count == MaxItemsPerPage) return refuse(*number, tooMany);
-        if (!readItem(*line, &items[*count])) return false;
-        ++*count;
-    }
-}
-
-}   // namespace
-
-bool menuFileDiffers(const char* fileName) {
-    i16 handle = openFile(fileName);
-    if (handle < 0) return true;
-    i16 got = readFile(handle, fileBytes, MaxFileBytes);
-    closeFile(handle);
-    if (got < 0 || got == MaxFileBytes) return true;
-    MenuFileWriter stream;
-    startWriter(&stream, NoFileHandle);
-    stream.compareWith = fileBytes;
-    stream.compareLength = (u16)got;
-    writeMenuFile(&stream);
-    flushWriter(&stream);
-    return stream.failed || stream.total != (u16)got;
-}
-
-namespace {
-
-// The whole file into fileBytes, a final Ctrl+Z taken off (and noted);
-// false with the reason.
+// The whole file into fileBytes, cut into its lines and its tail; false
+// with the reason.
 bool readWholeFile(const char* fileName, char* reason) {
     i16 handle = openFile(fileName);
     if (handle < 0) {
@@ -200,87 +106,143 @@ bool readWholeFile(const char* fileName, char* reason) {
         textCopy(reason, "Longer Than Any Menu KESTRIL Writes");
         return false;
     }
-    // DOS editors may end a file with Ctrl+Z: kept, and written again.
-    if (got > 0 && fileBytes[got - 1] == CtrlZ) {
-        editSource.endsWithCtrlZ = true;
-        got--;
-    }
     fileBytes[got] = 0;
     for (i16 i = 0; i < got; i++)
         if (fileBytes[i] == 0) return refuse(1, "A Zero Byte In The File");
-    nextLine = fileBytes;
+    u16 at = 0, tail = 0;
+    i16 seen = 0;
+    lineCount = 0;
+    while (at < (u16)got && fileBytes[at] != CtrlZ) {
+        MenuLineFound found = findMenuLine(fileBytes + at, (u16)(got - at), (u16)(got - at));
+        // The shell reads a line whole only up to this length: a longer one
+        // could not be written back as it is.
+        if ((i16)found.length > writtenLineLimit()) {
+            char limit[7];
+            return refuse((i16)(seen + 1), "Longer Than ", numberText(limit, writtenLineLimit()),
+                          " Characters: Shorten It");
+        }
+        if (seen < MaxLines) lines[seen] = fileBytes + at;
+        at = (u16)(at + found.length + found.endLength);
+        seen++;
+        if (found.length == 0) continue;
+        if (seen > MaxLines) return refuse(seen, "More Lines Than A Menu Of KESTRIL's: Remove Some");
+        tail = at;
+        lineCount = seen;
+    }
+    editSource.tail = fileBytes + tail;
+    editSource.tailLength = (u16)(got - tail);
     return true;
 }
 
-// The first line: the title, and the menu password with passwords.
-bool readTitleLine(Line* line, char* reason) {
-    if (!takeLine(line, 1)) return reason[0] ? false : refuse(1, "The File Is Empty");
-    if (line->fieldCount != 4 && line->fieldCount != 5) return refuse(1, "A Title Line Of 4 Or 5 Fields Expected");
-    if (line->fields[1][0] || line->fields[2][0] || line->fields[3][0])
-        return refuse(1, "A Title Line With More Than A Title");
-    if (line->fields[0][0] == 0) return refuse(1, "Starts With A Comma");
-    if (!fits(*line, 0, MaxTitle, "Title")) return false;
-    editSource.passwordsWanted = line->fieldCount == 5;
-    if (editSource.passwordsWanted && !fits(*line, 4, MaxPassword, "Menu Password")) return false;
-    textCopy(editSource.title.name, line->fields[0]);
-    textCopy(editSource.title.password, editSource.passwordsWanted ? line->fields[4] : "");
-    return true;
+// The line end of the file's first line, which new and fixed lines get.
+void takeLineEnd() {
+    MenuLineFound first = sourceLine(lines[0]);
+    if (first.endLength == 0) {
+        textCopy(editSource.lineEnd, namesKeepCase() ? "\n" : "\r\n");
+        return;
+    }
+    textCopyLimited(editSource.lineEnd, lines[0] + first.length, first.endLength);
 }
 
-// An own submenu: the line that leads to it, its header, its items, and
-// nothing after them. LINE holds the line that leads to it.
-bool readOwnSubmenu(Line* line, i16* number, char* reason) {
-    i16 wanted = editSource.passwordsWanted ? 5 : 4;
-    BuilderRecord& lead = editSource.submenuLead;
-    if (line->fieldCount != wanted || line->fields[2][0] || !textEqual(line->fields[3], SwapCommand) ||
-        (wanted == 5 && line->fields[4][0]) || line->fields[0][0] == 0)
-        return refuse(*number, "Not The Line That Leads To A Submenu");
-    if (!fits(*line, 0, MaxName, "Submenu Title") || !fits(*line, 1, MaxDescription, "Submenu Description"))
+// Where the submenu's header is as the shell finds it: the last line
+// described exactly SUBMENU, not the one right after the title; or 0.
+i16 headerLine() {
+    i16 header = 0;
+    for (i16 i = 2; i < lineCount; i++) {
+        FieldSpans spans;
+        splitRecordLine(lines[i], sourceLine(lines[i]).length, &spans);
+        if (spanIs(lines[i], spans, 1, SubmenuWord)) header = i;
+    }
+    return header;
+}
+
+// KESTRIL's own endings of the main menu, which its questions ask about:
+// the EXIT line alone (the submenu omitted), or the EXIT line and the
+// default submenu, or the EXIT line and an own submenu closed by the
+// RETURN TO MAIN line. The main menu's items end at *MAINEND.
+bool kestrilEnding(i16 header, i16* mainEnd) {
+    if (header == 0) {
+        *mainEnd = (i16)(lineCount - 1);
+        if (lineCount >= 2 && lineIs(*mainEnd, ExitLine)) {
+            editSource.omitSubmenu = true;
+            return true;
+        }
         return false;
-    textCopy(lead.name, line->fields[0]);
-    textCopy(lead.description, line->fields[1]);
-    if (!takeLine(line, ++*number)) return reason[0] ? false : refuse(*number, "No Submenu Line");
-    if (line->fieldCount != wanted || !textEqual(line->fields[0], lead.name) ||
-        !textEqual(line->fields[1], SubmenuWord) || line->fields[2][0] || line->fields[3][0] ||
-        (wanted == 5 && line->fields[4][0]))
-        return refuse(*number, "Not The Submenu Line For ", lead.name);
+    }
+    *mainEnd = (i16)(header - 2);
+    if (header < 3 || !lineIs(*mainEnd, ExitLine) || !lineIs((i16)(lineCount - 1), ReturnLine)) return false;
+    const char* const* tables[] = {defaultSubmenuLines(),
+                                   defaultSubmenuLines() == DefaultSubmenu ? LinuxDefaultSubmenu : DefaultSubmenu};
+    // Either default submenu, the machine's first: a DOS file changed on
+    // Linux keeps DOS's, and is written back with it.
+    for (const char* const* table : tables) {
+        if (lineCount != header + DefaultSubmenuLines) break;
+        i16 k = 0;
+        while (k < DefaultSubmenuLines && lineIs((i16)(header - 1 + k), table[k])) k++;
+        if (k < DefaultSubmenuLines) continue;
+        editSource.defaultLines = table;
+        return true;
+    }
+    // An own submenu: the line that leads to it (a SWAP of the same name),
+    // its header, its items and the RETURN TO MAIN line.
+    BuilderRecord lead, head;
+    if (!readRecord((i16)(header - 1), &lead, MaxName) || !readRecord(header, &head, MaxName)) return false;
+    if (!textEqual(lead.command, SwapCommand) || lead.directory[0] || lead.password[0] ||
+        !textEqual(lead.name, head.name) || head.directory[0] || head.command[0] || head.password[0] ||
+        isReservedDescription(lead.description))
+        return false;
+    editSource.submenuLead = lead;
+    editSource.header = lines[header];
     editSource.ownSubmenu = true;
-    if (!readItems(line, number, ReturnLine, editSource.sub, &editSource.subCount, "More Than 21 Submenu Items",
-                   "No RETURN TO MAIN Line"))
-        return false;
-    if (takeLine(line, ++*number) || reason[0])
-        return reason[0] ? false : refuse(*number, "A Line After The Last One KESTRIL Writes");
-    return true;
+    return readItems((i16)(header + 1), (i16)(lineCount - 1), editSource.sub, &editSource.subCount, "Submenu");
 }
 
 }   // namespace
+
+bool menuFileDiffers(const char* fileName) {
+    i16 handle = openFile(fileName);
+    if (handle < 0) return true;
+    MenuFileWriter stream;
+    startWriter(&stream, NoFileHandle);
+    stream.compareHandle = handle;
+    writeMenuFile(&stream);
+    flushWriter(&stream);
+    char extra;
+    bool longer = readFile(handle, &extra, 1) != 0;
+    closeFile(handle);
+    return stream.failed || longer;
+}
 
 bool readMenuForEditing(const char* fileName, char* reason) {
     reasonOut = reason;
     reason[0] = 0;
     fillBytes(&editSource, 0, sizeof editSource);
     if (!readWholeFile(fileName, reason)) return false;
-    Line line;
-    i16 number = 1;
-    if (!readTitleLine(&line, reason)) return false;
-    if (!readItems(&line, &number, ExitLine, editSource.main, &editSource.mainCount, "More Than 21 Main Items",
-                   "No EXIT Line After The Items"))
-        return false;
-    // Then nothing (the submenu omitted), the default submenu, or an own one.
-    DefaultSubmenuFound found = restIsDefaultSubmenu(nextLine);
-    if (found == Longer)
-        return refuse((i16)(number + DefaultSubmenuLines + 2), "A Line After The Last One KESTRIL Writes");
-    if (found == Whole) {
-        editSource.active = true;
-        return true;
-    }
-    if (!takeLine(&line, ++number)) {
+    if (lineCount == 0) return refuse(1, "The File Is Empty");
+    takeLineEnd();
+    if (!readRecord(0, &editSource.title, MaxTitle)) return false;
+    FieldSpans title;
+    splitRecordLine(lines[0], sourceLine(lines[0]).length, &title);
+    if (title.fifth) editSource.passwordsWanted = true;
+    i16 header = headerLine();
+    i16 mainEnd;
+    if (!kestrilEnding(header, &mainEnd)) {
         if (reason[0]) return false;
-        editSource.omitSubmenu = true;
-        editSource.active = true;
-        return true;
+        // The file's own layout: every line an item where it stands, the
+        // header and its items too when there is a submenu.
+        fillBytes(editSource.sub, 0, sizeof editSource.sub);
+        editSource.subCount = 0;
+        editSource.ownSubmenu = editSource.omitSubmenu = false;
+        editSource.defaultLines = nullptr;
+        editSource.ownLayout = true;
+        mainEnd = header ? header : lineCount;
+        editSource.header = header ? lines[header] : nullptr;
+        BuilderRecord head;
+        if (header && (!readRecord(header, &head, MaxName) ||
+                       !readItems((i16)(header + 1), lineCount, editSource.sub, &editSource.subCount, "Submenu")))
+            return false;
     }
-    if (!readOwnSubmenu(&line, &number, reason)) return false;
+    if (!readItems(1, mainEnd, editSource.main, &editSource.mainCount, "Main")) return false;
     editSource.active = true;
     return true;
 }

@@ -42,16 +42,17 @@ void startWriter(MenuFileWriter* stream, i16 handle) {
     stream->error = 0;
     stream->used = 0;
     stream->total = 0;
-    stream->compareWith = nullptr;
-    stream->compareLength = 0;
+    stream->compareHandle = NoFileHandle;
+    stream->lineOpen = false;
 }
 
-// Compares the buffer with the bytes in memory at the same place.
+// Compares the buffer with the file's next bytes.
 static void compareBuffered(MenuFileWriter* stream) {
-    for (u16 i = 0; i < stream->used; i++) {
-        u16 at = (u16)(stream->total + i);
-        if (at >= stream->compareLength || stream->compareWith[at] != stream->buffer[i]) stream->failed = true;
-    }
+    char bytes[sizeof stream->buffer];
+    i16 got = readFile(stream->compareHandle, bytes, stream->used);
+    if (got != (i16)stream->used) stream->failed = true;
+    for (i16 i = 0; i < got; i++)
+        if (bytes[i] != stream->buffer[i]) stream->failed = true;
     stream->total = (u16)(stream->total + stream->used);
     stream->used = 0;
 }
@@ -82,20 +83,53 @@ void writeText(MenuFileWriter* stream, const char* text) {
     while (*text) writeByte(stream, *text++);
 }
 
-// CR LF, as DOS and the shell expect; LF alone for a file read with it,
-// and for a new file where names are kept as written (Linux).
+// CR LF, as DOS and the shell expect, or for a file read with -E the line
+// end of its first line; LF alone for a new file where names are kept as
+// written (Linux).
 void writeLineEnd(MenuFileWriter* stream) {
-    bool lfOnly = editSource.active ? editSource.linesEndWithLf : namesKeepCase();
-    if (!lfOnly) writeByte(stream, '\r');
-    writeByte(stream, '\n');
+    writeText(stream, editSource.active ? editSource.lineEnd : namesKeepCase() ? "\n" : "\r\n");
+}
+
+static void writeBytes(MenuFileWriter* stream, const char* bytes, u16 count) {
+    for (u16 i = 0; i < count; i++) writeByte(stream, bytes[i]);
+}
+
+// Before a line: a kept last line without a line end gets one now.
+static void startLine(MenuFileWriter* stream) {
+    if (stream->lineOpen) writeLineEnd(stream);
+    stream->lineOpen = false;
 }
 
 static void writeLine(MenuFileWriter* stream, const char* text) {
+    startLine(stream);
     writeText(stream, text);
     writeLineEnd(stream);
 }
 
+// Whether the record still holds what its line in the file says (without
+// passwords, a password the line had counts as changed).
+static bool keepsItsLine(const BuilderRecord& r) {
+    if (!r.source) return false;
+    FieldSpans spans;
+    splitRecordLine(r.source, sourceLine(r.source).length, &spans);
+    const char* fields[] = {r.name, r.description, r.directory, r.command, dialogue.passwordsWanted ? r.password : ""};
+    for (i16 f = 0; f < 5; f++)
+        if (!spanIs(r.source, spans, f, fields[f])) return false;
+    return true;
+}
+
+// A record as its line: the file's own bytes while nothing in it changed;
+// else its fields, with the password field where the file's line had one
+// (or a new line, with passwords) and the file's text after the fifth
+// field, ended as the file's line was.
 static void writeRecord(MenuFileWriter* stream, const BuilderRecord& r) {
+    startLine(stream);
+    MenuLineFound line = r.source ? sourceLine(r.source) : MenuLineFound{0, 0};
+    if (keepsItsLine(r)) {
+        writeBytes(stream, r.source, (u16)(line.length + line.endLength));
+        stream->lineOpen = line.endLength == 0;
+        return;
+    }
     // A line that starts with a comma loses its first field in the shell:
     // an empty title is written as one blank.
     writeText(stream, r.name[0] ? r.name : " ");
@@ -105,11 +139,51 @@ static void writeRecord(MenuFileWriter* stream, const BuilderRecord& r) {
     writeText(stream, r.directory);
     writeByte(stream, ',');
     writeText(stream, r.command);
-    if (dialogue.passwordsWanted) {
+    FieldSpans spans = {};
+    if (r.source) splitRecordLine(r.source, line.length, &spans);
+    const char* password = dialogue.passwordsWanted ? r.password : "";
+    if (r.source ? spans.fifth || password[0] : dialogue.passwordsWanted) {
         writeByte(stream, ',');
-        writeText(stream, r.password);
+        writeText(stream, password);
     }
-    writeLineEnd(stream);
+    if (!r.source) {
+        writeLineEnd(stream);
+        return;
+    }
+    writeBytes(stream, r.source + spans.rest, (u16)(line.length + line.endLength - spans.rest));
+    stream->lineOpen = line.endLength == 0;
+}
+
+MenuLineFound sourceLine(const char* source) {
+    u16 count = textLength(source);
+    return findMenuLine(source, count, count);
+}
+
+void recordOfLine(const char* source, BuilderRecord* r) {
+    FieldSpans spans;
+    splitRecordLine(source, sourceLine(source).length, &spans);
+    char* fields[] = {r->name, r->description, r->directory, r->command, r->password};
+    for (i16 f = 0; f < 5; f++) textCopyLimited(fields[f], source + spans.start[f], spans.length[f]);
+    r->source = source;
+}
+
+void splitRecordLine(const char* text, u16 length, FieldSpans* spans) {
+    u16 p = 0;
+    for (i16 f = 0; f < 5; f++) {
+        if (f == 4) spans->fifth = p < length;
+        if (p < length && text[p] == ',') p++;
+        spans->start[f] = p;
+        while (p < length && text[p] != ',') p++;
+        spans->length[f] = (u16)(p - spans->start[f]);
+    }
+    spans->rest = p;
+}
+
+bool spanIs(const char* text, const FieldSpans& spans, i16 f, const char* word) {
+    if (spans.length[f] != textLength(word)) return false;
+    for (u16 i = 0; i < spans.length[f]; i++)
+        if (text[spans.start[f] + i] != word[i]) return false;
+    return true;
 }
 
 void writeDefaultSubmenu(MenuFileWriter* stream, bool omit) {
@@ -121,13 +195,16 @@ void writeDefaultSubmenu(MenuFileWriter* stream, bool omit) {
 }
 
 void writeMenuFile(MenuFileWriter* stream) {
+    bool ownLayout = editSource.active && editSource.ownLayout;
     for (i16 r = 0; r < dialogue.recordCount && r < RecordSlots; r++) {
-        if (dialogue.submenuBase != 0 && r == dialogue.submenuBase - 1) writeLine(stream, ExitLine);
+        if (!ownLayout && dialogue.submenuBase != 0 && r == dialogue.submenuBase - 1) writeLine(stream, ExitLine);
         if (dialogue.omitSubmenu && r + 1 < RecordSlots && textEqual(recordStore.slots[r + 1].description, SubmenuWord))
             break;
         writeRecord(stream, recordStore.slots[r]);
     }
-    if (dialogue.submenuBase == 0) writeDefaultSubmenu(stream, dialogue.omitSubmenu);
-    if (!dialogue.omitSubmenu) writeLine(stream, ReturnLine);
-    if (editSource.active && editSource.endsWithCtrlZ) writeByte(stream, CtrlZ);
+    if (!ownLayout) {
+        if (dialogue.submenuBase == 0) writeDefaultSubmenu(stream, dialogue.omitSubmenu);
+        if (!dialogue.omitSubmenu) writeLine(stream, ReturnLine);
+    }
+    if (editSource.active) writeBytes(stream, editSource.tail, editSource.tailLength);
 }

@@ -1070,15 +1070,16 @@ TEST(ChangingAMenu, FilesTheBuilderCannotWriteAreRefusedBeforeTheFirstQuestion) 
         std::string file;
         const char* said;
     } cases[] = {
-        {"a hand-made extra line", OfficeMenu + "EXTRA,,,\r\n",
-         "Cannot Change MENU.DAT: Line 18: A Line After The Last One KESTRIL Writes"},
-        {"22 main items", items22, "Cannot Change MENU.DAT: Line 23: More Than 21 Main Items"},
-        {"five fields without passwords", "T,,,\r\nA,B,C,D,E\r\nEXIT,Leave Menu System,,DOS,\r\n",
-         "Cannot Change MENU.DAT: Line 2: Five Fields Without Passwords"},
+        {"22 main items", items22, "Cannot Change MENU.DAT: Line 23: More Than 21 Main Items: Remove Some"},
+        {"22 items without KESTRIL's ending", "T,,,\r\n" + items22.substr(6, items22.find("EXIT") - 6),
+         "Cannot Change MENU.DAT: Line 23: More Than 21 Main Items: Remove Some"},
         {"a 40-character title", std::string(40, 'T') + ",,,\r\nEXIT,Leave Menu System,,DOS,\r\n",
-         "Cannot Change MENU.DAT: Line 1: Title Longer Than 30"},
-        {"LF without CR", "T,,,\nEXIT,Leave Menu System,,DOS,\n", "Cannot Change MENU.DAT: Line 1: Not Ended By CR LF"},
-        {"no EXIT line", "T,,,\r\nA,,,B\r\n", "Cannot Change MENU.DAT: Line 3: No EXIT Line After The Items"},
+         "Cannot Change MENU.DAT: Line 1: Title Longer Than 30: Shorten It"},
+        {"a 20-character name", "T,,,\r\n" + std::string(20, 'N') + ",,,X\r\n",
+         "Cannot Change MENU.DAT: Line 2: Name Longer Than 19: Shorten It"},
+        {"a submenu's item described as Submenu", "T,,,\r\nA,,,B\r\nS,SUBMENU\r\nC,Submenu,,D\r\n",
+         "Cannot Change MENU.DAT: Line 4: Described As SUBMENU: Describe It Otherwise"},
+        {"only empty lines", "\r\n\r\n\x1A", "Cannot Change MENU.DAT: Line 1: The File Is Empty"},
     };
     for (auto& c : cases) {
         Machine m;
@@ -1096,6 +1097,76 @@ TEST(ChangingAMenu, FilesTheBuilderCannotWriteAreRefusedBeforeTheFirstQuestion) 
                          "screen\ntype t\nkey Enter\nkey n\nkey Enter\nkey Enter\nkey y\nkey y\n");
     EXPECT_NE(run.screens[0].find("There Is No NEW.DAT: A New Menu Is Started"), std::string::npos);
     EXPECT_EQ(fresh.files.read("NEW.DAT"), crlfLines({"T,,,", "EXIT,Leave Menu System,,DOS,"}));
+}
+
+// Menu files as the shell runs them, written by hand in any editor: KESTRIL
+// -E opens each, and keeping every answer writes it back byte for byte.
+TEST(ChangingAMenu, HandWrittenMenusComeBackByteForByte) {
+    const std::string sample = virtualpc::hostFileBytes(std::string(MENU_SOURCE_DIR) + "/examples/MENU.DAT");
+    struct {
+        const char* what;
+        std::string file;
+    } cases[] = {
+        {"the sample's form, a trailing comma on each line",
+         crlfLines({"MAIN MENU,,,", "DIRECTORY,The files,,DIR /W(P),", "EXIT,Leave,,DOS,"})},
+        {"the field list of USING.TXT",
+         crlfLines({"T,,,,PW", "LOTUS,Spread sheet,C:\\LOTUS,123.EXE,SECRET", "EXIT,Leave,,DOS,"})},
+        {"no EXIT line", crlfLines({"T,,,", "A,,,B"})},
+        {"a submenu without KESTRIL's lines around it",
+         crlfLines({"T,,,", "A,,,B", "GO,More,,SWAP", "MORE,SUBMENU", "C,,,D", "BACK,,,SWAP"})},
+        {"an extra line after KESTRIL's last", OfficeMenu + "EXTRA,,,\r\n"},
+        {"the sample with its submenu", sample},
+        {"empty lines between the items and at the end", crlfLines({"T,,,", "", "A,,,B", "", "C,,,D", "", ""})},
+        {"LF line ends", "T,,,\nA,,,B\nEXIT,Leave Menu System,,DOS,\n"},
+        {"CR line ends", "T,,,\rA,,,B\rEXIT,Leave Menu System,,DOS,\r"},
+        {"every line end in one file", "T,,,\r\nA,,,B\nC,,,D\rE,,,F"},
+        {"no line end on the last line", "T,,,\r\nA,,,B"},
+        {"Ctrl+Z right after the last field", "T,,,\r\nEXIT,Leave,,DOS\x1A"},
+        {"Ctrl+Z, then what the shell never reads", "T,,,\r\nA,,,B\r\n\x1Ajunk,,,\r\n\x1A"},
+        {"a title line with more than a title", "T,Desc,C:\\,CMD,PW\r\nA,,,B\r\n"},
+        {"a leading comma and a sixth field", "T,,,\r\n,A,B\r\nC,D,E,F,G,H,I\r\n"},
+        {"five fields without passwords", "T,,,\r\nA,B,C,D,E\r\nEXIT,Leave Menu System,,DOS,\r\n"},
+    };
+    for (auto& c : cases) {
+        Machine m;
+        m.files.write("MENU.DAT", c.file);
+        testing_support::KeepEveryAnswer keepAll;
+        m.pc.setDriver(&keepAll);
+        auto result = m.pc.run(kestrilMain, {"KESTRIL", "-E"});
+        EXPECT_TRUE(result.ended && result.exitCode == 0 && keepAll.saved) << c.what;
+        EXPECT_EQ(m.files.read("MENU.DAT"), c.file) << c.what;
+    }
+}
+
+// In a hand-written file, a change rewrites that line alone, with its own
+// line end and what it had after its fifth field; removing and adding
+// items takes and gives only those lines.
+TEST(ChangingAMenu, AChangeInAHandWrittenFileTouchesOnlyItsLine) {
+    const std::string file = "T,,,\r\nA,Desc,,CMD,,extra\rB,,,X\n\r\nC,,,Y";
+    struct {
+        const char* what;
+        std::string keys;
+        std::string written;
+    } cases[] = {
+        {"a command changed",
+         keep(2) + keep(4) + keep(4) + keep(3) + "key Backspace\ntype D\nkey Enter\n" + "key Enter\nkey Enter\n",
+         "T,,,\r\nA,Desc,,CMD,,extra\rB,,,X\n\r\nC,,,D"},
+        {"the first item's name changed",
+         keep(1) + "key Enter\ntype Z\nkey Enter\n" + keep(3) + keep(4) + keep(4) + "key Enter\nkey Enter\n",
+         "T,,,\r\nAZ,Desc,,CMD,,extra\rB,,,X\n\r\nC,,,Y"},
+        {"an item removed", keep(2) + keep(4) + "key Del\n" + keep(4) + "key Enter\nkey Enter\n",
+         "T,,,\r\nA,Desc,,CMD,,extra\r\r\nC,,,Y"},
+        {"an item added after a last line without an end",
+         keep(2) + keep(4) + keep(4) + keep(4) + itemAnswers("new", "", "", "n") + "key Enter\nkey Enter\n",
+         "T,,,\r\nA,Desc,,CMD,,extra\rB,,,X\n\r\nC,,,Y\r\nNEW,,,N\r\n"},
+    };
+    for (auto& c : cases) {
+        Machine m;
+        m.files.write("MENU.DAT", file);
+        auto run = m.run(kestrilMain, {"KESTRIL", "-E"}, c.keys);
+        EXPECT_TRUE(run.ended) << c.what << run.finalScreen;
+        EXPECT_EQ(m.files.read("MENU.DAT"), c.written) << c.what;
+    }
 }
 
 // Lines -E cannot write back byte for byte are refused; a line as long as
@@ -1245,20 +1316,21 @@ TEST(HostDrive, MenuFilesWithLfLineEnds) {
     EXPECT_EQ(made.rfind("NEW,,,\n", 0), 0u) << made;
     EXPECT_EQ(made.find('\r'), std::string::npos) << made;
 
+    // Each line keeps its own end, on either drive, as the shell reads them all.
     struct {
         const char* what;
         bool host;
         std::string bytes;
-        const char* reason;
-    } refused[] = {
-        {"CR LF, then LF", true, "OFFICE,,,,BOSS\r\n" + lf.substr(lf.find('\n') + 1), "Line 2: Not Ended By CR LF"},
-        {"LF on the virtual PC's drive", false, lf, "Line 1: Not Ended By CR LF"}};
-    for (auto& c : refused) {
+    } kept[] = {{"CR LF, then LF", true, "OFFICE,,,,BOSS\r\n" + lf.substr(lf.find('\n') + 1)},
+                {"LF on the virtual PC's drive", false, lf}};
+    for (auto& c : kept) {
         Machine m;
         if (c.host) m.pc.openHostPaths();
         m.files.write("MENU.DAT", c.bytes);
-        auto run = m.run(kestrilMain, {"KESTRIL", "-E"}, "key Enter\n");
-        EXPECT_NE(run.finalScreen.find(c.reason), std::string::npos) << c.what << "\n" << run.finalScreen;
+        testing_support::KeepEveryAnswer keeper;
+        m.pc.setDriver(&keeper);
+        auto result = m.pc.run(kestrilMain, {"KESTRIL", "-E"});
+        EXPECT_TRUE(result.ended && result.exitCode == 0 && keeper.saved) << c.what;
         EXPECT_EQ(m.files.read("MENU.DAT"), c.bytes) << c.what;
     }
 }
