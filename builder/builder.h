@@ -67,7 +67,13 @@ struct DialogueState {
     i16 itemNumber;
     bool omitSubmenu;
     i16 recordCount;
+    // Changing a menu: every answer is kept, as by Enter, up to the name of
+    // item skipTo (the main menu's items counted first), or with SkipToSave
+    // up to "Save This Menu?".
+    i16 skipTo;
+    i16 mainItems;   // the main menu's items, once its page is done
 };
+enum { SkipToSave = 0x7FFF };
 
 // A menu file read to be changed (-E): every answer it holds, offered again,
 // and every line kept as it was unless an answer changes it.
@@ -189,8 +195,13 @@ i16 menuFileNameLimit();
 enum LetterCase { AllCapitals, CapitalsAtWordStarts, AsTyped };
 enum Echo { EchoTyped, EchoMasked };
 // A key for any question; Esc asks "Leave Without Saving?" and, when the
-// answer is yes, ends the builder with every file as it was.
+// answer is yes, ends the builder with every file as it was. An extended
+// key is 0, its scan code then in answerScan. Changing a menu, F10 and F9
+// start skipping (skipTo), and while it lasts every key is Enter.
 u8 readAnswerKey();
+extern u8 answerScan;
+// Changing a menu: the line on row 0 that names F9 and F10.
+void showSkipKeys();
 // The end without saving: says what became of the menu file, exit code 0.
 [[noreturn]] void closeWithoutSaving();
 // Reads a line into the buffer, starting from what it already holds.

@@ -60,9 +60,51 @@ void showEnd(const AnswerRow& view, const char* buffer, i16 count, bool masked) 
 
 }   // namespace
 
+u8 answerScan;
+
+void showSkipKeys() {
+    clearRows(0, 0);
+    promptAt("F9 ", 0, 5);
+    emphasise("Goes To An Item");
+    prompt("    F10 ");
+    emphasise("Keeps Every Other Answer");
+    prompt(": Save This Menu?");
+}
+
+namespace {
+
+// F9: the number of the item to go to, on a row no question uses.
+void askItemToGoTo() {
+    u16 at = getCursorPosition(0);
+    promptAt("Go To Item Number? ", LeaveRow, LeaveColumn);
+    char number[3] = {};
+    editLine(number, 2, AllCapitals, EchoTyped);
+    clearRows(LeaveRow, LeaveRow);
+    setCursorPosition((u16)(at >> 8), (u16)(at & 0xFF), 0);
+    i16 item = decimalValue(number);
+    if (item > 0) dialogue.skipTo = item;
+}
+
+}   // namespace
+
 u8 readAnswerKey() {
+    if (dialogue.skipTo) return 13;
     for (;;) {
         u8 key = readConsoleKey();
+        if (key == 0) {
+            answerScan = readConsoleKey();
+            if (!editSource.active || (answerScan != ScanF9 && answerScan != ScanF10)) return 0;
+            static bool asking;
+            if (asking) continue;
+            asking = true;
+            if (answerScan == ScanF10)
+                dialogue.skipTo = SkipToSave;
+            else
+                askItemToGoTo();
+            asking = false;
+            if (dialogue.skipTo) return 13;
+            continue;
+        }
         if (key != EscapeKey) return key;
         if (confirmLeaving()) closeWithoutSaving();
     }
@@ -110,7 +152,7 @@ static bool editLineFrom(char* buffer, i16 maxLength, LetterCase letters, Echo e
             // An extended key (0, then its scan code) has no meaning here
             // but Del where an item can be removed: both bytes are dropped,
             // so it neither ends nor fills the line.
-            if (readConsoleKey() == ScanDelete && removable) {
+            if (answerScan == ScanDelete && removable) {
                 if (toldFull) clearRows(FullRow, FullRow);
                 return true;
             }
@@ -161,6 +203,7 @@ void editDescription(char* description) {
     u16 at = getCursorPosition(0);
     editLine(description, MaxDescription, CapitalsAtWordStarts, EchoTyped);
     while (isReservedDescription(description)) {
+        dialogue.skipTo = 0;   // this answer the user must give
         promptAt("SUBMENU Is The Word For The Submenu's Own Line: Type Another", 20, 5);
         u16 row = (u16)(at >> 8), column = (u16)(at & 0xFF);
         scrollWindowUp(0, row, row, column, LastScreenColumn, builderColours.clearAttribute);

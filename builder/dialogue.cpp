@@ -29,7 +29,6 @@ enum { Forced = 0, ForceMonochrome = VideoModeMonochrome, ForceColour = VideoMod
 // One key for a yes-or-no question: only y and Y mean yes.
 bool answerYes() {
     u8 key = readAnswerKey();
-    if (key == 0) readConsoleKey();   // the scan code of an extended key
     return key == 'y' || key == 'Y';
 }
 
@@ -43,7 +42,6 @@ bool answerWithDefault(bool byDefault, i16 row, i16 column, const char* lead, co
     emphasise(what);
     if (questionCursor) setCursorPosition((u16)(at >> 8), (u16)(at & 0xFF), 0);
     u8 key = readAnswerKey();
-    if (key == 0) readConsoleKey();
     clearRows(row, row);
     if (key == 'y' || key == 'Y') return true;
     if (key == 'n' || key == 'N') return false;
@@ -200,6 +198,7 @@ void showTitlePage(bool startsNew) {
     putTextAt(TitleNotice, 2, 30, builderColours.notice, bg);
     putText("\n", builderColours.notice, bg);
     putTextAt("Ver 6.5  6-19-87", 3, 30, builderColours.prompt, bg);
+    if (editSource.active) showSkipKeys();
     if (startsNew) {
         promptAt("There Is No ", 4, 5);
         emphasise(dialogue.menuFileName);
@@ -275,6 +274,8 @@ bool askSave() {
     clearRows(5, 24);
     promptAt("Save This Menu? ", 10, 30);
     if (!editSource.active) return answerYes();
+    dialogue.skipTo = 0;
+    clearRows(0, 0);
     bool changed = menuChanged();
     bool save = answerWithDefault(changed, 11, 30, changed ? "Enter Saves: " : "Enter Leaves It: ",
                                   changed ? "The Changes" : "Nothing Has Changed", true);
@@ -308,6 +309,7 @@ int kestrilMain(int argc, const char* const* argv) {
     askTitleAndPasswords();
     dialogue.submenuBase = 0;
     enterItems();
+    dialogue.mainItems = (i16)(dialogue.itemNumber - 1);
     askSubmenu((i16)(dialogue.itemNumber - 1));
     dialogue.recordCount = (i16)(dialogue.itemNumber + dialogue.submenuBase);
     if (!askSave()) {

@@ -174,6 +174,10 @@ void enterItems() {
             }
             showChangingHint(fromFile);
         }
+        // Skipping to this item of the file (or one behind): its questions
+        // are asked. Past the file's last item skipping goes on to the save.
+        i16 counted = (i16)(mainPage ? dialogue.itemNumber : dialogue.mainItems + dialogue.itemNumber);
+        if (fromFile && dialogue.skipTo != SkipToSave && counted >= dialogue.skipTo) dialogue.skipTo = 0;
         promptAt("Select Name? ", 7, 5);
         if (fromFile) {
             // Del, or a name erased to nothing, removes the file's item; the

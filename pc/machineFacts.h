@@ -76,6 +76,8 @@ enum {
     ScanSpace = 0x39,
     ScanCapsLock = 0x3A,
     ScanF1 = 0x3B,
+    ScanF9 = 0x43,
+    ScanF10 = 0x44,
     ScanNumLock = 0x45,
     ScanScrollLock = BIOS_SCAN_SCROLL_LOCK,
     ScanDelete = 0x53,

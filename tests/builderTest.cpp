@@ -1169,6 +1169,58 @@ TEST(ChangingAMenu, AChangeInAHandWrittenFileTouchesOnlyItsLine) {
     }
 }
 
+// Changing a menu, F10 keeps every other answer and goes straight to "Save
+// This Menu?" (one key from the first question), F9 goes to the questions
+// of the item of the number typed (the submenu's counted after the main
+// menu's); row 0 names both keys at every question.
+TEST(ChangingAMenu, F10GoesToTheSaveQuestionAndF9ToAnItem) {
+    const std::string erase6 = "key Backspace Backspace Backspace Backspace Backspace Backspace\n";
+    const std::string ownMenu =
+        crlfLines({"T,,,", "A,B,,C", "EXIT,Leave Menu System,,DOS,", "TOOLS,Disk Tools,,SWAP", "TOOLS,SUBMENU,,",
+                   "CHK,Check,,CHKDSK", "RETURN TO MAIN ,Return To Main Menu,,SWAP"});
+    struct {
+        const char* what;
+        std::string file;
+        std::string keys;
+        std::string written;
+    } cases[] = {
+        {"F10 at the first question, nothing changed", OfficeMenu, "key F10\nscreen\nkey Enter\n", OfficeMenu},
+        {"F10 after a new title", OfficeMenu, erase6 + "type work\nkey Enter\nkey F10\nscreen\nkey Enter Enter\n",
+         replaced(OfficeMenu, "OFFICE,,,,BOSS", "WORK,,,,BOSS")},
+        {"F9 to the third item", OfficeMenu,
+         "key F9\ntype 3\nkey Enter\nscreen\nkey Backspace Backspace\ntype xy\nkey Enter\nkey F10\nkey Enter Enter\n",
+         replaced(OfficeMenu, "DB,Data", "XY,Data")},
+        {"F9 to the submenu's first item", ownMenu,
+         "key F9\ntype 2\nkey Enter\nscreen\ntype er\nkey Enter\nkey F10\nkey Enter Enter\n",
+         replaced(ownMenu, "CHK,Check", "CHKER,Check")},
+    };
+    for (auto& c : cases) {
+        Machine m;
+        m.files.write("MENU.DAT", c.file);
+        auto run = m.run(kestrilMain, {"KESTRIL", "-E"}, c.keys);
+        EXPECT_TRUE(run.ended) << c.what << run.finalScreen;
+        EXPECT_EQ(m.files.read("MENU.DAT"), c.written) << c.what;
+        ASSERT_EQ(run.screens.size(), 1u) << c.what;
+        bool toSave = c.keys.find("F9") == std::string::npos;
+        EXPECT_NE(run.screens[0].find(toSave ? "Save This Menu?" : "Select Name?"), std::string::npos)
+            << c.what << run.screens[0];
+    }
+    // The keys are named on row 0 at each of the 20 questions before the
+    // save, and not at the save.
+    Machine m;
+    m.files.write("MENU.DAT", OfficeMenu);
+    std::string keys;
+    for (int i = 0; i < 21; i++) keys += "screen\nkey Enter\n";
+    auto run = m.run(kestrilMain, {"KESTRIL", "-E"}, keys);
+    ASSERT_EQ(run.screens.size(), 21u);
+    const char* hint = "     F9 Goes To An Item    F10 Keeps Every Other Answer: Save This Menu?";
+    for (size_t i = 0; i < run.screens.size(); i++) {
+        std::string first = run.screens[i].substr(run.screens[i].find('\n') + 1);
+        EXPECT_EQ(trimRight(first.substr(0, first.find('\n'))) == hint, i < 20) << i << run.screens[i];
+    }
+    EXPECT_NE(run.screens[20].find("Save This Menu?"), std::string::npos);
+}
+
 // Lines -E cannot write back byte for byte are refused; a line as long as
 // the shell reads, however its fields share it, is kept whole; a final
 // Ctrl+Z is kept.
