@@ -16,7 +16,7 @@ static const char Usage[] =
     "  -E       change the menu file: every answer it holds is offered again\n"
     "The menu file is MENU.DAT in the current directory unless named (any path);\n"
     "the one it replaces is kept with the extension .OLD. Esc at any question\n"
-    "leaves without saving.\n"
+    "asks \"Leave Without Saving? Y/N\".\n"
     "Exit: 0 saved or left by choice, 1 refused or not saved, 2 no terminal,\n"
     "130 Ctrl+C. Manual: man KESTRIL.\n";
 

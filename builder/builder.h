@@ -97,8 +97,8 @@ struct EditSource {
     BuilderRecord sub[MaxItemsPerPage];
 };
 extern EditSource editSource;
-// Reads the menu file for changing; false with the reason (and its line)
-// when the file holds anything KESTRIL would not write.
+// Reads the menu file for changing; false with the reason (its line and
+// what to change) when the questions could not take the file again.
 bool readMenuForEditing(const char* fileName, char* reason);
 // Whether the file's bytes differ from the menu the answers make.
 bool menuFileDiffers(const char* fileName);

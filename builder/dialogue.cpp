@@ -14,10 +14,11 @@ static const char UsageText[] =
     "KESTRIL [-B|-C] [-E] [menu file]: builds a menu file for the menu shell,\r\n"
     "one question at a time.   -B monochrome colours   -C colours\r\n"
     "-E (or /E) changes the menu file: every answer it holds is offered again\r\n"
-    "(Enter keeps it, Del on an item's name removes the item).\r\n"
+    "(Enter keeps it, Del on an item's name removes the item, F10 keeps the rest\r\n"
+    "and goes to the save, F9 goes to an item); unchanged lines stay as they were.\r\n"
     "The menu file is MENU.DAT unless named; the one it replaces is kept as the\r\n"
     "same name with .OLD. Nothing is written before the last question; Esc at\r\n"
-    "any question leaves without saving.\r\n"
+    "any question asks \"Leave Without Saving? Y/N\".\r\n"
     "Exit: 0 saved, or left unsaved by choice; 1 when the menu file cannot be\r\n"
     "saved where it is to go (said before the first question) or the save failed.\r\n"
     "More: BUILDER.TXT and README.TXT.\r\n";

@@ -1205,6 +1205,12 @@ TEST(ChangingAMenu, F10GoesToTheSaveQuestionAndF9ToAnItem) {
         EXPECT_NE(run.screens[0].find(toSave ? "Save This Menu?" : "Select Name?"), std::string::npos)
             << c.what << run.screens[0];
     }
+    // The README's example: the sample's second item taken out.
+    const std::string sample = virtualpc::hostFileBytes(std::string(MENU_SOURCE_DIR) + "/examples/MENU.DAT");
+    Machine readme;
+    readme.files.write("MENU.DAT", sample);
+    readme.run(kestrilMain, {"KESTRIL", "-E"}, "key F9\ntype 2\nkey Enter\nkey Del\nkey F10\nkey y\nkey Enter\n");
+    EXPECT_EQ(readme.files.read("MENU.DAT"), replaced(sample, "VERSION,Which DOS this is,,VER(P)\r\n", ""));
     // The keys are named on row 0 at each of the 20 questions before the
     // save, and not at the save.
     Machine m;
