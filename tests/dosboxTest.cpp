@@ -121,6 +121,38 @@ TEST(DosBox, TheMenuScreenIsTheVirtualPcsScreen) {
     }
 }
 
+// Menu files as DOS editors write them, read by MENUSH.COM as in the virtual
+// PC: End and Enter run the last item, whatever ends the file or its lines.
+TEST(DosBox, MenuFilesAsDosEditorsWriteThem) {
+    REQUIRE_DOS();
+    struct {
+        const char* what;
+        std::string file;
+    } cases[] = {
+        {"Ctrl+Z right after the last field", "T,,,\r\nA,First,,ECHO A\r\nLAST,Last,,ECHO LAST\x1A"},
+        {"Ctrl+Z after a comma", "T,,,\r\nA,First,,ECHO A\r\nLAST,Last,,ECHO LAST,\x1A"},
+        {"empty lines at the end", "T,,,\r\nA,First,,ECHO A\r\nLAST,Last,,ECHO LAST\r\n\r\n\r\n"},
+        {"CR line ends", "T,,,,PW\rA,First,,ECHO A\rLAST,Last,,ECHO LAST\r"},
+    };
+    DosMachine dos;
+    std::string batch = "@echo off\n";
+    for (size_t i = 0; i < std::size(cases); i++) {
+        std::string n = std::to_string(i);
+        dos.drive.write("C" + n + ".DAT", cases[i].file);
+        batch += "KEYSTUFF 4F00 1C0D\nMENUSH -R C" + n + ".DAT\ncopy RUNIT.BAT R" + n + ".BAT >NUL\ndel RUNIT.BAT\n";
+    }
+    ASSERT_TRUE(dos.runBatch(batch)) << dos.log;
+    for (size_t i = 0; i < std::size(cases); i++) {
+        std::string n = std::to_string(i);
+        Machine m;
+        m.files.write("C" + n + ".DAT", cases[i].file);
+        m.run(menuMain, {"MENU", "-R", "C" + n + ".DAT"}, "key End Enter\n");
+        std::string handOff = dos.drive.read("R" + n + ".BAT");
+        EXPECT_EQ(handOff.substr(0, 13), "ECHO LAST  \r\n") << cases[i].what << "\n" << handOff;
+        EXPECT_EQ(handOff, m.files.read("runit.bat")) << cases[i].what;
+    }
+}
+
 // The whole cycle: MENU.BAT starts MENUSH.COM, the hand-off runs each command
 // in its directory, pauses when asked, comes back, and Esc leaves.
 TEST(DosBox, TheHandOffCycleRunsCommandsWhereTheyBelongAndComesBack) {
