@@ -62,7 +62,9 @@ LetterCase nameCase() {
 
 void editItemField(const BuilderRecord& item, char* field, i16 usual, i16 room, LetterCase letters, Echo echo) {
     i16 kept = (i16)textLength(field);
-    if (lineLength(item) <= writtenLineLimit() && kept > room) room = kept;
+    // A line of the file fits as the file has it (-E refuses longer ones),
+    // whatever its fields would make of it as KESTRIL writes them.
+    if ((item.source || lineLength(item) <= writtenLineLimit()) && kept > room) room = kept;
     i16 limit = room < usual ? room : usual;
     if (limit < 0) limit = 0;
     if (limit < usual) {

@@ -1126,6 +1126,8 @@ TEST(ChangingAMenu, HandWrittenMenusComeBackByteForByte) {
         {"a title line with more than a title", "T,Desc,C:\\,CMD,PW\r\nA,,,B\r\n"},
         {"a leading comma and a sixth field", "T,,,\r\n,A,B\r\nC,D,E,F,G,H,I\r\n"},
         {"five fields without passwords", "T,,,\r\nA,B,C,D,E\r\nEXIT,Leave Menu System,,DOS,\r\n"},
+        {"passwords, and a line of 118 without a password field",
+         "T,,,,PW\r\n" + std::string(19, 'N') + "," + std::string(54, 'D') + "," + std::string(39, 'R') + ",CMD\r\n"},
     };
     for (auto& c : cases) {
         Machine m;
