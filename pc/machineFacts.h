@@ -30,6 +30,11 @@
 #define DOS_CRITICAL_ANSWER_FAIL 3
 #define DOS_BREAK_CHECKING_SET 0x3301
 #define DOS_CALL_VECTOR 0x21
+// AH=09h: the text at DS:DX up to a '$'; AH=4Ch: the end, AL the exit code.
+#define DOS_PRINT_STRING 0x09
+#define DOS_EXIT 0x4C
+// The PSP's word with the first paragraph past the program's memory.
+#define PSP_MEMORY_END 0x02
 
 #ifndef __ASSEMBLER__
 
@@ -119,7 +124,7 @@ enum { MachineErrorFileChanged = 0x100 };
 // PspTerminateAddress: where DOS goes when the process ends, however it ends
 // (DOS puts it in vector 22h and jumps there).
 enum {
-    PspMemoryEnd = 0x02,
+    PspMemoryEnd = PSP_MEMORY_END,
     PspTerminateAddress = 0x0A,
     PspEnvironmentSegment = 0x2C,
     PspTailLength = 0x80,

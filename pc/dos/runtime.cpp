@@ -164,10 +164,6 @@ const char* copiedValue(u16 at) {
     return to;
 }
 
-void say(const char* text) {
-    for (; *text; text++) dosDirectOutput((u8)*text);
-}
-
 }   // namespace
 
 void* heapAllocate(u16 bytes) {
@@ -212,14 +208,6 @@ const char* dosGetEnvironment(const char* name) {
 }
 
 void dosStart() {
-    // A .COM program owns its whole 64 KiB segment only when DOS had that
-    // much to give: the PSP holds the first segment past the program's memory.
-    u16 codeSegment;
-    asm("movw %%cs, %0" : "=r"(codeSegment));
-    if ((u16)(nearWord(PspMemoryEnd) - codeSegment) < 0x1000) {
-        say("Not enough memory\r\n");
-        dosExit(8);
-    }
     guardTheProcess();
     heapStart();
     findProgramName();
