@@ -1,4 +1,5 @@
-# Prints how a .COM uses its 64 KiB segment, from the symbols of its ELF.
+# Prints how a .COM uses its 64 KiB segment, and the smallest block of
+# memory it runs in, from the symbols of its ELF.
 execute_process(COMMAND nm ${ELF} OUTPUT_VARIABLE symbols)
 function(symbol name out)
     string(REGEX MATCH "([0-9a-f]+) [A-Za-z] ${name}\n" m "${symbols}")
@@ -13,10 +14,14 @@ symbol(__bss_start bssStart)
 symbol(__bss_end bssEnd)
 symbol(__heap_end heapEnd)
 symbol(__stack_top stackTop)
+symbol(__need_paragraphs needParagraphs)
 file(SIZE ${COM} comSize)
 get_filename_component(comName ${COM} NAME)
 math(EXPR code "${bssStart} - 256")
 math(EXPR bss "${bssEnd} - ${bssStart}")
 math(EXPR heap "${heapEnd} - ${bssEnd}")
 math(EXPR stack "${stackTop} - ${heapEnd}")
-message(STATUS "${comName}: file ${comSize} bytes; code+data ${code}, bss ${bss}, heap ${heap}, stack ${stack} (of 65536)")
+math(EXPR needBytes "${needParagraphs} * 16")
+math(EXPR needKiB "(${needBytes} + 1023) / 1024")
+message(STATUS "${comName}: file ${comSize} bytes; code+data ${code}, bss ${bss}, heap ${heap}, stack ${stack} (of 65536); "
+               "runs in ${needBytes} bytes (${needKiB} KiB) or more")

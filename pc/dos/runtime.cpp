@@ -6,9 +6,10 @@
 
 extern "C" {
 extern char __bss_end[];
-extern char __heap_end[];
 int programMain(int argc, const char* const* argv);
-[[noreturn]] void dosStart();
+// Called by the start-up code once the block DOS gave is known to hold the
+// program: HEAP_END is where the heap stops, below the stack's room.
+[[noreturn]] void dosStart(u32 heapEnd);
 
 void* memcpy(void* to, const void* from, unsigned long n) {
     char* t = (char*)to;
@@ -55,10 +56,10 @@ struct BlockHeader {
 BlockHeader* heapFirst;
 u16 heapBytes;
 
-void heapStart() {
+void heapStart(u32 heapEnd) {
     u32 start = ((u32)__bss_end + 3) & ~3u;
     heapFirst = (BlockHeader*)start;
-    heapBytes = (u16)((u32)__heap_end - start);
+    heapBytes = (u16)(heapEnd - start);
     if (heapBytes >= sizeof(BlockHeader)) {
         heapFirst->size = heapBytes;
         heapFirst->used = 0;
@@ -207,9 +208,9 @@ const char* dosGetEnvironment(const char* name) {
     return nullptr;
 }
 
-void dosStart() {
+void dosStart(u32 heapEnd) {
     guardTheProcess();
-    heapStart();
+    heapStart(heapEnd);
     findProgramName();
     int argc = splitCommandTail();
     dosExit((u8)programMain(argc, argumentList));

@@ -1,10 +1,12 @@
 # Entry of a .COM program. DOS has set CS = DS = ES = SS to the PSP and
 # jumped to 100h, with the stack at the top of the block it gave, which may
-# be smaller than the segment. The program owns its whole 64 KiB segment
-# only when the block is that large (the PSP holds the first paragraph past
-# it); until that is known nothing but registers and DOS's own stack is
-# used: a block too small ends with "Not enough memory" and exit code 1.
-# Then set the whole of ESP, clear the bss and go to dosStart.
+# be smaller than the segment. Until the block is known to hold the program
+# (code, data, bss, heap reserve and stack: __need_paragraphs from the
+# PSP), nothing but registers and DOS's own stack is used: a block too small
+# ends with "Not enough memory" and exit code 1. Then the whole of ESP is set
+# at the top of the block (of the segment, where the block is larger), the
+# bss cleared, and dosStart called with the end of the heap, below the
+# stack's room.
 #include "pc/machineFacts.h"
         .code16
         .section .startup, "ax"
@@ -14,14 +16,21 @@ _start:
         movw    PSP_MEMORY_END, %ax
         movw    %cs, %dx
         subw    %dx, %ax                # paragraphs from the PSP to the block's end
-        cmpw    $0x1000, %ax            # a whole segment
+        cmpw    $__need_paragraphs, %ax
         jb      tooSmall
-        movl    $__stack_top, %esp
+        cmpw    $0x1000, %ax            # a whole segment at most
+        jbe     1f
+        movw    $0x1000, %ax
+1:      movzwl  %ax, %edx
+        shll    $4, %edx                # the bytes the program owns
+        leal    -4(%edx), %esp
+        subl    $__stack_reserve, %edx  # the end of the heap
         movw    $__bss_start, %di
         movw    $__bss_end, %cx
         subw    %di, %cx
         xorb    %al, %al
         rep stosb
+        movl    %edx, %eax              # dosStart's argument (regparm)
         calll   dosStart
         movw    $(DOS_EXIT << 8 | 1), %ax
         int     $DOS_CALL_VECTOR
