@@ -42,6 +42,8 @@ add_dos_program(breakstatecom BRKSTATE.COM breakStateMain 0 dosscreen)
 target_sources(breakstatecom PRIVATE tests/dos/breakState.cpp)
 add_dos_program(residentprobecom PROBE.COM residentProbeMain 0 dosscreen)
 target_sources(residentprobecom PRIVATE tests/dos/residentProbe.cpp tests/dos/residentProbe.S)
+add_dos_program(smallblockcom SMALLRUN.COM smallBlockMain 0 dosscreen)
+target_sources(smallblockcom PRIVATE tests/dos/smallBlock.cpp tests/dos/smallBlock.S)
 add_dos_program(noguardcom NOGUARD.COM menuMain 8192 dosshell dosscreen)
 target_sources(noguardcom PRIVATE tests/dos/noGuard.cpp)
 

@@ -10,6 +10,7 @@
 #include "pc/virtual/hostFile.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 using testing_support::FreeDosMachine;
@@ -317,6 +318,136 @@ TEST(FreeDos, TheBuilderBuildsAndKeepsAMenu) {
     ASSERT_TRUE(dos.waitFor("Is As It Was", 20)) << dos.screen();
     dos.stop();
     EXPECT_EQ(dos.file("WORK\\MENU.DAT"), built);
+}
+
+// The smallest block a DOS program runs in, in paragraphs, as its link map
+// gives it (__need_paragraphs).
+unsigned needParagraphs(const char* elf) {
+    std::string map = virtualpc::hostFileBytes(testing_support::dosBuildDirectory() + "/" + elf + ".map");
+    size_t at = map.find("__need_paragraphs = ");
+    if (at == std::string::npos) return 0;
+    size_t start = map.rfind("0x", at);
+    return start == std::string::npos ? 0 : (unsigned)std::stoul(map.substr(start, at - start), nullptr, 16);
+}
+
+std::string hex4(unsigned value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04X", value & 0xFFFF);
+    return text;
+}
+
+// A program started by SMALLRUN, a program's DOS shell of the tests' own,
+// in a block of PARAGRAPHS paragraphs; its report says what it saw.
+struct SmallBlock {
+    const char* program;
+    unsigned paragraphs;
+    std::string what() const { return std::string(program) + " in " + std::to_string(paragraphs * 16) + " bytes"; }
+};
+
+// The blocks too small for each program (TOO_SMALL), or large enough; empty
+// where a link map gives no figure.
+std::vector<SmallBlock> smallBlocks(bool tooSmall) {
+    std::vector<SmallBlock> blocks;
+    for (auto program : {std::make_pair("MENUSH.COM", "menucom"), std::make_pair("KESTRIL.COM", "kestrilcom")}) {
+        unsigned need = needParagraphs(program.second);
+        if (need == 0) return {};
+        for (unsigned kib : {24u, 40u, 56u, 63u})
+            if ((kib * 64 < need) == tooSmall) blocks.push_back({program.first, kib * 64});
+        blocks.push_back({program.first, tooSmall ? need - 1 : need});
+    }
+    return blocks;
+}
+
+// Started by a program's DOS shell in every block too small for it (24,
+// 40, 56 and 63 KiB where they are, and one paragraph short of what it
+// needs), each program says "Not enough memory" and ends with exit code 1
+// at once: nothing past its block is written, the prompt comes back, and
+// the vectors and the free memory are as before.
+TEST(FreeDos, EveryBlockTooSmallEndsWithNotEnoughMemory) {
+    REQUIRE_FREEDOS();
+    std::vector<SmallBlock> blocks = smallBlocks(true);
+    ASSERT_GE(blocks.size(), 6u) << "the link maps give what each program needs";
+    std::string autoexec = "@echo off\nBRKSTATE A:\\BEFORE.TXT\ncls\n";
+    for (size_t i = 0; i < blocks.size(); i++)
+        autoexec += "SMALLRUN " + std::to_string(blocks[i].paragraphs) + " R" + std::to_string(i) + ".TXT A:\\" +
+                    blocks[i].program + "\n";
+    autoexec += "BRKSTATE A:\\AFTER.TXT\necho all done\n";
+    FreeDosMachine dos({}, autoexec, false);
+    bool done = dos.waitFor("all done", 60);
+    std::string shown = dos.screen();
+    dos.stop();
+    for (size_t i = 0; i < blocks.size(); i++) {
+        std::string report = dos.file("R" + std::to_string(i) + ".TXT");
+        EXPECT_EQ(report, "free=" + hex4(blocks[i].paragraphs) + " exit=0001 kept=1\r\n") << blocks[i].what();
+    }
+    ASSERT_TRUE(done) << "a program did not end\n" << shown << dos.log();
+    size_t messages = 0;
+    for (size_t at = shown.find("Not enough memory"); at != std::string::npos;
+         at = shown.find("Not enough memory", at + 1))
+        messages++;
+    EXPECT_EQ(messages, blocks.size()) << shown;
+    std::string before = dos.file("BEFORE.TXT"), after = dos.file("AFTER.TXT");
+    ASSERT_NE(before.find("free="), std::string::npos) << before;
+    EXPECT_EQ(after, before) << "the vectors, BREAK and the free memory are back";
+}
+
+// In a block of the size the build gives for it, and in the larger ones
+// of the sizes above, each program runs and ends as in a whole segment,
+// with its stack inside the block.
+TEST(FreeDos, ABlockOfTheSizeItNeedsRunsTheProgramInsideIt) {
+    REQUIRE_FREEDOS();
+    std::vector<SmallBlock> blocks = smallBlocks(false);
+    ASSERT_GE(blocks.size(), 2u) << "the link maps give what each program needs";
+    FreeDosMachine dos({{"MENU.DAT", sample("MENU.DAT")}}, "@echo off\nBRKSTATE A:\\BEFORE.TXT\ncls\necho ready\n",
+                       false);
+    ASSERT_TRUE(dos.waitFor("ready", 60)) << dos.screen() << dos.log();
+    for (size_t i = 0; i < blocks.size(); i++) {
+        const SmallBlock& b = blocks[i];
+        bool shell = std::string(b.program) == "MENUSH.COM";
+        dos.type("SMALLRUN " + std::to_string(b.paragraphs) + " R" + std::to_string(i) + ".TXT A:\\" + b.program +
+                 "\r");
+        ASSERT_TRUE(dos.waitFor(shell ? "MAIN MENU" : "MENU TITLE?", 20)) << b.what() << "\n" << dos.screen();
+        dos.press("esc");
+        if (!shell) {
+            ASSERT_TRUE(dos.waitFor("Leave Without Saving?", 10)) << b.what() << "\n" << dos.screen();
+            dos.type("y");
+        }
+        dos.type("cls\recho ended " + std::to_string(i) + "\r");
+        ASSERT_TRUE(dos.waitFor("\nended " + std::to_string(i), 20)) << b.what() << "\n" << dos.screen();
+    }
+    dos.type("BRKSTATE A:\\AFTER.TXT\recho all done\r");
+    ASSERT_TRUE(dos.waitFor("\nall done", 20)) << dos.screen();
+    dos.stop();
+    for (size_t i = 0; i < blocks.size(); i++) {
+        std::string report = dos.file("R" + std::to_string(i) + ".TXT");
+        std::string ran = "free=" + hex4(blocks[i].paragraphs) + " exit=00";   // ended normally
+        EXPECT_EQ(report.substr(0, ran.size()), ran) << blocks[i].what() << ": " << report;
+        EXPECT_NE(report.find(" kept=1"), std::string::npos) << blocks[i].what() << ": " << report;
+    }
+    std::string before = dos.file("BEFORE.TXT"), after = dos.file("AFTER.TXT");
+    ASSERT_NE(before.find("free="), std::string::npos) << before;
+    EXPECT_EQ(after, before) << "the vectors, BREAK and the free memory are back";
+}
+
+// A resident program leaves 39,312 bytes free: MENU and KESTRIL typed at
+// the prompt each say "Not enough memory" and end with exit code 1, and the
+// vectors and the free memory are as before.
+TEST(FreeDos, WithLittleMemoryFreeBothProgramsSayNotEnoughMemory) {
+    REQUIRE_FREEDOS();
+    FreeDosMachine dos({},
+                       "@echo off\nSMALLRUN 2457\nBRKSTATE A:\\BEFORE.TXT\ncls\n"
+                       "MENUSH\nif errorlevel 1 if not errorlevel 2 echo MENUSH ended with 1\n"
+                       "KESTRIL\nif errorlevel 1 if not errorlevel 2 echo KESTRIL ended with 1\n"
+                       "BRKSTATE A:\\AFTER.TXT\necho all done\n",
+                       false);
+    ASSERT_TRUE(dos.waitFor("all done", 60)) << "a program did not end\n" << dos.screen() << dos.log();
+    const char* const lines[] = {"Not enough memory", "MENUSH ended with 1", "Not enough memory",
+                                 "KESTRIL ended with 1", "all done"};
+    for (int r = 0; r < 5; r++) EXPECT_EQ(dos.row(r), lines[r]) << dos.screen();
+    dos.stop();
+    std::string before = dos.file("BEFORE.TXT"), after = dos.file("AFTER.TXT");
+    ASSERT_NE(before.find("free="), std::string::npos) << before;
+    EXPECT_EQ(after, before) << "the vectors, BREAK and the free memory are back";
 }
 
 }   // namespace

@@ -96,8 +96,8 @@ FreeDosMachine::FreeDosMachine(const std::vector<std::pair<std::string, std::str
     dir.write("a.img", virtualpc::hostFileBytes(imagePath()));
     std::vector<std::pair<std::string, std::string>> all = files;
     std::string from = dosBuildDirectory();
-    for (const char* name :
-         {"MENUSH.COM", "KESTRIL.COM", "SCRSAVE.COM", "KEYSTUFF.COM", "BRKSTATE.COM", "NOGUARD.COM", "PROBE.COM"})
+    for (const char* name : {"MENUSH.COM", "KESTRIL.COM", "SCRSAVE.COM", "KEYSTUFF.COM", "BRKSTATE.COM", "NOGUARD.COM",
+                             "PROBE.COM", "SMALLRUN.COM"})
         all.push_back({name, virtualpc::hostFileBytes(from + "/" + name)});
     all.push_back({"AUTOEXEC.BAT", withCrLf(autoexec)});
     for (auto& f : all) {
