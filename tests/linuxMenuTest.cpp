@@ -315,14 +315,15 @@ TEST(LinuxMenu, ALineTooLongIsRefusedNotCut) {
 
 // Under GNU screen, whose default has no alternate screen, an item's output
 // starts on a clean screen, not over the menu.
-TEST(LinuxMenu, UnderGnuScreenAnItemStartsOnACleanScreen) {
+TEST(LinuxMenu, UnderGnuScreenAnItemAndTheShellStartOnACleanScreen) {
     if (testing_support::commandOutput("command -v screen").empty()) GTEST_SKIP() << "GNU screen is not installed";
     testing_support::ScratchDirectory dir;
     dir.write("MENU.DAT", "LINUX,,,\r\nHELLO,Says hello,,echo hello from the item(P)\r\n");
     dir.write("screenrc", "altscreen off\n");
     std::string name = "menuscreen" + std::to_string(getpid());
     std::string screen = "cd '" + dir.path() + "' && screen -c screenrc -S " + name + " ";
-    testing_support::commandOutput(screen + "-d -m env TERM=screen " + MENU_TERMINAL_PATH);
+    testing_support::commandOutput(screen + "-d -m sh -c 'TERM=screen " + MENU_TERMINAL_PATH +
+                                   "; echo MENU LEFT; sleep 60'");
     auto hardcopy = [&] {
         std::remove((dir.path() + "/copy.txt").c_str());
         testing_support::commandOutput(screen + "-X hardcopy '" + dir.path() + "/copy.txt'");
@@ -345,6 +346,15 @@ TEST(LinuxMenu, UnderGnuScreenAnItemStartsOnACleanScreen) {
     EXPECT_NE(ran.find("hello from the item"), std::string::npos) << ran;
     EXPECT_EQ(ran.find("Enter Runs"), std::string::npos) << "the menu is not under the output\n" << ran;
     EXPECT_EQ(ran.find("LINUX"), std::string::npos) << ran;
+    // Leaving: GNU screen offers an alternate screen that is not there, so
+    // what the menu drew is cleared, not left under the shell's prompt.
+    testing_support::commandOutput(screen + "-X stuff '\r'");
+    waitFor("Says hello");
+    testing_support::commandOutput(screen + "-X stuff '\033'");
+    std::string left = waitFor("MENU LEFT");
+    EXPECT_NE(left.find("MENU LEFT"), std::string::npos) << left;
+    EXPECT_EQ(left.find("Enter Runs"), std::string::npos) << "the menu is not left on the screen\n" << left;
+    EXPECT_EQ(left.find("LINUX"), std::string::npos) << left;
     testing_support::commandOutput(screen + "-X quit");
 }
 

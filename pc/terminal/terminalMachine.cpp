@@ -352,9 +352,11 @@ int runOnTerminal(VirtualPc::ProgramEntry entry, const std::vector<std::string>&
     TerminalWriter probe(caps, utf8);
     beginSession();
     // Without an alternate screen the menu would stay behind: cleared, as
-    // the last thing before the terminal is given back.
+    // the last thing before the terminal is given back. Also where terminfo
+    // offers one, which may not be there (GNU screen's altscreen is off by
+    // default); on a real one the clear costs a few bytes and shows nothing.
     std::string leave = probe.leave();
-    if (caps.smcup.empty() && !caps.clear.empty()) leave = caps.clear + leave;
+    if (!caps.clear.empty()) leave = caps.clear + leave;
     takeStep(probe.enter(), leave);
 
     VirtualPc pc;
