@@ -1,6 +1,9 @@
 # Linux: the programs on the in-memory PC, on a terminal, the tools and the tests.
 option(MENU_SANITIZE "Build with address and undefined-behaviour sanitizers" OFF)
 option(MENU_FUZZ "Build the libFuzzer targets only (with clang)" OFF)
+# DOS's buffer lengths on the host, so that the sanitizers watch the buffers
+# the .COM programs really run out of, not the host's larger ones.
+option(MENU_DOS_ROOM "Build screen/, shell/ and builder/ with DOS's buffer lengths" OFF)
 if(MENU_FUZZ)
     # Every library the fuzzers link carries coverage instrumentation, so that
     # the fuzzers are guided by the code under test, not only by the harness.
@@ -10,8 +13,13 @@ elseif(MENU_SANITIZE)
 endif()
 
 add_library(screen STATIC ${SCREEN_SOURCES})
-# machineRoom.h: the lengths a host's buffers hold.
-target_include_directories(screen PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/pc/virtual)
+# machineRoom.h: the lengths a host's buffers hold, or with MENU_DOS_ROOM DOS's.
+if(MENU_DOS_ROOM)
+    set(roomDirectory ${CMAKE_SOURCE_DIR}/pc/dos)
+else()
+    set(roomDirectory ${CMAKE_SOURCE_DIR}/pc/virtual)
+endif()
+target_include_directories(screen PUBLIC ${CMAKE_SOURCE_DIR} ${roomDirectory})
 menu_warnings(screen PROGRAM)
 
 add_library(shell STATIC ${SHELL_SOURCES})
