@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what the tests need, builds the DOS and the Linux programs, and
 # runs every test: the host suite (DOSBox, terminal and tmux tests included),
-# the same suite under the address and undefined-behaviour sanitizers, a
-# short run of each fuzzer, and a look for anything they left in /tmp.
+# the same suite under the address and undefined-behaviour sanitizers, the
+# unit tests under them with DOS's buffer lengths, a short run of each
+# fuzzer, and a look for anything they left in /tmp.
 # Every stage runs; the last line counts them all, "N passed, N failed",
 # and the exit status is 1 when anything failed.
 set -uo pipefail
@@ -55,6 +56,12 @@ fi
 if build host-asan; then
     ASAN_OPTIONS=detect_leaks=1 ctest --preset host-asan -j"$jobs" -LE dos 2>&1 | tee "$log/asan.txt"
     count_ctest "$log/asan.txt" "the sanitizer tests"
+fi
+# The programs with DOS's buffer lengths (pc/dos/machineRoom.h) under the
+# sanitizers: an overrun the host's larger buffers would hide shows here.
+if build dos-room; then
+    ASAN_OPTIONS=detect_leaks=1 ctest --preset dos-room -j"$jobs" 2>&1 | tee "$log/dosRoom.txt"
+    count_ctest "$log/dosRoom.txt" "the unit tests with DOS's buffer lengths"
 fi
 scripts/runFuzzers.sh 2>&1 | tee "$log/fuzz.txt"
 fuzz_ok=$(grep -c 'nothing found$' "$log/fuzz.txt" || true)
