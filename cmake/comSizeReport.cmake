@@ -1,27 +1,10 @@
 # Prints how a .COM uses its 64 KiB segment, and the smallest block of
 # memory it runs in, from the symbols of its ELF.
-execute_process(COMMAND nm ${ELF} OUTPUT_VARIABLE symbols)
-function(symbol name out)
-    string(REGEX MATCH "([0-9a-f]+) [A-Za-z] ${name}\n" m "${symbols}")
-    if(m)
-        math(EXPR v "0x${CMAKE_MATCH_1}")
-    else()
-        set(v 0)
-    endif()
-    set(${out} ${v} PARENT_SCOPE)
-endfunction()
-symbol(__bss_start bssStart)
-symbol(__bss_end bssEnd)
-symbol(__heap_end heapEnd)
-symbol(__stack_top stackTop)
-symbol(__need_paragraphs needParagraphs)
+include(${CMAKE_CURRENT_LIST_DIR}/comSegment.cmake)
+com_segment(${ELF} segment)
 file(SIZE ${COM} comSize)
 get_filename_component(comName ${COM} NAME)
-math(EXPR code "${bssStart} - 256")
-math(EXPR bss "${bssEnd} - ${bssStart}")
-math(EXPR heap "${heapEnd} - ${bssEnd}")
-math(EXPR stack "${stackTop} - ${heapEnd}")
-math(EXPR needBytes "${needParagraphs} * 16")
-math(EXPR needKiB "(${needBytes} + 1023) / 1024")
-message(STATUS "${comName}: file ${comSize} bytes; code+data ${code}, bss ${bss}, heap ${heap}, stack ${stack} (of 65536); "
-               "runs in ${needBytes} bytes (${needKiB} KiB) or more")
+math(EXPR needKiB "(${segment_need} + 1023) / 1024")
+message(STATUS "${comName}: file ${comSize} bytes; code+data ${segment_code}, bss ${segment_bss}, "
+               "heap reserve ${segment_reserve}, stack ${segment_stack}, free ${segment_free} (of 65536); "
+               "runs in ${segment_need} bytes (${needKiB} KiB) or more")
