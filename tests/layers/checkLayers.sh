@@ -5,10 +5,14 @@
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 status=0
-# The seam's functions, from its one list.
+# The seam's functions, from its one list: every call the list holds, each
+# a line that starts with SEAM_CALL, must be read, or the check would miss
+# the calls it could not read.
 functions=$(sed -nE 's/^SEAM_CALL[A-Z_]*\([A-Za-z]+, [^,]+, ([A-Za-z]+),.*/\1/p' pc/seamCalls.def | paste -sd'|')
-if [ "$(echo "$functions" | tr '|' '\n' | wc -l)" -lt 50 ]; then
-    echo "the seam's list in pc/seamCalls.def was not read"
+read=$(echo "$functions" | tr '|' '\n' | grep -c .)
+listed=$(grep -cE '^SEAM_CALL[A-Z_]*\(' pc/seamCalls.def)
+if [ "$read" -ne "$listed" ] || [ "$listed" -eq 0 ]; then
+    echo "read $read of the $listed seam calls in pc/seamCalls.def: each must name its function on its first line"
     exit 1
 fi
 seam="\\b($functions)\\("
