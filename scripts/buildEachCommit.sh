@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Builds every commit of a branch on its own, as git bisect needs them: for
-# each commit after BASE (default: the branch's upstream) up to HEAD, a
-# clean checkout in a scratch worktree, the format check, and the host and
-# dos builds with warnings as errors. Prints one line per commit and ends
-# with "N built, N failed"; exit 1 when any failed. Use it before you submit.
+# each commit after BASE (default: the last landed commit, as
+# scripts/landedCommit.sh finds it) up to HEAD, a checkout in one scratch
+# worktree, the format check, and the host and dos builds with warnings as
+# errors, each commit's build on top of the one before it, so that only
+# what a commit changes is compiled again. Prints one line per commit and
+# ends with "N built, N failed"; exit 1 when any failed. Use it before you
+# submit; the test command runs it too.
 set -uo pipefail
-cd "$(dirname "$0")/.."
-base="${1:-$(git rev-parse -q --verify '@{upstream}' 2>/dev/null)}"
+cd "$(dirname "$0")/.." || exit 1
+base="${1:-$(scripts/landedCommit.sh)}"
 if [ -z "$base" ]; then
     echo "usage: scripts/buildEachCommit.sh BASE   (the commit the branch starts after)"
     exit 2

@@ -3,7 +3,8 @@
 # runs every test: the host suite (DOSBox, terminal and tmux tests included),
 # the same suite under the address and undefined-behaviour sanitizers, the
 # unit tests under them with DOS's buffer lengths, a short run of each
-# fuzzer, and a look for anything they left in /tmp.
+# fuzzer, a build of each commit of the submitted range, and a look for
+# anything they left in /tmp.
 # Every stage runs; the last line counts them all, "N passed, N failed",
 # and the exit status is 1 when anything failed.
 set -uo pipefail
@@ -69,6 +70,23 @@ fuzz_bad=$(grep -cE 'FAILED|carries no coverage' "$log/fuzz.txt" || true)
 passed=$((passed + fuzz_ok))
 failed=$((failed + fuzz_bad))
 if [ "$fuzz_ok" -eq 0 ] && [ "$fuzz_bad" -eq 0 ]; then
+    failed=$((failed + 1))
+fi
+
+# Every commit of the submitted range, from the last landed one, built on
+# its own (host and dos, warnings as errors), so that git bisect can stop
+# anywhere: one stage per commit.
+if base="$(scripts/landedCommit.sh)"; then
+    scripts/buildEachCommit.sh "$base" 2>&1 | tee "$log/eachCommit.txt"
+    summary=$(grep -E '^[0-9]+ built, [0-9]+ failed$' "$log/eachCommit.txt" | tail -1)
+    if [ -n "$summary" ]; then
+        passed=$((passed + ${summary%% *}))
+        failed=$((failed + $(sed -E 's/.* ([0-9]+) failed$/\1/' <<<"$summary")))
+    else
+        echo "no summary from scripts/buildEachCommit.sh"
+        failed=$((failed + 1))
+    fi
+else
     failed=$((failed + 1))
 fi
 
