@@ -3,7 +3,7 @@
 # laid out by hand are fenced with clang-format off/on). Prints each file
 # that differs and ends with 1 then.
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
 status=0
 while IFS= read -r f; do
     if ! clang-format --dry-run -Werror "$f" >/dev/null 2>&1; then

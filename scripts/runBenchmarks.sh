@@ -38,7 +38,7 @@ vpc="$PWD/build/host/vpc"
 (cd "$work" && printf 'screen\n' | "$vpc" --script - menu >"$work/screen.txt")
 # Interleaved: each round runs every program once, five rounds.
 export LC_ALL=C.UTF-8
-for round in 1 2 3 4 5; do
+for _ in 1 2 3 4 5; do
     (cd "$work" && "$bench" menu -- "$menu") >> "$work/results"
     (cd "$work" && "$bench" floor --first-only -- "$floor" "$work/screen.txt") >> "$work/results"
     (cd "$work" && LC_ALL=C "$bench" menu-C -- "$menu") >> "$work/results"
@@ -119,6 +119,6 @@ for _ in 1 2 3; do
     with=$(run WITH.BAT); without=$(run WITHOUT.BAT)
     shares+=("$(( (with - without) / 20 ))")
 done
-sorted=($(printf '%s\n' "${shares[@]}" | sort -n))
+mapfile -t sorted < <(printf '%s\n' "${shares[@]}" | sort -n)
 echo "DOS: the menu's own share of a DOSBox run, per run, batches of 20: median ${sorted[1]} us (${sorted[0]}-${sorted[2]} us over 3 batches)"
 rm -rf "$dos"

@@ -8,7 +8,7 @@
 # Every stage runs; the last line counts them all, "N passed, N failed",
 # and the exit status is 1 when anything failed.
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
 scripts/installPackages.sh cmake make g++ binutils clang libclang-rt-14-dev libgtest-dev libncurses-dev \
     libcrypt-dev libvterm-dev dosbox xvfb xdotool tmux screen unzip zip qemu-system-x86 mtools clang-format \
     openssh-server openssh-client less acl || exit 1

@@ -33,7 +33,8 @@ start_display_and_dosbox() {
     Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dir/display.txt" >"$dir/xvfb.log" 2>&1 &
     xvfb=$!
     for _ in $(seq 200); do [ -s "$dir/display.txt" ] && break; sleep 0.05; done
-    export DISPLAY=":$(tr -d '\n' < "$dir/display.txt")"
+    DISPLAY=":$(tr -d '\n' < "$dir/display.txt")"
+    export DISPLAY
     for _ in $(seq 200); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.05; done
     SDL_AUDIODRIVER=dummy dosbox -conf "$dir/DOSBOX.CNF" -c "mount c \"$dir\"" -c "c:" -c "call RUN.BAT" -c "exit" \
         >"$dir/dosbox.log" 2>&1 &
@@ -46,7 +47,7 @@ start_display_and_dosbox() {
         sleep 0.1
     done
 }
-for attempt in 1 2 3; do
+for _ in 1 2 3; do
     start_display_and_dosbox
     [ -n "$window" ] && break
     grep -q "Couldn't open X11 display" "$dir/dosbox.log" || break

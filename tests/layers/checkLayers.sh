@@ -3,7 +3,7 @@
 # function of pc/pc.h and include none of pc/ but its facts; screen/ and the
 # machines include no program's header. Prints what breaks it; exit 1 then.
 set -uo pipefail
-cd "$(dirname "$0")/../.."
+cd "$(dirname "$0")/../.." || exit 1
 status=0
 # The seam's functions, from its one list: every call the list holds, each
 # a line that starts with SEAM_CALL, must be read, or the check would miss
