@@ -1,17 +1,17 @@
 #!/usr/bin/env bash
 # Installs what the tests need, builds the DOS and the Linux programs, and
-# runs every test: the host suite (DOSBox, terminal and tmux tests included),
-# the same suite under the address and undefined-behaviour sanitizers, the
-# unit tests under them with DOS's buffer lengths, a short run of each
-# fuzzer, a build of each commit of the submitted range, and a look for
-# anything they left in /tmp.
+# runs every test: shellcheck on the scripts, the host suite (DOSBox,
+# terminal and tmux tests included), the same suite under the address and
+# undefined-behaviour sanitizers, the unit tests under them with DOS's
+# buffer lengths, a short run of each fuzzer, a build of each commit of
+# the submitted range, and a look for anything they left in /tmp.
 # Every stage runs; the last line counts them all, "N passed, N failed",
 # and the exit status is 1 when anything failed.
 set -uo pipefail
 cd "$(dirname "$0")/.." || exit 1
 scripts/installPackages.sh cmake make g++ binutils clang libclang-rt-14-dev libgtest-dev libncurses-dev \
     libcrypt-dev libvterm-dev dosbox xvfb xdotool tmux screen unzip zip qemu-system-x86 mtools clang-format \
-    openssh-server openssh-client less acl || exit 1
+    openssh-server openssh-client less acl shellcheck || exit 1
 jobs="$(nproc)"
 log="$(mktemp -d)"
 trap 'rm -rf "$log"' EXIT
@@ -49,6 +49,13 @@ count_ctest() {
 
 # The layout of the sources, as .clang-format has it: one stage.
 if scripts/checkFormat.sh; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
+# The shell scripts, shellcheck's warnings and errors: one stage.
+if shellcheck -S warning scripts/*.sh tests/*/*.sh .ci/run; then
+    passed=$((passed + 1))
+else
+    echo "shellcheck FAILED"
+    failed=$((failed + 1))
+fi
 build dos
 if build ci; then
     ctest --preset ci -j"$jobs" 2>&1 | tee "$log/host.txt"
