@@ -27,7 +27,7 @@ const char Usage[] =
     "PROGRAM is menu or KESTRIL.\n";
 
 int fail(const std::string& message) {
-    std::fprintf(stderr, "vpc: %s\n", message.c_str());
+    (void)std::fprintf(stderr, "vpc: %s\n", message.c_str());
     return 2;
 }
 
@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
     // "+": options end at the program's name; what follows is the program's.
     for (int option; (option = getopt_long(argc, argv, "+", options, nullptr)) != -1;) {
         if (option == 'h') {
-            std::fputs(Usage, stdout);
+            (void)std::fputs(Usage, stdout);
             return 0;
         }
         if (option == '?') {
@@ -137,13 +137,15 @@ int main(int argc, char** argv) {
 
     pc.powerOn(mode);
     ScriptDriver driver(steps, after);
-    driver.onScreen = [](const VirtualPc& m) { std::fputs(screenDump(m).c_str(), stdout); };
+    // What is written is checked once, at the end, by the stream's error flag.
+    driver.onScreen = [](const VirtualPc& m) { (void)std::fputs(screenDump(m).c_str(), stdout); };
     pc.setDriver(&driver);
     VirtualPc::RunResult result = pc.run(entry, args);
-    std::fputs(screenDump(pc).c_str(), stdout);
+    (void)std::fputs(screenDump(pc).c_str(), stdout);
     if (result.ended)
         std::printf("exit %d\n", result.exitCode);
     else
         std::printf("running\n");
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) return fail("the screens could not be written whole");
     return 0;
 }

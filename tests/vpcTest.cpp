@@ -87,4 +87,13 @@ TEST(Vpc, TextRowsShowWhatAPersonSees) {
     EXPECT_NE(row.find("Short"), std::string::npos) << row;
 }
 
+// Screens that could not be written (a full disk) are a failure, not a run
+// that ended well with its output lost.
+TEST(Vpc, ScreensThatCannotBeWrittenEndWithExitTwo) {
+    testing_support::ScratchDirectory dir;
+    dir.write("MENU.DAT", "T,,,\r\nA,,,X\r\n");
+    EXPECT_EQ(vpc(dir.path(), "--script - menu", "screen\n").status, 0);
+    EXPECT_EQ(vpc(dir.path(), "--script - menu >/dev/full", "screen\n").status, 2);
+}
+
 }   // namespace
