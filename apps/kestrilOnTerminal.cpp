@@ -23,13 +23,13 @@ static const char Usage[] =
 int main(int argc, char** argv) {
     // A restricted session's user changes no menu, not even one of their own.
     if (std::getenv(restricted::RestrictedSessionMark)) {
-        std::fprintf(stderr, "KESTRIL: not offered in a restricted session\n");
+        (void)std::fprintf(stderr, "KESTRIL: not offered in a restricted session\n");
         return 1;
     }
     std::vector<std::string> args = {"KESTRIL"};
     for (int i = 1; i < argc; i++) {
         if (linuxhost::isHelpWord(argv[i])) {
-            std::fputs(Usage, stdout);
+            (void)std::fputs(Usage, stdout);
             return 0;
         }
         args.push_back(argv[i]);   // a path from / is a file name here: only -B -C -E /E are options

@@ -15,7 +15,7 @@ Account thisAccount() {
         if (FILE* file = std::fopen("/etc/passwd", "re")) {
             while (fgetpwent_r(file, &entry, buffer, sizeof buffer, &found) == 0 && found)
                 if (found->pw_uid == getuid()) break;
-            std::fclose(file);
+            (void)std::fclose(file);
         }
     }
     if (found && found->pw_uid == getuid()) {

@@ -28,8 +28,8 @@ int lockMenuDirectory(const std::string& menuFile) {
     int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return 0;   // the builder itself says what is wrong with it
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) return fd;
-    std::fprintf(stderr, "KESTRIL: another KESTRIL is changing a menu in %s; try again once it has ended\n",
-                 directory.c_str());
+    (void)std::fprintf(stderr, "KESTRIL: another KESTRIL is changing a menu in %s; try again once it has ended\n",
+                       directory.c_str());
     ::close(fd);
     return -1;
 }

@@ -62,7 +62,7 @@ MenuWords readMenuWords(int argc, char** argv) {
     for (int i = 1; i < argc; i++) {
         std::string word = argv[i];
         if (isHelpWord(word)) {
-            std::fputs(Usage, stdout);
+            (void)std::fputs(Usage, stdout);
             words.exitNow = 0;
             return words;
         }
@@ -111,8 +111,8 @@ bool menuFileOpens(const std::vector<std::string>& args) {
     // as Linux's): a longer one would be cut, and the cut name opened.
     for (size_t i = 1; i < args.size(); i++)
         if (const std::string& word = args[i]; word.size() > RoomForFileName) {
-            std::fprintf(stderr, "menu: cannot open %s: the path is longer than the %d characters menu holds\n",
-                         printable(hostPathOf(word)).c_str(), (int)RoomForFileName - 2);
+            (void)std::fprintf(stderr, "menu: cannot open %s: the path is longer than the %d characters menu holds\n",
+                               printable(hostPathOf(word)).c_str(), (int)RoomForFileName - 2);
             return false;
         }
     std::string name = menuFileNamed(args);
@@ -126,15 +126,15 @@ bool menuFileOpens(const std::vector<std::string>& args) {
         }
         int error = errno;
         if (error == ENOENT && foundAsTheMachineFindsIt(name)) return true;
-        std::fprintf(stderr, "menu: cannot open %s: %s\n", shown.c_str(), std::strerror(error));
+        (void)std::fprintf(stderr, "menu: cannot open %s: %s\n", shown.c_str(), std::strerror(error));
         return false;
     }
     // A bare name: here, else beside the program (the installed sample).
     std::string file = name.empty() ? "MENU.DAT" : name;
     if (foundAsTheMachineFindsIt(file) || foundAsTheMachineFindsIt(dataDirectory() + "/" + file)) return true;
     char cwd[PATH_MAX];
-    std::fprintf(stderr, "menu: cannot open %s: it is neither in %s nor in %s\n", shown.c_str(),
-                 printable(getcwd(cwd, sizeof cwd) ? cwd : ".").c_str(), printable(dataDirectory()).c_str());
+    (void)std::fprintf(stderr, "menu: cannot open %s: it is neither in %s nor in %s\n", shown.c_str(),
+                       printable(getcwd(cwd, sizeof cwd) ? cwd : ".").c_str(), printable(dataDirectory()).c_str());
     return false;
 }
 

@@ -32,7 +32,7 @@ void FoundTerminal::restoreAtOnce() const {
     if (!valid_) return;
     tcsetattr(fd_, TCSANOW, &modes_);
     char path[40];
-    std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd_);
+    (void)std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd_);
     int out = open(path, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (out < 0) return;
     terminalpc::sendUntil(out, Reset, sizeof Reset - 1, terminalpc::deadlineIn(500));

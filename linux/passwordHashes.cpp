@@ -33,7 +33,7 @@ int printPasswordHash() {
     int tty = open("/dev/tty", O_RDWR | O_CLOEXEC);
     termios modes;
     if (tty < 0 || tcgetattr(tty, &modes) != 0) {
-        std::fprintf(stderr, "menu: --hash-password needs a terminal\n");
+        (void)std::fprintf(stderr, "menu: --hash-password needs a terminal\n");
         return 2;
     }
     auto ask = [&](const char* prompt) {
@@ -52,16 +52,16 @@ int printPasswordHash() {
     std::string first = ask("Password: "), second = ask("Again: ");
     close(tty);
     if (first != second) {
-        std::fprintf(stderr, "menu: the two words differ; nothing printed\n");
+        (void)std::fprintf(stderr, "menu: the two words differ; nothing printed\n");
         return 1;
     }
     if (first.empty()) {
-        std::fprintf(stderr, "menu: an empty password is none; nothing printed\n");
+        (void)std::fprintf(stderr, "menu: an empty password is none; nothing printed\n");
         return 1;
     }
     std::string hash = hashOf(first);
     if (hash.empty()) {
-        std::fprintf(stderr, "menu: no hash could be made\n");
+        (void)std::fprintf(stderr, "menu: no hash could be made\n");
         return 2;
     }
     std::printf("%s\n", hash.c_str());

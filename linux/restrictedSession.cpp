@@ -38,7 +38,7 @@ bool startedAsLoginShell(int argc, char** argv) {
 
 // A refusal: said on the terminal, recorded, and the end.
 int refuseSession(const std::string& why) {
-    std::fprintf(stderr, "menu: restricted: %s\n", linuxhost::printable(why).c_str());
+    (void)std::fprintf(stderr, "menu: restricted: %s\n", linuxhost::printable(why).c_str());
     audit("refused: " + why);
     return 1;
 }

@@ -38,8 +38,8 @@ void onEndingSignal(int sig) {
     }
     run.scratch.remove();
     if (run.restricted) restricted::endDescendants();
-    signal(sig, SIG_DFL);
-    raise(sig);
+    (void)signal(sig, SIG_DFL);
+    (void)raise(sig);
 }
 
 void installEndingHandlers(RunLoop& run) {
@@ -52,7 +52,7 @@ void installEndingHandlers(RunLoop& run) {
         sigaction(sig, nullptr, &before);
         if (before.sa_handler != SIG_IGN) sigaction(sig, &action, nullptr);
     }
-    signal(SIGTTOU, SIG_IGN);   // the terminal is taken back from the item's group
+    (void)signal(SIGTTOU, SIG_IGN);   // the terminal is taken back from the item's group
 }
 
 // After an ending signal: the item's group gets a short grace, then
@@ -80,8 +80,8 @@ void installEndingHandlers(RunLoop& run) {
     run.terminal.giveTo(getpgrp());
     run.terminal.restoreAtOnce();
     run.scratch.remove();
-    signal(sig, SIG_DFL);
-    raise(sig);
+    (void)signal(sig, SIG_DFL);
+    (void)raise(sig);
     _exit(128 + sig);
 }
 
@@ -95,8 +95,8 @@ int runCommand(RunLoop& run, const std::string& directory, const std::string& co
     if (child == 0) {
         setpgid(0, 0);
         run.terminal.giveTo(getpid());
-        for (int sig : EndingSignals) signal(sig, SIG_DFL);
-        for (int sig : {SIGTTOU, SIGTSTP, SIGTTIN, SIGCHLD, SIGXFSZ, SIGWINCH}) signal(sig, SIG_DFL);
+        for (int sig : EndingSignals) (void)signal(sig, SIG_DFL);
+        for (int sig : {SIGTTOU, SIGTSTP, SIGTTIN, SIGCHLD, SIGXFSZ, SIGWINCH}) (void)signal(sig, SIG_DFL);
         if (!directory.empty() && chdir(directory.c_str()) != 0) _exit(127);
         execl("/bin/sh", "sh", "-c", command.c_str(), (char*)nullptr);
         _exit(127);
@@ -152,15 +152,15 @@ void waitForEnter(const FoundTerminal& terminal) {
 // directory that cannot be entered is said, with the reason, and nothing runs.
 void carryOut(RunLoop& run, const handoff::HandOff& h) {
     if (!h.drive.empty() || (h.directory.size() >= 2 && h.directory[1] == ':')) {
-        std::fprintf(stderr,
-                     "menu: \"%s\" is to run on drive %c:, which Linux does not have; give its directory as a path\n",
-                     h.command.c_str(), (h.drive.empty() ? h.directory : h.drive)[0]);
+        (void)std::fprintf(
+            stderr, "menu: \"%s\" is to run on drive %c:, which Linux does not have; give its directory as a path\n",
+            h.command.c_str(), (h.drive.empty() ? h.directory : h.drive)[0]);
         waitForEnter(run.terminal);
         return;
     }
     std::string directory = expandedDirectory(h.directory, std::getenv("HOME"));
     if (!directory.empty() && access(directory.c_str(), X_OK) != 0) {
-        std::fprintf(stderr, "menu: cannot change to %s: %s\n", directory.c_str(), std::strerror(errno));
+        (void)std::fprintf(stderr, "menu: cannot change to %s: %s\n", directory.c_str(), std::strerror(errno));
         waitForEnter(run.terminal);
         return;
     }
@@ -171,7 +171,7 @@ void carryOut(RunLoop& run, const handoff::HandOff& h) {
     if (run.restricted)
         restricted::audit("end \"" + h.command + "\": " + (ending.empty() ? "[exit 0]" : ending) + " after " +
                           std::to_string((long)(time(nullptr) - started)) + " s");
-    if (!ending.empty()) std::fprintf(stderr, "%s\n", ending.c_str());
+    if (!ending.empty()) (void)std::fprintf(stderr, "%s\n", ending.c_str());
     if (h.pause || !ending.empty()) {
         run.terminal.dropTypedAhead();
         waitForEnter(run.terminal);
@@ -220,7 +220,7 @@ int RunLoop::runMenuCycle(const MenuWords& words, terminalpc::TerminalSession& s
         terminal.dropTypedAhead();
         terminalpc::TerminalOutcome outcome;
         int code = terminalpc::runOnTerminal(menuMain, args, session, &outcome);
-        if (!scratch.problem.empty()) std::fprintf(stderr, "menu: %s\n", scratch.problem.c_str());
+        if (!scratch.problem.empty()) (void)std::fprintf(stderr, "menu: %s\n", scratch.problem.c_str());
         std::string bytes = scratch.handOff[0] ? virtualpc::hostFileBytes(scratch.handOff) : "";
         // An item that leaves (DOS, EXIT) writes no command, at most its
         // directory: the menu ends as with Esc.
@@ -232,7 +232,7 @@ int RunLoop::runMenuCycle(const MenuWords& words, terminalpc::TerminalSession& s
             return words.mode == Mode::Print ? (code == 0 ? 1 : 2) : code;
         }
         if (!readable) {
-            std::fprintf(stderr, "menu: the hand-off is not one the shell writes; nothing ran\n");
+            (void)std::fprintf(stderr, "menu: the hand-off is not one the shell writes; nothing ran\n");
             return 2;
         }
         if (words.mode == Mode::Print) {

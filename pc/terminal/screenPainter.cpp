@@ -46,8 +46,8 @@ std::string paintTooSmallNotice(const virtualpc::VirtualPc& pc, TerminalWriter& 
     const int lines = writer.rows(), cols = writer.columns();
     if (!state.tooSmall || state.forceRedraw) {
         char size[96];
-        std::snprintf(size, sizeof size, "This screen needs a terminal of at least %d x %d; this one is %d x %d.",
-                      ScreenColumns, fewestRows, cols, lines);
+        (void)std::snprintf(size, sizeof size, "This screen needs a terminal of at least %d x %d; this one is %d x %d.",
+                            ScreenColumns, fewestRows, cols, lines);
         std::vector<std::string> notice =
             wrapped(std::string(size) + (pc.leaveGuarded() ? " Make the window larger. Keys do nothing until then."
                                                            : " Make the window larger, or press q to leave. Other "

@@ -42,7 +42,7 @@ bool localeIsUtf8() {
         }
     if (!*named || std::strcmp(named, "C") == 0 || std::strcmp(named, "POSIX") == 0) return false;
     if (std::strcmp(named, "C.UTF-8") == 0 || std::strcmp(named, "C.utf8") == 0) return true;
-    std::setlocale(LC_ALL, "");
+    (void)std::setlocale(LC_ALL, "");
     const char* codeset = nl_langinfo(CODESET);
     return codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
 }
@@ -299,7 +299,7 @@ bool findTerminal(const char* program, int* own) {
     if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) return true;
     *own = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (*own < 0) {
-        std::fprintf(stderr, "%s: needs a terminal (for scripted runs use vpc)\n", program);
+        (void)std::fprintf(stderr, "%s: needs a terminal (for scripted runs use vpc)\n", program);
         return false;
     }
     terminalIn = terminalOut = *own;
@@ -340,8 +340,9 @@ int runOnTerminal(VirtualPc::ProgramEntry entry, const std::vector<std::string>&
     const char* term = std::getenv("TERM");
     TerminalCapabilities caps;
     if (!loadTerminalCapabilities(nullptr, caps)) {
-        std::fprintf(stderr, "%s: the terminal (TERM=%s) cannot place the cursor; a full-screen terminal is needed\n",
-                     program, term ? term : "");
+        (void)std::fprintf(stderr,
+                           "%s: the terminal (TERM=%s) cannot place the cursor; a full-screen terminal is needed\n",
+                           program, term ? term : "");
         closeTerminal();
         return 2;
     }

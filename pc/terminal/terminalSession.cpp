@@ -54,7 +54,7 @@ int terminalOutWithoutBlocking = -1;
 void openWithoutBlocking() {
     if (terminalOutWithoutBlocking >= 0) close(terminalOutWithoutBlocking);
     char path[40];
-    std::snprintf(path, sizeof path, "/proc/self/fd/%d", terminalOut);
+    (void)std::snprintf(path, sizeof path, "/proc/self/fd/%d", terminalOut);
     terminalOutWithoutBlocking = open(path, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 }
 
@@ -193,7 +193,7 @@ void fatalSignal(int sig) {
     // without us.
     restoreFromSignal();
     if (const struct sigaction* before = previousAction(sig)) sigaction(sig, before, nullptr);
-    raise(sig);
+    (void)raise(sig);
 }
 
 void onResize(int) {
@@ -214,7 +214,7 @@ void onStop(int) {
     sigemptyset(&stop);
     sigaddset(&stop, SIGTSTP);
     sigprocmask(SIG_UNBLOCK, &stop, nullptr);
-    raise(SIGTSTP);
+    (void)raise(SIGTSTP);
     // Going on: the program's modes again; the main loop redraws it all.
     setHandler(SIGTSTP, onStop);
     if (programModesValid) tcsetattr(terminalIn, TCSADRAIN, &programModes);

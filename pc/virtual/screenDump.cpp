@@ -26,7 +26,7 @@ std::string attributeText(const VirtualPc& pc) {
     char hex[4];
     for (int row = 0; row < ScreenRows; row++) {
         for (int column = 0; column < ScreenColumns; column++) {
-            std::snprintf(hex, sizeof hex, "%02X", pc.cellAttribute(row, column));
+            (void)std::snprintf(hex, sizeof hex, "%02X", pc.cellAttribute(row, column));
             out += hex;
         }
         out += "\n";
@@ -36,8 +36,8 @@ std::string attributeText(const VirtualPc& pc) {
 
 std::string cursorLine(const VirtualPc& pc) {
     char line[96];
-    std::snprintf(line, sizeof line, "cursor %d %d %s mode %d border %d\n", pc.cursorRow(), pc.cursorColumn(),
-                  pc.cursorShown() ? "shown" : "hidden", pc.mode(), pc.border());
+    (void)std::snprintf(line, sizeof line, "cursor %d %d %s mode %d border %d\n", pc.cursorRow(), pc.cursorColumn(),
+                        pc.cursorShown() ? "shown" : "hidden", pc.mode(), pc.border());
     return line;
 }
 

@@ -237,7 +237,7 @@ u16 VirtualPc::machineReplaceFile(const char* scratch, const char* name, const c
     syncDirectory(place);
     if (!existed) return 0;
     countFileOperation();
-    ::rename(aside.c_str(), kept.c_str());
+    (void)::rename(aside.c_str(), kept.c_str());
     if (directoryOf(kept) != directoryOf(place)) {
         countFileOperation();
         syncDirectory(kept);
