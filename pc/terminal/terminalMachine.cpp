@@ -264,7 +264,7 @@ void setUpMachine(VirtualPc& pc, const TerminalSession& session, bool colour) {
         pc.setHostDirectory(getcwd(cwd, sizeof cwd) ? cwd : ".");
     pc.openHostPaths();
     // Fifty lines of a kilobyte each, as a Linux menu file may have them.
-    pc.heapLimitBytes = 256 * 1024;
+    pc.heapLimitBytes = 256L * 1024;
     for (auto& m : session.filesMadeWhenNamed) pc.mapFileWhenNamed(m.first, m.second);
     pc.restrictTo(session.restrictions);
     pc.takeCharactersInUtf8();

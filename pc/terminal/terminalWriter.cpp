@@ -121,8 +121,8 @@ char asciiGlyphOf(unsigned char glyph) {
 void TerminalWriter::resize(int rows, int columns) {
     height = rows;
     width = columns;
-    shown.assign((size_t)(rows * columns), Cell{});
-    wanted.assign((size_t)(rows * columns), Cell{});
+    shown.assign((size_t)rows * (size_t)columns, Cell{});
+    wanted.assign((size_t)rows * (size_t)columns, Cell{});
     forget();
 }
 
@@ -136,7 +136,7 @@ void TerminalWriter::forget() {
 
 void TerminalWriter::put(int row, int column, unsigned char glyph, const CellStyle& style) {
     if (row < 0 || row >= height || column < 0 || column >= width) return;
-    Cell& c = wanted[(size_t)(row * width + column)];
+    Cell& c = wanted[cellAt(row, column)];
     c.glyph = isBlank(glyph) ? ' ' : glyph;
     c.style = style;
     if (c.glyph == ' ' && !style.reverse && !style.underline) c.style.foreground = CellStyle::Any;
@@ -225,8 +225,8 @@ const std::string& TerminalWriter::parameterised(const std::string& capability, 
 }
 
 const std::string& TerminalWriter::cursorAt(int row, int column) {
-    size_t i = (size_t)(row * width + column);
-    if (cupCache.size() != (size_t)(height * width)) cupCache.assign((size_t)(height * width), std::string());
+    size_t i = cellAt(row, column);
+    if (cupCache.size() != cellCount()) cupCache.assign(cellCount(), std::string());
     if (cupCache[i].empty()) cupCache[i] = withParameters(caps.cup, row, column);
     return cupCache[i];
 }
@@ -267,7 +267,7 @@ const std::string& TerminalWriter::horizontalStep(Horizontal h, int column) {
 // again to move right: they show what is wanted, in the style set.
 bool TerminalWriter::cellsMayBeWrittenAgain(int column) const {
     for (int c = cursorColumn; c < column; c++) {
-        const Cell& s = shown[(size_t)(cursorRow * width + c)];
+        const Cell& s = shown[cellAt(cursorRow, c)];
         bool ok =
             s.known && s.glyph < 0x80 && !acsOn &&
             (s.style == current || (s.glyph == ' ' && s.style.background == current.background && !s.style.reverse &&
@@ -350,7 +350,7 @@ std::string TerminalWriter::movement(int row, int column) {
         out += verticalStep(move.vertical, row);
     switch (move.horizontal) {
     case Horizontal::Again:
-        for (int c = cursorColumn; c < column; c++) out += (char)shown[(size_t)(row * width + c)].glyph;
+        for (int c = cursorColumn; c < column; c++) out += (char)shown[cellAt(row, c)].glyph;
         break;
     case Horizontal::Backspaces: out.append((size_t)-dc, '\b'); break;
     case Horizontal::ReturnRight: out += caps.cr + horizontalStep(move.horizontal, column); break;
@@ -424,22 +424,22 @@ void TerminalWriter::eraseBlankRowEnds(std::string& out) {
     if (caps.bce && caps.colors > 0 && !caps.el.empty()) {
         for (int r = 0; r < height; r++)
             for (int c = 0; c < width; c++) {
-                size_t i = (size_t)(r * width + c);
+                size_t i = cellAt(r, c);
                 const Cell& want = wanted[i];
                 if (!want.known || want == shown[i]) continue;
                 if (want.glyph != ' ' || want.style.reverse || want.style.underline) break;
                 int differing = 0;
                 bool rest = true;
                 for (int k = c; k < width && rest; k++) {
-                    const Cell& w = wanted[(size_t)(r * width + k)];
+                    const Cell& w = wanted[cellAt(r, k)];
                     rest = w.known && w.glyph == ' ' && w.style == want.style;
-                    if (rest && !(w == shown[(size_t)(r * width + k)])) differing++;
+                    if (rest && !(w == shown[cellAt(r, k)])) differing++;
                 }
                 if (rest && differing > 3) {
                     moveTo(r, c, out);
                     setStyle(want.style, out);
                     out += caps.el;
-                    for (int k = c; k < width; k++) shown[(size_t)(r * width + k)] = wanted[(size_t)(r * width + k)];
+                    for (int k = c; k < width; k++) shown[cellAt(r, k)] = wanted[cellAt(r, k)];
                 }
                 break;
             }
@@ -503,7 +503,7 @@ void TerminalWriter::drawGroups(std::vector<std::vector<size_t>>& groups, std::s
                 size_t cost = movementCost((int)(target / (size_t)width), (int)(target % (size_t)width));
                 auto consider = [&](int r, int c) {
                     if (r < 0 || r >= height || c < 0 || c >= width) return;
-                    size_t i = (size_t)(r * width + c);
+                    size_t i = cellAt(r, c);
                     if (!pending[i]) return;
                     size_t m = movementCost(r, c);
                     if (m < cost) {

@@ -103,6 +103,9 @@ private:
     const TerminalCapabilities& caps;
     bool utf8;
     int height = 0, width = 0;
+    // A cell's place in shown, wanted and the cursor cache, row by row.
+    size_t cellAt(int row, int column) const { return (size_t)row * (size_t)width + (size_t)column; }
+    size_t cellCount() const { return (size_t)height * (size_t)width; }
     std::vector<Cell> shown, wanted;
     // The terminal's state as last left: cursor, style, line-drawing mode.
     int cursorRow = -1, cursorColumn = -1;

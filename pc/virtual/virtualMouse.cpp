@@ -24,11 +24,11 @@ void VirtualPc::drawPointer(bool on) {
         pointerRow = mouseY / MousePixelsPerCell;
         pointerColumn = mouseX / MousePixelsPerCell;
         if (pointerRow >= ScreenRows || pointerColumn >= ScreenColumns) return;
-        u8& a = video[0][(pointerRow * ScreenColumns + pointerColumn) * 2 + 1];
+        u8& a = video[0][cellByte(pointerRow, pointerColumn) + 1];
         pointerSaved = a;
         a = (u8)((a & 0x77) ^ 0x77);
     } else if (pointerRow >= 0 && pointerRow < ScreenRows && pointerColumn < ScreenColumns) {
-        video[0][(pointerRow * ScreenColumns + pointerColumn) * 2 + 1] = pointerSaved;
+        video[0][cellByte(pointerRow, pointerColumn) + 1] = pointerSaved;
         pointerRow = pointerColumn = -1;
     }
     displayChanges++;

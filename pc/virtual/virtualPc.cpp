@@ -143,7 +143,7 @@ const char* callName(Call call) {
 
 void VirtualPc::advance(int32_t centiseconds) {
     int64_t total = (int64_t)now.centiseconds + centiseconds;
-    const int64_t day = 24 * 60 * 60 * 100;
+    const int64_t day = 24LL * 60 * 60 * 100;
     now.days += (int32_t)(total / day);
     now.centiseconds = (int32_t)(total % day);
 }

@@ -236,10 +236,8 @@ public:
     u16 mouseGetState(u16* x, u16* y);
 
     // ---- inspection ----
-    u8 cellChar(int row, int column, int page = 0) const { return video[page][(row * ScreenColumns + column) * 2]; }
-    u8 cellAttribute(int row, int column, int page = 0) const {
-        return video[page][(row * ScreenColumns + column) * 2 + 1];
-    }
+    u8 cellChar(int row, int column, int page = 0) const { return video[page][cellByte(row, column)]; }
+    u8 cellAttribute(int row, int column, int page = 0) const { return video[page][cellByte(row, column) + 1]; }
     int cursorRow(int page = 0) const { return cursor[page] >> 8; }
     int cursorColumn(int page = 0) const { return cursor[page] & 0xFF; }
     bool cursorShown() const { return (cursorStart & CursorOptionBits) != CursorHiddenBit; }
@@ -293,7 +291,7 @@ public:
     void count(Call call) { counted.calls[(int)call]++; }
     FaultPlan faults;
     FileOperation injectedFault = FileOperation::Count;   // the kind of the last operation failed on purpose
-    long heapLimitBytes = 48 * 1024;                      // what one 64 KiB segment leaves for blocks
+    long heapLimitBytes = 48L * 1024;                     // what one 64 KiB segment leaves for blocks
     bool endedByBreak = false;
 
 private:
@@ -305,6 +303,8 @@ private:
     bool dosCheckBreak();
     void putKeyWord(u16 word);
 
+    // A page holds a cell as two bytes, character and attribute, row by row.
+    static size_t cellByte(int row, int column) { return ((size_t)row * ScreenColumns + (size_t)column) * 2; }
     u8 video[VideoPages][ScreenRows * ScreenColumns * 2];
     u16 cursor[VideoPages];
     u8 cursorStart = 6, cursorEnd = 7;

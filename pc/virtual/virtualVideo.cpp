@@ -21,9 +21,9 @@ void VirtualPc::biosSetMode(u8 mode) {
     videoMode = mode & 0x7F;
     columns = (videoMode <= 1) ? 40 : 80;
     for (auto& page : video)
-        for (int i = 0; i < ScreenRows * ScreenColumns; i++) {
-            page[i * 2] = ' ';
-            page[i * 2 + 1] = 0x07;
+        for (size_t i = 0; i < sizeof page; i += 2) {
+            page[i] = ' ';
+            page[i + 1] = 0x07;
         }
     for (auto& c : cursor) c = 0;
     if (videoMode == VideoModeMonochrome) {
@@ -61,9 +61,9 @@ void VirtualPc::scrollUp(u8 lines, u8 fill, u8 top, u8 left, u8 bottom, u8 right
     for (int row = top; row <= bottom; row++) {
         int from = row + lines;
         for (int column = left; column <= right; column++) {
-            u8* cell = &page[(row * ScreenColumns + column) * 2];
+            u8* cell = &page[cellByte(row, column)];
             if (from <= bottom) {
-                const u8* source = &page[(from * ScreenColumns + column) * 2];
+                const u8* source = &page[cellByte(from, column)];
                 cell[0] = source[0];
                 cell[1] = source[1];
             } else {
@@ -113,7 +113,7 @@ bool VirtualPc::takeCharacterByte(u8 byte, u8 page, bool* whole) {
     part.bytes += (char)byte;
     if (part.bytes.size() < part.size) return true;
     if (part.row < ScreenRows && part.column < columns)
-        video[page][(part.row * ScreenColumns + part.column) * 2] = cellOfCharacter(part.bytes);
+        video[page][cellByte(part.row, part.column)] = cellOfCharacter(part.bytes);
     part.page = -1;
     *whole = true;
     displayChanges++;
@@ -126,7 +126,7 @@ void VirtualPc::biosWriteCharAttr(u8 ch, u8 attribute, u8 page, u16 count) {
     int column = cursor[page] & 0xFF;
     bool whole;
     if (count == 1 && takeCharacterByte(ch, page, &whole)) {
-        if (row < ScreenRows && column < columns) video[page][(row * ScreenColumns + column) * 2 + 1] = attribute;
+        if (row < ScreenRows && column < columns) video[page][cellByte(row, column) + 1] = attribute;
         return;
     }
     if (utf8Characters && count == 1 && characterSizeOf(ch) > 0)
@@ -136,7 +136,7 @@ void VirtualPc::biosWriteCharAttr(u8 ch, u8 attribute, u8 page, u16 count) {
             counted.droppedWrites += count - i;
             return;
         }
-        u8* cell = &video[page][(row * ScreenColumns + column) * 2];
+        u8* cell = &video[page][cellByte(row, column)];
         cell[0] = ch;
         cell[1] = attribute;
         if (++column >= columns) {
@@ -190,7 +190,7 @@ void VirtualPc::teletype(u8 ch) {
     case 10: row++; break;
     case 13: column = 0; break;
     default:
-        if (row < ScreenRows && column < columns) video[0][(row * ScreenColumns + column) * 2] = ch;
+        if (row < ScreenRows && column < columns) video[0][cellByte(row, column)] = ch;
         if (utf8Characters && characterSizeOf(ch) > 0) {
             partCharacter = PartCharacter{0, row, column, std::string(1, (char)ch), characterSizeOf(ch)};
             displayChanges++;
