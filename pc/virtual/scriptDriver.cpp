@@ -1,5 +1,6 @@
 #include "pc/virtual/scriptDriver.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <sstream>
 
@@ -10,7 +11,7 @@ bool parseSeconds(const std::string& text, long& centiseconds) {
     char* end;
     double seconds = std::strtod(text.c_str(), &end);
     if (*end || !(seconds >= 0 && seconds <= 1e7)) return false;   // NaN too
-    centiseconds = (long)(seconds * 100 + 0.5);
+    centiseconds = std::lround(seconds * 100);
     return true;
 }
 
