@@ -13,6 +13,7 @@
 #include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -64,14 +65,17 @@ std::string hashOf(const char* word) {
 void writeFile(const std::string& path, const std::string& bytes, mode_t mode) {
     FILE* f = std::fopen(path.c_str(), "w");
     ASSERT_NE(f, nullptr) << path;
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
+    size_t written = std::fwrite(bytes.data(), 1, bytes.size(), f);
+    int closed = std::fclose(f);
+    ASSERT_EQ(written, bytes.size()) << path;
+    ASSERT_EQ(closed, 0) << path;
     chmod(path.c_str(), mode);
 }
 
 class RestrictedLogin : public ::testing::Test {
 protected:
     std::string base, user, home, tmux, savedEtc;
+    bool etcIsTheTests = false;   // EtcDirectory is the test's own to write and remove
     bool madeDevLog = false, addedShell = false;
     int logSocket = -1;
     // The record is read as it comes, by a thread of its own: a datagram
@@ -100,9 +104,13 @@ protected:
                          .find("added") != std::string::npos;
         struct stat st;
         if (stat(EtcDirectory, &st) == 0) {
-            savedEtc = std::string(EtcDirectory) + ".saved-by-test." + std::to_string(getpid());
-            rename(EtcDirectory, savedEtc.c_str());
+            // Only once the machine's own is aside may the test write and
+            // remove its own in its place.
+            std::string saved = std::string(EtcDirectory) + ".saved-by-test." + std::to_string(getpid());
+            ASSERT_EQ(rename(EtcDirectory, saved.c_str()), 0) << EtcDirectory << ": " << std::strerror(errno);
+            savedEtc = saved;
         }
+        etcIsTheTests = true;
         writeSetUp("menu = /etc/menushell/MENU.DAT\n");
         for (const char* name : {"MENU.DAT", "EVIL.DAT", "SUB.DAT"}) userFile(name, UserMenu);
         userFile("SUB.DAT", "USER SUB,,,\nA SHELL,A shell,,sh\n");
@@ -128,8 +136,10 @@ protected:
         for (int i = 0; i < 100 && userProcessesLeft(); i++) std::this_thread::sleep_for(std::chrono::milliseconds(20));
         commandOutput("userdel -f " + user + " 2>/dev/null");
         if (addedShell) commandOutput("sed -i '\\#^" + base + "/bin/menu$#d' /etc/shells");
-        commandOutput(std::string("rm -rf ") + EtcDirectory);
-        if (!savedEtc.empty()) rename(savedEtc.c_str(), EtcDirectory);
+        if (etcIsTheTests) commandOutput(std::string("rm -rf ") + EtcDirectory);
+        if (!savedEtc.empty()) {
+            EXPECT_EQ(rename(savedEtc.c_str(), EtcDirectory), 0) << savedEtc << ": " << std::strerror(errno);
+        }
         if (logSocket >= 0) close(logSocket);
         if (madeDevLog) unlink("/dev/log");
         commandOutput("rm -rf '" + base + "'");
