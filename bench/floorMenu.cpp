@@ -68,7 +68,7 @@ int hexDigit(char c) {
 
 int main(int argc, char** argv) {
     if (argc != 2) {
-        std::fprintf(stderr, "usage: floorMenu SCREEN-DUMP\n");
+        (void)std::fprintf(stderr, "usage: floorMenu SCREEN-DUMP\n");
         return 2;
     }
     bool utf8 = terminalpc::localeIsUtf8();
@@ -96,9 +96,10 @@ int main(int argc, char** argv) {
     terminalpc::TerminalWriter writer(caps, utf8);
     writer.resize(Rows, Columns);
     for (int r = 0; r < Rows; r++) {
-        if (!dump.next(&line, &length) || length < 2 * Columns) return 2;
+        if (!dump.next(&line, &length) || length < 2L * Columns) return 2;
         for (int c = 0; c < Columns; c++) {
-            unsigned char attribute = (unsigned char)(hexDigit(line[2 * c]) << 4 | hexDigit(line[2 * c + 1]));
+            unsigned char attribute =
+                (unsigned char)(hexDigit(line[2 * (size_t)c]) << 4 | hexDigit(line[2 * (size_t)c + 1]));
             writer.put(r, c, glyphs[r][c], terminalpc::styleOfAttribute(attribute, false, caps.colors >= 16));
         }
     }

@@ -353,7 +353,7 @@ int main(int argc, char** argv) {
         dashes = 3;
     }
     if (argc < dashes + 2 || std::strcmp(argv[dashes], "--") != 0) {
-        std::fprintf(stderr, "usage: terminalBench NAME [--stdin FILE | --first-only] -- PROGRAM ARGS...\n");
+        (void)std::fprintf(stderr, "usage: terminalBench NAME [--stdin FILE | --first-only] -- PROGRAM ARGS...\n");
         return 2;
     }
     const char* name = argv[1];

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <unistd.h>
@@ -61,7 +62,10 @@ int main() {
         ten << "BENCH,,,\r\n";
         for (int i = 1; i <= 10; i++) ten << "ITEM " << i << ",Description of item " << i << ",,PROG.EXE\r\n";
     }
-    std::rename((file + "10").c_str(), (std::string(dir) + "/TEN.DAT").c_str());
+    if (std::rename((file + "10").c_str(), (std::string(dir) + "/TEN.DAT").c_str()) != 0) {
+        std::perror("virtualBench: TEN.DAT");
+        std::exit(1);
+    }
     pc.run(menuMain, {"MENU", "TEN.DAT"});
     long perPoll = counter.settle - counter.firstDraw;
     std::printf("virtual full_redraw_calls=%ld down_key_calls=%ld idle_poll_calls=%ld\n", counter.firstDraw,

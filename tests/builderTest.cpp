@@ -547,13 +547,13 @@ TEST(HostDrive, ASaveFailedAtAnyStepKeepsTheMenuAndItsBackup) {
 // are the test's. False when the host gives no such namespace (not root).
 bool inPrivateMounts(uid_t user, const std::function<void()>& checks) {
     if (geteuid() != 0) return false;
-    fflush(stdout);
+    (void)fflush(stdout);
     pid_t child = fork();
     if (child == 0) {
         if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) _exit(77);
         checks();
         if (user != 0 && geteuid() != user) ADD_FAILURE() << "the checks did not become the user";
-        fflush(stdout);
+        (void)fflush(stdout);
         _exit(testing::Test::HasFailure() ? 1 : 0);
     }
     int status = 0;
@@ -595,8 +595,10 @@ TEST(HostDrive, ASaveThatCannotSucceedLeavesEveryFileAsItWas) {
     auto write = [](const std::string& path, const std::string& bytes) {
         FILE* f = fopen(path.c_str(), "wb");
         ASSERT_NE(f, nullptr) << path;
-        fwrite(bytes.data(), 1, bytes.size(), f);
-        fclose(f);
+        size_t written = fwrite(bytes.data(), 1, bytes.size(), f);
+        int closed = fclose(f);
+        ASSERT_EQ(written, bytes.size()) << path;
+        ASSERT_EQ(closed, 0) << path;
     };
     auto linked = [&](const std::string& root, const std::string& target) {
         write(root + "/" + target, oldMenu);

@@ -46,8 +46,8 @@ std::string maskRow(std::string dump, int r, int from, int to) {
     while (std::getline(in, line)) lines.push_back(line);
     // Row text is UTF-8: rebuild it cell by cell is not needed; mask by replacing the whole row.
     lines[1 + r] = "<masked " + std::to_string(from) + ".." + std::to_string(to) + ">";
-    lines[27 + r] =
-        lines[27 + r].substr(0, from * 2) + std::string((to - from + 1) * 2, '.') + lines[27 + r].substr((to + 1) * 2);
+    lines[27 + r] = lines[27 + r].substr(0, 2 * (size_t)from) + std::string(2 * (size_t)(to - from + 1), '.') +
+                    lines[27 + r].substr(2 * (size_t)(to + 1));
     std::string out;
     for (auto& l : lines) out += l + "\n";
     return out;

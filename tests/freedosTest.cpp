@@ -332,7 +332,7 @@ unsigned needParagraphs(const char* elf) {
 
 std::string hex4(unsigned value) {
     char text[8];
-    std::snprintf(text, sizeof text, "%04X", value & 0xFFFF);
+    (void)std::snprintf(text, sizeof text, "%04X", value & 0xFFFF);
     return text;
 }
 
@@ -514,8 +514,9 @@ public:
     // moved (or before it showed); false where no cell fits.
     bool findIn(const std::string& before, const std::string& cells) {
         for (int i = 0; i < 2000; i++) {
-            unsigned char old = before[2 * i + 1], now = cells[2 * i + 1];
-            if (cells[2 * i] != before[2 * i] || now == old || now != ((old & 0x77) ^ 0x77)) continue;
+            const size_t at = 2 * (size_t)i;
+            unsigned char old = before[at + 1], now = cells[at + 1];
+            if (cells[at] != before[at] || now == old || now != ((old & 0x77) ^ 0x77)) continue;
             if (i / 80 == row && i % 80 == column) continue;   // the cell it left
             row = i / 80;
             column = i % 80;
@@ -605,7 +606,8 @@ TEST(FreeDos, TheMouseOnARealDriver) {
     std::string moved = dos.cells();
     for (int i = 2 * 80; i < 2000; i++)
         if (i != pointer.row * 80 + pointer.column) {
-            EXPECT_EQ(moved.substr(2 * i, 2), untouched.substr(2 * i, 2)) << "row " << i / 80 << " column " << i % 80;
+            EXPECT_EQ(moved.substr(2 * (size_t)i, 2), untouched.substr(2 * (size_t)i, 2))
+                << "row " << i / 80 << " column " << i % 80;
         }
     ASSERT_TRUE(pointer.click()) << dos.screen();
     EXPECT_NE(dos.screen().find("Second item"), std::string::npos) << "a click makes TWO current\n" << dos.screen();

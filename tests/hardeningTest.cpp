@@ -163,11 +163,11 @@ public:
         int h, m, s, cs;
         pc.timeOf(h, m, s, cs);
         char expected[16];
-        std::snprintf(expected, sizeof expected, "%d:%02d:%02d%s",
-                      h == 0   ? 12
-                      : h > 12 ? h - 12
-                               : h,
-                      m, s, h < 12 ? "am" : "pm");
+        (void)std::snprintf(expected, sizeof expected, "%d:%02d:%02d%s",
+                            h == 0   ? 12
+                            : h > 12 ? h - 12
+                                     : h,
+                            m, s, h < 12 ? "am" : "pm");
         std::string shown;
         for (int c = 66; c < 80; c++) shown += (char)pc.cellChar(1, c);
         if (shown.compare(0, std::strlen(expected), expected) != 0)

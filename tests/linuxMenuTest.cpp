@@ -166,8 +166,9 @@ TEST(LinuxMenu, TheClockShowsTheWallClocksSecond) {
         std::tm local;
         localtime_r(&now.tv_sec, &local);
         char expected[16];
-        std::snprintf(expected, sizeof expected, "%d:%02d:%02d%s", local.tm_hour % 12 == 0 ? 12 : local.tm_hour % 12,
-                      local.tm_min, local.tm_sec, local.tm_hour < 12 ? "am" : "pm");
+        (void)std::snprintf(expected, sizeof expected, "%d:%02d:%02d%s",
+                            local.tm_hour % 12 == 0 ? 12 : local.tm_hour % 12, local.tm_min, local.tm_sec,
+                            local.tm_hour < 12 ? "am" : "pm");
         std::string shown = window.screen();
         EXPECT_NE(shown.find(expected), std::string::npos) << "at " << expected << "\n" << shown;
     }
@@ -325,7 +326,7 @@ TEST(LinuxMenu, UnderGnuScreenAnItemAndTheShellStartOnACleanScreen) {
     testing_support::commandOutput(screen + "-d -m sh -c 'TERM=screen " + MENU_TERMINAL_PATH +
                                    "; echo MENU LEFT; sleep 60'");
     auto hardcopy = [&] {
-        std::remove((dir.path() + "/copy.txt").c_str());
+        (void)std::remove((dir.path() + "/copy.txt").c_str());
         testing_support::commandOutput(screen + "-X hardcopy '" + dir.path() + "/copy.txt'");
         for (int i = 0; i < 50 && !dir.exists("copy.txt"); i++)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));

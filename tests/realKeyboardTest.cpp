@@ -97,7 +97,7 @@ TEST(RealKeyboard, TheMenuStaysThroughCtrlCAndCtrlBreakAndPutsTheVectorsBack) {
     png.read(magic, 4);
     EXPECT_EQ(std::string(magic + 1, 3), "PNG");
     testing_support::commandOutput("rm -rf '" + dos.drive.path() + "/CAPTURE'");
-    std::remove((dos.drive.path() + "/dosbox.log").c_str());
+    (void)std::remove((dos.drive.path() + "/dosbox.log").c_str());
 }
 
 }   // namespace

@@ -88,7 +88,7 @@ TEST(ScrollWindowUp, ClearsOrScrollsOnlyItsWindow) {
     for (int r = 0; r < 25; r++)
         for (int c = 0; c < 80; c++) {
             bool inside = r >= 6 && r <= 20 && c >= 6 && c <= 74;
-            ASSERT_EQ(m.pc.cellAttribute(r, c), inside ? 0x17 : (c == 79 ? 0x07 : 0x07)) << r << "," << c;
+            ASSERT_EQ(m.pc.cellAttribute(r, c), inside ? 0x17 : 0x07) << r << "," << c;
             if (inside) {
                 ASSERT_EQ(m.pc.cellChar(r, c), ' ');
             }

@@ -15,7 +15,7 @@ void startWith(std::vector<const char*> words, const char* cmenu = nullptr) {
     argv.insert(argv.end(), words.begin(), words.end());
     startup = StartupState{};
     startup.secondsShown = true;
-    std::snprintf(startup.menuFileName, sizeof startup.menuFileName, "MENU.DAT");
+    (void)std::snprintf(startup.menuFileName, sizeof startup.menuFileName, "MENU.DAT");
     setColourDefaults(3);
     // As on DOS: the words are read in the machine, whose names say how long they may be.
     Machine dos;

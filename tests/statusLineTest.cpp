@@ -127,13 +127,13 @@ TEST(Blanking, FollowsTheMinuteRule) {
         Machine m;
         m.files.write("MENU.DAT", SmallMenu);
         int h, mi, s;
-        std::sscanf(c.start, "%d:%d:%d", &h, &mi, &s);
+        ASSERT_EQ(std::sscanf(c.start, "%d:%d:%d", &h, &mi, &s), 3) << c.start;
         m.pc.setTime(h, mi, s - 1);
         std::vector<std::string> args = {"MENU"};
         if (c.option) args.push_back(c.option);
         // A key at the start time, then nothing.
         char script[64];
-        std::snprintf(script, sizeof script, "wait 1\nkey Tab\nwait %g\n", c.waitSeconds);
+        (void)std::snprintf(script, sizeof script, "wait 1\nkey Tab\nwait %g\n", c.waitSeconds);
         m.run(menuMain, args, script, 0);
         bool blank = m.pc.cellChar(4, 5) == ' ' && m.pc.cellAttribute(4, 5) == 0 && m.pc.border() == 0;
         EXPECT_EQ(blank, c.blanked) << (c.option ? c.option : "no option") << " after " << c.waitSeconds;

@@ -306,8 +306,8 @@ TEST(VirtualFiles, NoLinkSwappedInLeadsOutOfTheDrive) {
     std::thread swapper([&] {
         while (swapping) {
             m.files.write("in.tmp", "inside");
-            std::rename(file.c_str(), swap.c_str());
-            if (symlink(secret.c_str(), link.c_str()) == 0) std::rename(link.c_str(), swap.c_str());
+            (void)std::rename(file.c_str(), swap.c_str());
+            if (symlink(secret.c_str(), link.c_str()) == 0) (void)std::rename(link.c_str(), swap.c_str());
         }
     });
     int inside = 0, out = 0;

@@ -60,8 +60,8 @@ bool DosMachine::runBatch(const std::string& batch, int timeoutSeconds) {
     }
     int status = std::system(command.c_str());
     log = drive.read("dosbox.out");
-    std::remove((drive.path() + "/dosbox.out").c_str());
-    std::remove((drive.path() + "/DOSBOX.CNF").c_str());
+    (void)std::remove((drive.path() + "/dosbox.out").c_str());
+    (void)std::remove((drive.path() + "/DOSBOX.CNF").c_str());
     return status == 0;
 }
 

@@ -221,7 +221,7 @@ void FreeDosMachine::mouseButton(const std::string& button, bool down) {
 
 std::string FreeDosMachine::cells() {
     std::string path = dir.path() + "/screen.bin";
-    std::remove(path.c_str());
+    (void)std::remove(path.c_str());
     command("{\"execute\":\"pmemsave\",\"arguments\":{\"val\":753664,\"size\":4000,\"filename\":\"" + path + "\"}}");
     return virtualpc::hostFileBytes(path);
 }
@@ -272,7 +272,7 @@ bool FreeDosMachine::waitUntilRowChanges(int r, const std::string& text, double 
 
 std::string FreeDosMachine::file(const std::string& name) {
     std::string out = dir.path() + "/get.tmp";
-    std::remove(out.c_str());
+    (void)std::remove(out.c_str());
     std::system(("mcopy -n -i " + shellQuoted(dir.path() + "/a.img") + " " + shellQuoted(onDiskette(name)) + " " +
                  shellQuoted(out) + " >/dev/null 2>&1")
                     .c_str());

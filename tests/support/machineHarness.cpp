@@ -3,6 +3,7 @@
 #include "tests/support/machineHarness.h"
 #include "pc/virtual/hostFile.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
@@ -69,7 +70,7 @@ Run Machine::run(virtualpc::VirtualPc::ProgramEntry entry, const std::vector<std
         return Run{};
     }
     Run result;
-    virtualpc::ScriptDriver driver(steps, (long)(afterSeconds * 100 + 0.5));
+    virtualpc::ScriptDriver driver(steps, std::lround(afterSeconds * 100));
     driver.onScreen = [&](const virtualpc::VirtualPc& m) { result.screens.push_back(virtualpc::screenDump(m)); };
     pc.setDriver(&driver);
     virtualpc::VirtualPc::RunResult r = pc.run(entry, args);

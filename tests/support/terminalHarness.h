@@ -49,12 +49,12 @@ struct PtyChild {
         leader = forkpty(&master, nullptr, nullptr, &ws);
         if (leader == 0) {
             close(pidPipe[0]);
-            signal(SIGTTOU, SIG_IGN);
+            (void)signal(SIGTTOU, SIG_IGN);
             pid_t job = fork();
             if (job == 0) {
                 setpgid(0, 0);
                 tcsetpgrp(STDIN_FILENO, getpid());
-                signal(SIGTTOU, SIG_DFL);
+                (void)signal(SIGTTOU, SIG_DFL);
                 if (chdir(dir.path().c_str()) != 0) _exit(111);
                 setenv("TERM", "xterm-256color", 1);
                 if (extraEnvironment) putenv((char*)extraEnvironment);
