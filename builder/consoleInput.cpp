@@ -53,7 +53,8 @@ bool scrolls(const AnswerRow& view, i16 count) {
 void showEnd(const AnswerRow& view, const char* buffer, i16 count, bool masked) {
     i16 first = scrolls(view, count) ? (i16)(count - (view.width - 1)) : 0;
     setCursorPosition(view.row, view.column, 0);
-    for (i16 i = first; i < first + view.width - 1; i++)
+    // An answer row is at most 80 cells: the i16 the DOS build counts in holds it.
+    for (i16 i = first; i < first + view.width - 1; i++)   // NOLINT(bugprone-too-small-loop-variable)
         echoConsole(i < count ? (masked ? (u8)'.' : (u8)buffer[i]) : (u8)' ');
     setCursorPosition(view.row, (u16)(view.column + (count - first)), 0);
 }

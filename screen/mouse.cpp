@@ -40,7 +40,8 @@ bool mouseActivity(MouseReport* report) {
     report->moved = report->row != mouse.row || report->column != mouse.column;
     report->leftPressed = (buttons & MouseLeftButton) && !(mouse.buttons & MouseLeftButton);
     report->rightPressed = (buttons & MouseRightButton) && !(mouse.buttons & MouseRightButton);
-    report->wheel = (i16)(signed char)(state >> 8);
+    // BH is the wheel's motion as a signed byte: its sign carried on purpose.
+    report->wheel = (i16)(signed char)(state >> 8);   // NOLINT(bugprone-signed-char-misuse)
     mouse.buttons = buttons;
     mouse.row = report->row;
     mouse.column = report->column;

@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
 # Installs what the tests need, builds the DOS and the Linux programs, and
 # runs every test: shellcheck on the scripts, the host suite (DOSBox,
-# terminal and tmux tests included), the same suite under the address and
-# undefined-behaviour sanitizers, the unit tests under them with DOS's
-# buffer lengths, a short run of each fuzzer, a build of each commit of
-# the submitted range, and a look for anything they left in /tmp.
+# terminal and tmux tests included), clang-tidy on the host sources, the
+# same suite under the address and undefined-behaviour sanitizers, the
+# unit tests under them with DOS's buffer lengths, a short run of each
+# fuzzer, a build of each commit of the submitted range, and a look for
+# anything they left in /tmp.
 # Every stage runs; the last line counts them all, "N passed, N failed",
 # and the exit status is 1 when anything failed.
 set -uo pipefail
 cd "$(dirname "$0")/.." || exit 1
 scripts/installPackages.sh cmake make g++ binutils clang libclang-rt-14-dev libgtest-dev libncurses-dev \
     libcrypt-dev libvterm-dev dosbox xvfb xdotool tmux screen unzip zip qemu-system-x86 mtools clang-format \
-    openssh-server openssh-client less acl shellcheck || exit 1
+    openssh-server openssh-client less acl shellcheck clang-tidy || exit 1
 jobs="$(nproc)"
 log="$(mktemp -d)"
 trap 'rm -rf "$log"' EXIT
@@ -60,6 +61,16 @@ build dos
 if build ci; then
     ctest --preset ci -j"$jobs" 2>&1 | tee "$log/host.txt"
     count_ctest "$log/host.txt" "the host tests"
+    # clang-tidy (.clang-tidy's checks) over what the host build compiles,
+    # any finding a failure: one stage.
+    if run-clang-tidy -p build/host -j "$jobs" -quiet \
+        "$PWD/(apps|bench|builder|linux|pc|screen|shell|tests)/" >"$log/tidy.txt" 2>&1; then
+        passed=$((passed + 1))
+    else
+        grep -E 'warning:|error:' "$log/tidy.txt"
+        echo "clang-tidy FAILED"
+        failed=$((failed + 1))
+    fi
 fi
 if build host-asan; then
     ASAN_OPTIONS=detect_leaks=1 ctest --preset host-asan -j"$jobs" -LE dos 2>&1 | tee "$log/asan.txt"
