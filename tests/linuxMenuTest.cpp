@@ -107,9 +107,15 @@ TEST(LinuxMenu, ItemsRunAsWrittenWhereWrittenAndSayHowTheyEnded) {
     for (const Step& step : {Step{"p", "Keeps two blanks", "two  spaces|"}, Step{"s", "In the root", "/\nend-s"},
                              Step{"t", "At home", window.dir.path() + "/sub\nend-t"},
                              Step{"u", "One up", parent + "\nend-u"}, Step{"f", "Exits with 3", "end-f\n[exit 3]"}}) {
-        window.waitFor("LINUX");
-        window.keys(step.letter);
-        ASSERT_NE(window.waitFor(step.description).find(step.description), std::string::npos) << window.screen();
+        // The menu may still be coming back from the item before, and keys
+        // typed until then are dropped, as they should be: the letter goes
+        // again until the menu shows it took it.
+        std::string shown;
+        for (int i = 0; i < 10 && shown.find(step.description) == std::string::npos; i++) {
+            window.keys(step.letter);
+            shown = window.waitFor(step.description, 20);
+        }
+        ASSERT_NE(shown.find(step.description), std::string::npos) << shown;
         window.keys("Enter");
         // What this item printed, up to its pause (the screen may still
         // hold an earlier item's).

@@ -165,8 +165,9 @@ struct TmuxWindow {
     std::string screen() { return testing_support::commandOutput(tmux + "capture-pane -p -t m"); }
     // The screen with its colours, as capture-pane -e gives them.
     std::string screenWithColours() { return testing_support::commandOutput(tmux + "capture-pane -p -e -t m"); }
-    std::string waitFor(const std::string& text) {
-        for (int i = 0; i < 100; i++) {
+    // The screen once it shows TEXT, or after TRIES looks 50 ms apart.
+    std::string waitFor(const std::string& text, int tries = 100) {
+        for (int i = 0; i < tries; i++) {
             std::string s = screen();
             if (s.find(text) != std::string::npos) return s;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
