@@ -10,7 +10,7 @@
 #include <cstdlib>
 
 static const char Usage[] =
-    "usage: KESTRIL [-B|-C] [-E] [menu file]\n"
+    "usage: KESTRIL [-B|-C] [-E] [--version] [menu file]\n"
     "Builds a menu file for menu(1) one question at a time, on the terminal.\n"
     "  -B, -C   monochrome or colour screen\n"
     "  -E       change the menu file: every answer it holds is offered again\n"
@@ -32,6 +32,11 @@ int main(int argc, char** argv) {
             (void)std::fputs(Usage, stdout);
             return 0;
         }
+        if (std::string(argv[i]) == "--version") {
+            linuxhost::printVersion("KESTRIL");
+            return 0;
+        }
+        if (linuxhost::isLongOption(argv[i])) return linuxhost::refuseUnknownOption("KESTRIL", argv[i], Usage);
         args.push_back(argv[i]);   // a path from / is a file name here: only -B -C -E /E are options
     }
     if (linuxhost::lockMenuDirectory(linuxhost::builderFileNamed(args)) < 0) return 1;

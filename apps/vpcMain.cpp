@@ -24,6 +24,7 @@ namespace {
 const char Usage[] =
     "usage: vpc [--script FILE|-] [--mode N] [--clock 'YYYY-MM-DD HH:MM:SS'] [--dir 'C:\\PATH']\n"
     "           [--env NAME=VALUE]... [--after SECONDS] [--cga] [--no-mouse] PROGRAM [ARG]...\n"
+    "       vpc --help | --version\n"
     "PROGRAM is menu or KESTRIL.\n";
 
 int fail(const std::string& message) {
@@ -100,17 +101,24 @@ int main(int argc, char** argv) {
     std::string scriptName;
     int mode = 3;
     long after = 100;
+    // clang-format off
     static const option options[] = {
         {"script", required_argument, nullptr, 's'}, {"mode", required_argument, nullptr, 'm'},
         {"clock", required_argument, nullptr, 'c'},  {"dir", required_argument, nullptr, 'd'},
         {"env", required_argument, nullptr, 'e'},    {"after", required_argument, nullptr, 'a'},
         {"cga", no_argument, nullptr, 'g'},          {"help", no_argument, nullptr, 'h'},
-        {"no-mouse", no_argument, nullptr, 'n'},     {nullptr, 0, nullptr, 0}};
+        {"no-mouse", no_argument, nullptr, 'n'},     {"version", no_argument, nullptr, 'v'},
+        {nullptr, 0, nullptr, 0}};
+    // clang-format on
     opterr = 0;
     // "+": options end at the program's name; what follows is the program's.
     for (int option; (option = getopt_long(argc, argv, "+", options, nullptr)) != -1;) {
         if (option == 'h') {
             (void)std::fputs(Usage, stdout);
+            return 0;
+        }
+        if (option == 'v') {
+            std::printf("vpc (menushell) %s\n", MENU_VERSION);
             return 0;
         }
         if (option == '?') {

@@ -80,6 +80,7 @@ endif()
 
 add_executable(vpc apps/vpcMain.cpp)
 target_link_libraries(vpc PRIVATE shell builder virtualpc)
+target_compile_definitions(vpc PRIVATE MENU_VERSION="${MENU_VERSION}")
 menu_warnings(vpc)
 
 # The terminal's key decoder needs nothing of the terminal: the terminal
@@ -113,7 +114,7 @@ if(TERMINFO_INCLUDE_DIR AND TERMINFO_LIBRARY)
     # not in the current directory; a build never installed uses the source's.
     target_compile_definitions(linuxhost PRIVATE
         MENU_DATA_DIR="${CMAKE_INSTALL_PREFIX}/share/menushell/linux"
-        MENU_SOURCE_EXAMPLES="${CMAKE_SOURCE_DIR}/examples/linux")
+        MENU_SOURCE_EXAMPLES="${CMAKE_SOURCE_DIR}/examples/linux" MENU_VERSION="${MENU_VERSION}")
     # libxcrypt: the restricted mode's password hashes; by name, so that a
     # static link takes the static library.
     find_library(CRYPT_LIBRARY NAMES crypt REQUIRED)

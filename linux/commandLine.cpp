@@ -17,7 +17,7 @@ namespace linuxhost {
 namespace {
 
 const char Usage[] =
-    "usage: menu [--print | --hand-off] [options] [menu file]\n"
+    "usage: menu [--print | --hand-off | --restricted] [options] [menu file]\n"
     "The menu shell on a terminal: the arrows, Tab, Space, an item's first letter\n"
     "or the mouse choose; Enter runs the item; Esc (or EXIT) leaves.\n"
     "  (default)   the item's command runs with /bin/sh in the item's directory,\n"
@@ -30,6 +30,7 @@ const char Usage[] =
     "              (also a login shell's where that file exists): see\n"
     "              man menu-restricted\n"
     "  --hash-password  print the hash of a password typed twice\n"
+    "  --version   print the name and the version and end\n"
     "Options (also from CMENU): -B -C colours, -S no seconds, -In blank after n\n"
     "idle minutes, -E Esc does nothing, -R no notice, -N no mouse, -V version,\n"
     "-Mtn -Frn -Lan -Ren -Den -Tin -Lon -Bkn colours (0-15).\n"
@@ -78,6 +79,23 @@ MenuWords readMenuWords(int argc, char** argv) {
         if (word == "--hand-off") {
             words.mode = Mode::HandOffOnly;
             continue;
+        }
+        if (word == "--version") {
+            printVersion("menu");
+            words.exitNow = 0;
+            return words;
+        }
+        if (word == "--hash-password") {
+            (void)std::fprintf(stderr, "menu: --hash-password takes no other word\n");
+            words.exitNow = 2;
+            return words;
+        }
+        // Any other long word is a mistake, never a menu run without it:
+        // --restricted and --hash-password are taken before these words
+        // are read, and only as they are spelt.
+        if (isLongOption(word)) {
+            words.exitNow = refuseUnknownOption("menu", word, Usage);
+            return words;
         }
         if (word == "-N" || word == "-n" || word == "/N" || word == "/n") words.withMouse = false;
         words.args.push_back(asProgramWord(word));

@@ -2,6 +2,8 @@
 #include "screen/text.h"
 
 #include <climits>
+#include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,6 +41,21 @@ std::string hostPathOf(const std::string& word) {
 
 bool isHelpWord(const std::string& word) {
     return ::isHelpWord(word.c_str()) || textEqualIgnoringCase(word.c_str(), "-h");
+}
+
+bool isLongOption(const std::string& word) {
+    return word.size() > 2 && word.compare(0, 2, "--") == 0;
+}
+
+int refuseUnknownOption(const char* program, const std::string& word, const char* usage) {
+    const char* lineEnd = std::strchr(usage, '\n');
+    int usageLine = lineEnd ? (int)(lineEnd - usage) : (int)std::strlen(usage);
+    (void)std::fprintf(stderr, "%s: unknown option %s\n%.*s\n", program, printable(word).c_str(), usageLine, usage);
+    return 2;
+}
+
+void printVersion(const char* program) {
+    std::printf("%s (menushell) %s\n", program, MENU_VERSION);
 }
 
 std::string printable(const std::string& text) {

@@ -28,6 +28,18 @@ std::string hostPathOf(const std::string& word);
 // The programs' help words, and -h, which Linux users type too; any case.
 bool isHelpWord(const std::string& word);
 
+// A word a Linux user means as a long option: two dashes and a letter or
+// more ("--" alone is not one).
+bool isLongOption(const std::string& word);
+
+// A long option the program does not know, refused as Linux programs refuse
+// one: the word and the usage line (USAGE's first) on standard error; the
+// exit code, 2.
+int refuseUnknownOption(const char* program, const std::string& word, const char* usage);
+
+// The version a program prints for --version: its name and the release's.
+void printVersion(const char* program);
+
 // A name as it may be printed: no control byte reaches the terminal.
 std::string printable(const std::string& text);
 

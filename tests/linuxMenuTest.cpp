@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <thread>
@@ -567,6 +568,51 @@ TEST(LinuxMenu, HelpAndVersionNeedNoTerminal) {
               std::string::npos);
     EXPECT_NE(testing_support::commandOutput(std::string(MENU_TERMINAL_PATH) + " -V | cat").find("Version"),
               std::string::npos);
+}
+
+// A long word each program does not know is refused, never ignored: the
+// usage line on standard error, nothing on standard output, exit 2 (a menu
+// run without the word would be worse than none, --restricted above all);
+// --version prints the name and the version.
+TEST(LinuxCommandLine, EveryLongWordIsKnownOrRefused) {
+    struct Case {
+        const char* program;
+        const char* words;
+        int status;
+        const char* out;   // on standard output; "" for nothing at all
+        const char* err;   // on standard error
+    };
+    const std::string menu = MENU_TERMINAL_PATH, kestril = KESTRIL_TERMINAL_PATH, vpc = VPC_PATH;
+    // clang-format off
+    const Case cases[] = {
+        {"menu",    "--version",              0, "menu (menushell) ",    ""},
+        {"menu",    "--prnit",                2, "",                     "menu: unknown option --prnit\nusage: menu "},
+        {"menu",    "--restrcted",            2, "",                     "menu: unknown option --restrcted\nusage: menu "},
+        {"menu",    "--Restricted",           2, "",                     "menu: unknown option --Restricted\n"},
+        {"menu",    "--restricted=yes",       2, "",                     "menu: unknown option --restricted=yes\n"},
+        {"menu",    "--print --hand-of",      2, "",                     "menu: unknown option --hand-of\n"},
+        {"menu",    "--version=2",            2, "",                     "menu: unknown option --version=2\n"},
+        {"menu",    "--print --hash-password", 2, "",                    "menu: --hash-password takes no other word\n"},
+        {"KESTRIL", "--version",              0, "KESTRIL (menushell) ", ""},
+        {"KESTRIL", "--edit",                 2, "",                     "KESTRIL: unknown option --edit\nusage: KESTRIL "},
+        {"KESTRIL", "-B --colour",            2, "",                     "KESTRIL: unknown option --colour\n"},
+        {"vpc",     "--version",              0, "vpc (menushell) ",     ""},
+        {"vpc",     "--verison menu",         2, "",                     "vpc: unknown option --verison\nusage: vpc "},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        std::string program = c.program == std::string("menu") ? menu : c.program == std::string("vpc") ? vpc : kestril;
+        std::string run = program + " " + c.words + " < /dev/null";
+        std::string out = testing_support::commandOutput(run + " 2>/dev/null; echo status=$?");
+        std::string err = testing_support::commandOutput(run + " 2>&1 >/dev/null");
+        std::string where = std::string(c.program) + " " + c.words;
+        EXPECT_EQ(out.substr(0, std::strlen(c.out)), c.out) << where << "\n" << out;
+        if (!*c.out) {
+            EXPECT_EQ(out.rfind("status=", 0), 0u) << where << ": printed something\n" << out;
+        }
+        EXPECT_NE(out.find("status=" + std::to_string(c.status) + "\n"), std::string::npos) << where << "\n" << out;
+        EXPECT_EQ(err.substr(0, std::strlen(c.err)), c.err) << where << "\n" << err;
+    }
 }
 
 // -N sends no mouse sequence at all.
