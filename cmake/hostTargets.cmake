@@ -148,10 +148,24 @@ if(TERMINFO_INCLUDE_DIR AND TERMINFO_LIBRARY)
 else()
     message(WARNING "terminfo (ncurses' tinfo) not found: the terminal programs are not built")
 endif()
+# vpc is the tests' runner, a tool for developers: installed only when asked
+# for, so that a package puts no generic name of its own in bin.
+option(MENU_INSTALL_VPC "Install vpc, the virtual-PC runner, and its manual page" OFF)
 # OPTIONAL: after a build of only some programs, install puts in place what exists.
-install(TARGETS vpc RUNTIME DESTINATION bin OPTIONAL)
-install(FILES docs/man/menu.1 docs/man/KESTRIL.1 docs/man/vpc.1 DESTINATION share/man/man1)
-install(FILES docs/man/menufile.5 DESTINATION share/man/man5)
+if(MENU_INSTALL_VPC)
+    install(TARGETS vpc RUNTIME DESTINATION bin OPTIONAL)
+    install(FILES docs/man/vpc.1 DESTINATION share/man/man1)
+endif()
+install(FILES docs/man/menu.1 docs/man/KESTRIL.1 DESTINATION share/man/man1)
+# kestril: the builder under the lower-case name Linux users type, a link
+# beside the program (in the build tree too) and beside its manual page.
+file(CREATE_LINK KESTRIL ${CMAKE_BINARY_DIR}/kestril SYMBOLIC)
+file(CREATE_LINK KESTRIL.1 ${CMAKE_BINARY_DIR}/kestril.1 SYMBOLIC)
+if(TARGET KESTRIL)
+    install(FILES ${CMAKE_BINARY_DIR}/kestril DESTINATION bin)
+    install(FILES ${CMAKE_BINARY_DIR}/kestril.1 DESTINATION share/man/man1)
+endif()
+install(FILES docs/man/menushell-file.5 DESTINATION share/man/man5)
 install(FILES docs/man/menu-restricted.7 DESTINATION share/man/man7)
 install(FILES LICENSE DESTINATION share/doc/menushell)
 install(FILES examples/MENU.DAT examples/MORE.DAT examples/APPS.DAT examples/MENU.BAT DESTINATION share/menushell/examples)

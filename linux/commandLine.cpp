@@ -36,7 +36,7 @@ const char Usage[] =
     "-Mtn -Frn -Lan -Ren -Den -Tin -Lon -Bkn colours (0-15).\n"
     "The menu file: MENU.DAT in the current directory, else the installed sample\n"
     "(../share/menushell/linux beside the program); any path may be named.\n"
-    "Manual: man menu, man menufile.\n";
+    "Manual: man menu, man menushell-file.\n";
 
 // Whether PATH is there as the terminal machine finds names: as written, or
 // its last step in another case.

@@ -10,10 +10,10 @@ say "checking the packages the build needs"
 scripts/installPackages.sh cmake make g++ libncurses-dev libgtest-dev libcrypt-dev
 say "configuring the build in build/host"
 cmake --preset host >/dev/null
-# menu and KESTRIL, and vpc, which cmake --install puts in place with them;
-# the build's progress shown, its other lines not.
-say "building menu, KESTRIL and vpc"
-cmake --build --preset host -j"$(nproc)" --target menu KESTRIL vpc | grep --line-buffered -E '^\[ *[0-9]+%\]' ||
+# menu and KESTRIL, the programs cmake --install puts in place; the build's
+# progress shown, its other lines not.
+say "building menu and KESTRIL"
+cmake --build --preset host -j"$(nproc)" --target menu KESTRIL | grep --line-buffered -E '^\[ *[0-9]+%\]' ||
     { say "the build failed: cmake --build --preset host --target menu shows why"; exit 1; }
 mkdir -p build/sample
 for f in MENU.DAT MORE.DAT; do

@@ -3,11 +3,27 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${PREFIX} R
 if(failed)
     message(FATAL_ERROR "cmake --install failed")
 endif()
-foreach(f bin/menu bin/KESTRIL bin/vpc share/man/man1/menu.1 share/man/man1/KESTRIL.1 share/man/man1/vpc.1
-          share/man/man5/menufile.5 share/man/man7/menu-restricted.7 share/menushell/examples/MENU.DAT share/menushell/examples/MENU.BAT)
+# What a default install puts in place, and what it must not: vpc, the
+# tests' runner, only with MENU_INSTALL_VPC; no manual page of a name that
+# another package owns.
+set(present bin/menu bin/KESTRIL bin/kestril share/man/man1/menu.1 share/man/man1/KESTRIL.1
+    share/man/man1/kestril.1 share/man/man5/menushell-file.5 share/man/man7/menu-restricted.7
+    share/menushell/examples/MENU.DAT share/menushell/examples/MENU.BAT)
+set(absent bin/vpc share/man/man1/vpc.1 share/man/man5/menufile.5)
+foreach(f ${present})
     if(NOT EXISTS ${PREFIX}/${f})
         message(FATAL_ERROR "missing after install: ${f}")
     endif()
 endforeach()
+foreach(f ${absent})
+    if(EXISTS ${PREFIX}/${f} OR IS_SYMLINK ${PREFIX}/${f})
+        message(FATAL_ERROR "installed though it should not be: ${f}")
+    endif()
+endforeach()
+# The link runs the builder.
+execute_process(COMMAND ${PREFIX}/bin/kestril --version OUTPUT_VARIABLE version RESULT_VARIABLE failed)
+if(failed OR NOT version MATCHES "^KESTRIL ")
+    message(FATAL_ERROR "bin/kestril --version gave ${failed}: ${version}")
+endif()
 file(REMOVE_RECURSE ${PREFIX})
 message(STATUS "installed and found: programs, manual pages, examples")
