@@ -45,7 +45,10 @@ public:
 
 int main() {
     char dir[] = "/tmp/menubench.XXXXXX";
-    mkdtemp(dir);
+    if (!mkdtemp(dir)) {
+        std::perror("virtualBench: mkdtemp");
+        return 1;
+    }
     std::string file = std::string(dir) + "/MENU.DAT";
     {
         std::ofstream out(file, std::ios::binary);

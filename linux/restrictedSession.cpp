@@ -142,7 +142,7 @@ int runRestrictedSession(int argc, char** argv) {
     close(fd);
     replaceEnvironment(run.settings);
     const char* home = std::getenv("HOME");
-    if (!home || chdir(home) != 0) chdir("/");
+    if ((!home || chdir(home) != 0) && chdir("/") != 0) return refuseSession("/ cannot be entered");
     audit("start with " + run.settings.menu);
 
     linuxhost::MenuWords sessionWords;

@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -195,7 +196,7 @@ protected:
         if (!trustedUpTo(MENU_BUILD_DIR)) GTEST_SKIP() << "the build tree is not trusted from /";
     }
     void TearDown() override {
-        if (!root.empty()) std::system(("rm -rf '" + root + "'").c_str());
+        if (!root.empty()) std::filesystem::remove_all(root);
     }
     static bool trustedUpTo(const std::string& directory) {
         std::string probe = directory + "/trust.probe";

@@ -32,6 +32,12 @@ std::string shellQuoted(const std::string& s) {
     return out + "'";
 }
 
+// A step whose failure is no failure (a directory made already, a file not
+// on the diskette): what the caller finds afterwards says what happened.
+void runWhateverItGives(const std::string& command) {
+    if (std::system(command.c_str()) != 0) return;
+}
+
 // A DOS path as mtools names it on the diskette.
 std::string onDiskette(std::string name) {
     for (char& c : name)
@@ -104,19 +110,18 @@ FreeDosMachine::FreeDosMachine(const std::vector<std::pair<std::string, std::str
         std::string name = f.first;
         size_t slash = name.rfind('\\');
         if (slash != std::string::npos)
-            std::system(("mmd -D s -i " + shellQuoted(image) + " " + shellQuoted(onDiskette(name.substr(0, slash))) +
-                         " >/dev/null 2>&1")
-                            .c_str());
+            runWhateverItGives("mmd -D s -i " + shellQuoted(image) + " " +
+                               shellQuoted(onDiskette(name.substr(0, slash))) + " >/dev/null 2>&1");
         dir.write("put.tmp", f.second);
         std::string copy = "mcopy -o -i " + shellQuoted(image) + " " + shellQuoted(dir.path() + "/put.tmp") + " " +
                            shellQuoted(onDiskette(name));
         if (std::system(copy.c_str()) != 0) return;
     }
     for (auto& name : readOnly)
-        std::system(("mattrib -i " + shellQuoted(image) + " +r " + shellQuoted(onDiskette(name))).c_str());
+        runWhateverItGives("mattrib -i " + shellQuoted(image) + " +r " + shellQuoted(onDiskette(name)));
     std::string secondImage = dir.path() + "/b.img";
     if (driveB == SecondDrive::WriteProtected)
-        std::system(("mformat -i " + shellQuoted(secondImage) + " -C -f 1440 :: >/dev/null 2>&1").c_str());
+        runWhateverItGives("mformat -i " + shellQuoted(secondImage) + " -C -f 1440 :: >/dev/null 2>&1");
     std::string socketPath = dir.path() + "/qmp.sock";
     pid = fork();
     if (pid == 0) {
@@ -273,9 +278,8 @@ bool FreeDosMachine::waitUntilRowChanges(int r, const std::string& text, double 
 std::string FreeDosMachine::file(const std::string& name) {
     std::string out = dir.path() + "/get.tmp";
     (void)std::remove(out.c_str());
-    std::system(("mcopy -n -i " + shellQuoted(dir.path() + "/a.img") + " " + shellQuoted(onDiskette(name)) + " " +
-                 shellQuoted(out) + " >/dev/null 2>&1")
-                    .c_str());
+    runWhateverItGives("mcopy -n -i " + shellQuoted(dir.path() + "/a.img") + " " + shellQuoted(onDiskette(name)) + " " +
+                       shellQuoted(out) + " >/dev/null 2>&1");
     return access(out.c_str(), R_OK) == 0 ? virtualpc::hostFileBytes(out) : "";
 }
 
