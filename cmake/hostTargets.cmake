@@ -12,6 +12,24 @@ elseif(MENU_SANITIZE)
     menu_sanitize_everything(FALSE)
 endif()
 
+# The programs as a distribution hardens them: position independent, a
+# read-only relocation table bound at start, the stack protector, and the
+# C library's checked calls (unless the flags given, a distribution's, say
+# otherwise: CMAKE_C_FLAGS and CMAKE_CXX_FLAGS are honoured, and come after
+# these). Not with the sanitizers, which do their own checking.
+option(MENU_STATIC "Link menu and KESTRIL statically (the static terminfo and crypt libraries needed)" OFF)
+if(NOT MENU_SANITIZE AND NOT MENU_FUZZ)
+    include(CheckPIESupported)
+    check_pie_supported()
+    set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+    add_compile_options(-fstack-protector-strong)
+    if(NOT "${CMAKE_C_FLAGS} ${CMAKE_CXX_FLAGS}" MATCHES "_FORTIFY_SOURCE")
+        # Only where the compiler optimises: the checks need it.
+        add_compile_definitions($<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:_FORTIFY_SOURCE=2>)
+    endif()
+    add_link_options(LINKER:-z,relro LINKER:-z,now)
+endif()
+
 add_library(screen STATIC ${SCREEN_SOURCES})
 # machineRoom.h: the lengths a host's buffers hold, or with MENU_DOS_ROOM DOS's.
 if(MENU_DOS_ROOM)
@@ -127,18 +145,18 @@ if(TERMINFO_INCLUDE_DIR AND TERMINFO_LIBRARY)
     add_executable(menu apps/menuOnTerminal.cpp)
     target_link_libraries(menu PRIVATE linuxhost terminalshell terminalpc)
     add_executable(KESTRIL apps/kestrilOnTerminal.cpp)
-    # Linked statically where the static terminfo library is there: no
-    # shared library is loaded, and the process is smaller (peak resident
-    # memory 1,524 KiB against 2,548 with shared libraries, measured by the
-    # benchmark); else at least the C++ runtime is linked in.
-    find_library(TERMINFO_STATIC_LIBRARY NAMES lib${terminfoName}.a)
-    if(NOT MENU_SANITIZE)
+    # A dynamic link by default, as distributions want it. MENU_STATIC links
+    # the two programs statically instead, for a system without the shared
+    # libraries; account.cpp then reads /etc/passwd itself where the
+    # system's name-service modules cannot be loaded.
+    if(MENU_STATIC)
+        find_library(TERMINFO_STATIC_LIBRARY NAMES lib${terminfoName}.a)
+        if(NOT TERMINFO_STATIC_LIBRARY)
+            message(FATAL_ERROR "MENU_STATIC needs lib${terminfoName}.a (ncurses' static library)")
+        endif()
         foreach(program menu KESTRIL)
-            if(TERMINFO_STATIC_LIBRARY)
-                target_link_options(${program} PRIVATE -static)
-            else()
-                target_link_options(${program} PRIVATE -static-libstdc++ -static-libgcc)
-            endif()
+            target_link_options(${program} PRIVATE -static)
+            set_target_properties(${program} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
         endforeach()
     endif()
     target_link_libraries(KESTRIL PRIVATE linuxhost terminalbuilder)
