@@ -12,6 +12,13 @@ elseif(MENU_SANITIZE)
     menu_sanitize_everything(FALSE)
 endif()
 
+# No build path in what is built: the file names in the debugging
+# information and in __FILE__ are relative to the source and build trees, so
+# that two builds in different directories make the same programs. Of the
+# maps that fit the compiler takes the last: the build tree's, for a build
+# tree inside the source tree.
+add_compile_options(-ffile-prefix-map=${CMAKE_SOURCE_DIR}/= -ffile-prefix-map=${CMAKE_BINARY_DIR}=.)
+
 # The programs as a distribution hardens them: position independent, a
 # read-only relocation table bound at start, the stack protector, and the
 # C library's checked calls (unless the flags given, a distribution's, say
@@ -128,11 +135,10 @@ if(TERMINFO_INCLUDE_DIR AND TERMINFO_LIBRARY)
     add_library(linuxhost STATIC linux/hostPaths.cpp linux/commandLine.cpp linux/foundTerminal.cpp linux/scratchDirectory.cpp
         linux/runLoop.cpp linux/descendants.cpp linux/passwordHashes.cpp linux/restrictedSession.cpp
         linux/builderRun.cpp)
-    # The installed sample menus, where menu looks for a menu file that is
-    # not in the current directory; a build never installed uses the source's.
-    target_compile_definitions(linuxhost PRIVATE
-        MENU_DATA_DIR="${CMAKE_INSTALL_PREFIX}/share/menushell/linux"
-        MENU_SOURCE_EXAMPLES="${CMAKE_SOURCE_DIR}/examples/linux" MENU_VERSION="${MENU_VERSION}")
+    target_compile_definitions(linuxhost PRIVATE MENU_VERSION="${MENU_VERSION}")
+    # A program of this build tree shows the source tree's sample menus: the
+    # file beside it names them (linux/hostPaths.h); nothing installs it.
+    file(WRITE ${CMAKE_BINARY_DIR}/menushell-build-tree "${CMAKE_SOURCE_DIR}/examples/linux\n")
     # libxcrypt: the restricted mode's password hashes; by name, so that a
     # static link takes the static library.
     find_library(CRYPT_LIBRARY NAMES crypt REQUIRED)

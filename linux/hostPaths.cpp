@@ -16,16 +16,25 @@ std::string directoryOf(const std::string& path) {
 }
 
 std::string dataDirectory() {
-    struct stat st;
     char exe[PATH_MAX], resolved[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n > 0) {
-        exe[n] = 0;
-        std::string beside = directoryOf(exe) + "/../share/menushell/linux";
-        if (stat((beside + "/MENU.DAT").c_str(), &st) == 0 && realpath(beside.c_str(), resolved)) return resolved;
+    if (n <= 0) return "../share/menushell/linux";
+    exe[n] = 0;
+    std::string bin = directoryOf(exe), beside = bin + "/../share/menushell/linux";
+    struct stat st;
+    if (stat((beside + "/MENU.DAT").c_str(), &st) == 0 && realpath(beside.c_str(), resolved)) return resolved;
+    // A program of a build tree: the build wrote the source tree's sample
+    // directory into a file beside it, which no install puts in place.
+    if (FILE* marker = std::fopen((bin + "/" + BuildTreeMarker).c_str(), "re")) {
+        char line[PATH_MAX + 2];
+        bool read = std::fgets(line, sizeof line, marker) != nullptr;
+        (void)std::fclose(marker);
+        if (read) {
+            line[std::strcspn(line, "\n")] = 0;
+            return line;
+        }
     }
-    if (stat(MENU_DATA_DIR "/MENU.DAT", &st) == 0) return MENU_DATA_DIR;
-    return MENU_SOURCE_EXAMPLES;
+    return beside;
 }
 
 std::string asProgramWord(const std::string& word) {

@@ -10,10 +10,13 @@ namespace linuxhost {
 std::string directoryOf(const std::string& path);
 
 // Where the Linux sample menu is: beside the program as installed
-// (PREFIX/bin/menu and PREFIX/share/menushell/linux, wherever PREFIX is),
-// else where the build was configured to install it, else the source
-// tree's (a build that was never installed).
+// (PREFIX/bin/menu and PREFIX/share/menushell/linux, wherever PREFIX is);
+// for a program in a build tree, the source tree's, which the build names
+// in BuildTreeMarker beside the program. No path is built in, so that an
+// installed program never looks into a build tree, and two builds in
+// different directories make the same program.
 std::string dataDirectory();
+constexpr const char BuildTreeMarker[] = "menushell-build-tree";
 
 // On Linux a word that names a host path is never an option, though it may
 // start with a slash: it gets a drive letter, which the terminal machine

@@ -158,6 +158,24 @@ TEST(LinuxMenu, AnInstallAnywhereShowsItsOwnSample) {
     window.waitFor("EXITCODE=");
 }
 
+// An installed menu looks for its sample beside its own bin only: with the
+// sample gone it says so, and never falls back on the build or source tree;
+// the build tree's menu shows the source tree's sample.
+TEST(LinuxMenu, AnInstalledMenuNeverLooksIntoTheBuildTree) {
+    testing_support::ScratchDirectory prefix, here;
+    ASSERT_EQ(std::system(("cmake --install '" MENU_BUILD_DIR "' --prefix '" + prefix.path() + "' >/dev/null").c_str()),
+              0);
+    std::filesystem::remove_all(prefix.path() + "/share/menushell/linux");
+    std::string installed = testing_support::commandOutput("cd '" + here.path() + "' && '" + prefix.path() +
+                                                           "/bin/menu' --print < /dev/null 2>&1");
+    EXPECT_NE(installed.find("menu: cannot open MENU.DAT: it is neither in"), std::string::npos) << installed;
+    EXPECT_NE(installed.find(prefix.path() + "/bin/../share/menushell/linux"), std::string::npos) << installed;
+    EXPECT_EQ(installed.find(MENU_SOURCE_DIR), std::string::npos) << installed;
+    std::string built =
+        testing_support::commandOutput("cd '" + here.path() + "' && " MENU_TERMINAL_PATH " --print < /dev/null 2>&1");
+    EXPECT_EQ(built.find("cannot open"), std::string::npos) << built;
+}
+
 // The clock on the terminal shows the wall clock's second: read half a
 // second after a second begins, the time on the screen is that second's.
 TEST(LinuxMenu, TheClockShowsTheWallClocksSecond) {
