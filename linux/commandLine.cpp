@@ -34,7 +34,8 @@ const char Usage[] =
     "Options (also from CMENU): -B -C colours, -S no seconds, -In blank after n\n"
     "idle minutes, -E Esc does nothing, -R no notice, -N no mouse, -V version,\n"
     "-Mtn -Frn -Lan -Ren -Den -Tin -Lon -Bkn colours (0-15).\n"
-    "The menu file: MENU.DAT in the current directory, else the installed sample\n"
+    "The menu file: MENU.DAT in the current directory, else\n"
+    "$XDG_CONFIG_HOME/menushell/MENU.DAT (or ~/.config/...), else the installed sample\n"
     "(../share/menushell/linux beside the program); any path may be named.\n"
     "Manual: man menu, man menushell-file.\n";
 
@@ -52,6 +53,27 @@ bool foundAsTheMachineFindsIt(const std::string& path) {
         if (strcasecmp(e->d_name, last.c_str()) == 0) found = true;
     closedir(dir);
     return found;
+}
+
+// The user's own default menu: $XDG_CONFIG_HOME/menushell/MENU.DAT (an
+// absolute XDG_CONFIG_HOME only, as the XDG rules say), else
+// ~/.config/menushell/MENU.DAT; empty where there is none.
+std::string userMenuFile() {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    const char* home = std::getenv("HOME");
+    std::string file;
+    if (config && config[0] == '/')
+        file = std::string(config) + "/menushell/MENU.DAT";
+    else if (home && home[0] == '/')
+        file = std::string(home) + "/.config/menushell/MENU.DAT";
+    struct stat st;
+    return !file.empty() && stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? file : "";
+}
+
+// Whether PATH names a directory, which is no menu file.
+bool isDirectory(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 }   // namespace
@@ -100,6 +122,12 @@ MenuWords readMenuWords(int argc, char** argv) {
         if (word == "-N" || word == "-n" || word == "/N" || word == "/n") words.withMouse = false;
         words.args.push_back(asProgramWord(word));
     }
+    // No menu file named and none here: the user's own default before the
+    // sample, named as if it were typed.
+    if (menuFileNamed(words.args).empty() && !foundAsTheMachineFindsIt("MENU.DAT")) {
+        std::string own = userMenuFile();
+        if (!own.empty()) words.args.push_back("C:" + own);
+    }
     return words;
 }
 
@@ -136,6 +164,10 @@ bool menuFileOpens(const std::vector<std::string>& args) {
     std::string name = menuFileNamed(args);
     bool bare = name.find('/') == std::string::npos;
     std::string shown = printable(name.empty() ? "MENU.DAT" : name);
+    if (!name.empty() && isDirectory(name)) {
+        (void)std::fprintf(stderr, "menu: cannot open %s: %s\n", shown.c_str(), std::strerror(EISDIR));
+        return false;
+    }
     if (!name.empty() && !bare) {
         int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd >= 0) {

@@ -301,6 +301,44 @@ TEST(LinuxMenu, AMenuFileThatWillNotOpenIsSaidPlainly) {
                                                       " NOPE.DAT 2>&1; echo status=$?");
     EXPECT_NE(bare.find("menu: cannot open NOPE.DAT: it is neither in " + empty.path() + " nor in "), std::string::npos)
         << bare;
+    // A directory is no menu file, by path or by a bare name.
+    std::filesystem::create_directory(empty.path() + "/SUB");
+    for (const char* words : {"/etc", "--print /etc", "SUB"}) {
+        std::string said = testing_support::commandOutput("cd '" + empty.path() + "' && " + MENU_TERMINAL_PATH + " " +
+                                                          words + " < /dev/null 2>&1; echo status=$?");
+        std::string name = std::string(words).substr(std::string(words).rfind(' ') + 1);
+        std::string status = std::string(words).find("--print") == 0 ? "2" : "1";
+        EXPECT_EQ(said, "menu: cannot open " + name + ": Is a directory\nstatus=" + status + "\n") << words;
+    }
+}
+
+// With no menu file named and none in the current directory, the user's
+// own default, $XDG_CONFIG_HOME/menushell/MENU.DAT or else
+// ~/.config/menushell/MENU.DAT, comes before the sample; one here comes first.
+TEST(LinuxMenu, TheUsersOwnDefaultMenuComesBeforeTheSample) {
+    if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+    struct Case {
+        const char* environment;
+        const char* shown;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"cd sub && XDG_CONFIG_HOME=\\$PWD/../cfg",                       "XDG OWN"},
+        {"cd sub && unset XDG_CONFIG_HOME; HOME=\\$PWD/../home",          "HOME OWN"},
+        {"cd sub && XDG_CONFIG_HOME=cfg HOME=\\$PWD/../home",             "HOME OWN"},
+        {"cd here && XDG_CONFIG_HOME=\\$PWD/../cfg",                      "HERE"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        TmuxWindow window(80, 25, c.environment, MENU_TERMINAL_PATH,
+                          {{"sub/x", ""},
+                           {"here/MENU.DAT", "HERE,,,\r\nONE,First,,true\r\n"},
+                           {"cfg/menushell/MENU.DAT", "XDG OWN,,,\r\nONE,First,,true\r\n"},
+                           {"home/.config/menushell/MENU.DAT", "HOME OWN,,,\r\nONE,First,,true\r\n"}});
+        EXPECT_NE(window.waitFor(c.shown).find(c.shown), std::string::npos) << c.environment << "\n" << window.screen();
+        window.keys("Escape");
+        window.waitFor("EXITCODE=");
+    }
 }
 
 // On Linux a line of up to 1,022 characters is read whole: a command of 300
