@@ -37,6 +37,17 @@ if(NOT MENU_SANITIZE AND NOT MENU_FUZZ)
     add_link_options(LINKER:-z,relro LINKER:-z,now)
 endif()
 
+# Where install puts things: the GNU directories (bin, man, doc, data),
+# which a distribution may set; the documentation under doc/menushell. The
+# Linux sample's directory is compiled in as a path from the installed bin
+# (../share/menushell/linux by default), never as an absolute one.
+include(GNUInstallDirs)
+if(CMAKE_INSTALL_DOCDIR STREQUAL "${CMAKE_INSTALL_DATAROOTDIR}/doc/${PROJECT_NAME}")
+    set(CMAKE_INSTALL_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/menushell)
+endif()
+set(MENU_SAMPLE_DIR ${CMAKE_INSTALL_DATADIR}/menushell/linux)
+file(RELATIVE_PATH sampleFromBin ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_DATADIR}/menushell/linux)
+
 add_library(screen STATIC ${SCREEN_SOURCES})
 # machineRoom.h: the lengths a host's buffers hold, or with MENU_DOS_ROOM DOS's.
 if(MENU_DOS_ROOM)
@@ -135,7 +146,7 @@ if(TERMINFO_INCLUDE_DIR AND TERMINFO_LIBRARY)
     add_library(linuxhost STATIC linux/hostPaths.cpp linux/commandLine.cpp linux/foundTerminal.cpp linux/scratchDirectory.cpp
         linux/runLoop.cpp linux/descendants.cpp linux/passwordHashes.cpp linux/restrictedSession.cpp
         linux/builderRun.cpp)
-    target_compile_definitions(linuxhost PRIVATE MENU_VERSION="${MENU_VERSION}")
+    target_compile_definitions(linuxhost PRIVATE MENU_VERSION="${MENU_VERSION}" MENU_SAMPLE_FROM_BIN="${sampleFromBin}")
     # A program of this build tree shows the source tree's sample menus: the
     # file beside it names them (linux/hostPaths.h); nothing installs it.
     file(WRITE ${CMAKE_BINARY_DIR}/menushell-build-tree "${CMAKE_SOURCE_DIR}/examples/linux\n")
@@ -168,34 +179,42 @@ if(TERMINFO_INCLUDE_DIR AND TERMINFO_LIBRARY)
     target_link_libraries(KESTRIL PRIVATE linuxhost terminalbuilder)
     add_executable(terminaldemo apps/terminalDemo.cpp)
     target_link_libraries(terminaldemo PRIVATE terminalscreen terminalpc)
-    install(TARGETS menu KESTRIL RUNTIME DESTINATION bin OPTIONAL)
+    install(TARGETS menu KESTRIL RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} OPTIONAL)
 else()
     message(WARNING "terminfo (ncurses' tinfo) not found: the terminal programs are not built")
 endif()
+set(mandir ${CMAKE_INSTALL_MANDIR})
 # vpc is the tests' runner, a tool for developers: installed only when asked
 # for, so that a package puts no generic name of its own in bin.
 option(MENU_INSTALL_VPC "Install vpc, the virtual-PC runner, and its manual page" OFF)
+# The licence file: a distribution that keeps its own copy of it turns it off.
+option(MENU_INSTALL_LICENSE "Install LICENSE with the documentation" ON)
 # OPTIONAL: after a build of only some programs, install puts in place what exists.
 if(MENU_INSTALL_VPC)
-    install(TARGETS vpc RUNTIME DESTINATION bin OPTIONAL)
-    install(FILES docs/man/vpc.1 DESTINATION share/man/man1)
+    install(TARGETS vpc RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} OPTIONAL)
+    install(FILES docs/man/vpc.1 DESTINATION ${mandir}/man1)
 endif()
-install(FILES docs/man/menu.1 docs/man/KESTRIL.1 DESTINATION share/man/man1)
+install(FILES docs/man/menu.1 docs/man/KESTRIL.1 DESTINATION ${mandir}/man1)
 # kestril: the builder under the lower-case name Linux users type, a link
 # beside the program (in the build tree too) and beside its manual page.
 file(CREATE_LINK KESTRIL ${CMAKE_BINARY_DIR}/kestril SYMBOLIC)
 file(CREATE_LINK KESTRIL.1 ${CMAKE_BINARY_DIR}/kestril.1 SYMBOLIC)
 if(TARGET KESTRIL)
-    install(FILES ${CMAKE_BINARY_DIR}/kestril DESTINATION bin)
-    install(FILES ${CMAKE_BINARY_DIR}/kestril.1 DESTINATION share/man/man1)
+    install(FILES ${CMAKE_BINARY_DIR}/kestril DESTINATION ${CMAKE_INSTALL_BINDIR})
+    install(FILES ${CMAKE_BINARY_DIR}/kestril.1 DESTINATION ${mandir}/man1)
 endif()
-install(FILES docs/man/menushell-file.5 DESTINATION share/man/man5)
-install(FILES docs/man/menu-restricted.7 DESTINATION share/man/man7)
-install(FILES LICENSE DESTINATION share/doc/menushell)
-install(FILES examples/MENU.DAT examples/MORE.DAT examples/APPS.DAT examples/MENU.BAT DESTINATION share/menushell/examples)
+install(FILES docs/man/menushell-file.5 DESTINATION ${mandir}/man5)
+install(FILES docs/man/menu-restricted.7 DESTINATION ${mandir}/man7)
+install(FILES NEWS DESTINATION ${CMAKE_INSTALL_DOCDIR})
+if(MENU_INSTALL_LICENSE)
+    install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+endif()
+# The DOS samples are examples to read, not files a program looks for.
+install(FILES examples/MENU.DAT examples/MORE.DAT examples/APPS.DAT examples/MENU.BAT
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 # The sample for Linux, whose items run Linux commands: where menu looks for
-# a menu file that is not in the current directory.
-install(FILES examples/linux/MENU.DAT examples/linux/MORE.DAT DESTINATION share/menushell/linux)
+# a menu file that is not in the current directory (linux/hostPaths.h).
+install(FILES examples/linux/MENU.DAT examples/linux/MORE.DAT DESTINATION ${MENU_SAMPLE_DIR})
 
 enable_testing()
 add_subdirectory(tests)

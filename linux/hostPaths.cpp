@@ -18,9 +18,9 @@ std::string directoryOf(const std::string& path) {
 std::string dataDirectory() {
     char exe[PATH_MAX], resolved[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n <= 0) return "../share/menushell/linux";
+    if (n <= 0) return MENU_SAMPLE_FROM_BIN;
     exe[n] = 0;
-    std::string bin = directoryOf(exe), beside = bin + "/../share/menushell/linux";
+    std::string bin = directoryOf(exe), beside = bin + "/" MENU_SAMPLE_FROM_BIN;
     struct stat st;
     if (stat((beside + "/MENU.DAT").c_str(), &st) == 0 && realpath(beside.c_str(), resolved)) return resolved;
     // A program of a build tree: the build wrote the source tree's sample

@@ -10,7 +10,8 @@ namespace linuxhost {
 std::string directoryOf(const std::string& path);
 
 // Where the Linux sample menu is: beside the program as installed
-// (PREFIX/bin/menu and PREFIX/share/menushell/linux, wherever PREFIX is);
+// (PREFIX/bin/menu and PREFIX/share/menushell/linux, wherever PREFIX is;
+// the path from bin is the configured one, MENU_SAMPLE_FROM_BIN);
 // for a program in a build tree, the source tree's, which the build names
 // in BuildTreeMarker beside the program. No path is built in, so that an
 // installed program never looks into a build tree, and two builds in

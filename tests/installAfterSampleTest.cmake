@@ -18,7 +18,7 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${PREFIX} R
 if(failed)
     message(FATAL_ERROR "cmake --install failed after building ${targets}")
 endif()
-foreach(f bin/menu bin/KESTRIL share/man/man1/menu.1 share/menushell/examples/MENU.DAT)
+foreach(f bin/menu bin/KESTRIL share/man/man1/menu.1 share/doc/menushell/examples/MENU.DAT)
     if(NOT EXISTS ${PREFIX}/${f})
         message(FATAL_ERROR "missing after install: ${f}")
     endif()
