@@ -212,6 +212,23 @@ endif()
 # The DOS samples are examples to read, not files a program looks for.
 install(FILES examples/MENU.DAT examples/MORE.DAT examples/APPS.DAT examples/MENU.BAT
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+# Bash completion where bash-completion looks: its completionsdir where that
+# is under the install prefix (as for a distribution's /usr), else the
+# prefix's share/bash-completion/completions, which it reads through
+# XDG_DATA_DIRS. One file, menu, and KESTRIL and kestril linked to it.
+find_package(PkgConfig QUIET)
+set(completionsDefault ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+if(PKG_CONFIG_FOUND)
+    pkg_get_variable(systemCompletions bash-completion completionsdir)
+    if(systemCompletions MATCHES "^${CMAKE_INSTALL_PREFIX}/(.+)")
+        set(completionsDefault ${CMAKE_MATCH_1})
+    endif()
+endif()
+set(MENU_BASH_COMPLETION_DIR ${completionsDefault} CACHE PATH "Where the bash completion goes, under the prefix")
+file(CREATE_LINK menu ${CMAKE_BINARY_DIR}/completion-KESTRIL SYMBOLIC)
+install(FILES packaging/bash-completion/menu DESTINATION ${MENU_BASH_COMPLETION_DIR})
+install(FILES ${CMAKE_BINARY_DIR}/completion-KESTRIL DESTINATION ${MENU_BASH_COMPLETION_DIR} RENAME KESTRIL)
+install(FILES ${CMAKE_BINARY_DIR}/completion-KESTRIL DESTINATION ${MENU_BASH_COMPLETION_DIR} RENAME kestril)
 # The sample for Linux, whose items run Linux commands: where menu looks for
 # a menu file that is not in the current directory (linux/hostPaths.h).
 install(FILES examples/linux/MENU.DAT examples/linux/MORE.DAT DESTINATION ${MENU_SAMPLE_DIR})

@@ -9,7 +9,9 @@ endif()
 set(present bin/menu bin/KESTRIL bin/kestril share/man/man1/menu.1 share/man/man1/KESTRIL.1
     share/man/man1/kestril.1 share/man/man5/menushell-file.5 share/man/man7/menu-restricted.7
     share/menushell/linux/MENU.DAT share/doc/menushell/NEWS share/doc/menushell/LICENSE
-    share/doc/menushell/examples/MENU.DAT share/doc/menushell/examples/MENU.BAT)
+    share/doc/menushell/examples/MENU.DAT share/doc/menushell/examples/MENU.BAT
+    share/bash-completion/completions/menu share/bash-completion/completions/KESTRIL
+    share/bash-completion/completions/kestril)
 set(absent bin/vpc share/man/man1/vpc.1 share/man/man5/menufile.5 share/menushell/examples)
 foreach(f ${present})
     if(NOT EXISTS ${PREFIX}/${f})
