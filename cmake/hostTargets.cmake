@@ -233,6 +233,11 @@ install(FILES ${CMAKE_BINARY_DIR}/completion-KESTRIL DESTINATION ${MENU_BASH_COM
 # a menu file that is not in the current directory (linux/hostPaths.h).
 install(FILES examples/linux/MENU.DAT examples/linux/MORE.DAT DESTINATION ${MENU_SAMPLE_DIR})
 
-enable_testing()
-add_subdirectory(tests)
+# The tests need GoogleTest; a package built without them (as Debian's
+# nocheck does, with BUILD_TESTING off) needs none of their tools.
+option(BUILD_TESTING "Build the tests" ON)
+if(BUILD_TESTING)
+    enable_testing()
+    add_subdirectory(tests)
+endif()
 add_subdirectory(bench)

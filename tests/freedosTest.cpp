@@ -18,8 +18,12 @@ using testing_support::Machine;
 
 namespace {
 
+// A tree without tests/freedos (a repack without FreeDOS's binaries) skips
+// these tests whatever the test command asks, and says why.
 #define REQUIRE_FREEDOS()                                                                              \
     do {                                                                                               \
+        if (!testing_support::freedosFilesInTree())                                                    \
+            GTEST_SKIP() << "tests/freedos/ is not in this tree: the FreeDOS tests are skipped";       \
         if (!testing_support::freedosAvailable()) {                                                    \
             if (std::getenv("MENU_REQUIRE_DOS")) FAIL() << "QEMU, mtools or the dos build is missing"; \
             GTEST_SKIP() << "QEMU, mtools or the dos build is missing";                                \

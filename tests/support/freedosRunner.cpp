@@ -90,6 +90,10 @@ std::string freedosTool(const std::string& name) {
     return virtualpc::hostFileBytes(std::string(MENU_SOURCE_DIR) + "/tests/freedos/" + name);
 }
 
+bool freedosFilesInTree() {
+    return access(imagePath().c_str(), R_OK) == 0;
+}
+
 bool freedosAvailable() {
     return toolInstalled("qemu-system-i386") && toolInstalled("mcopy") && !dosBuildDirectory().empty() &&
            access(imagePath().c_str(), R_OK) == 0;

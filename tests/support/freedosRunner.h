@@ -9,6 +9,9 @@
 
 namespace testing_support {
 
+// Whether the tree holds tests/freedos (the boot diskette and the tools).
+bool freedosFilesInTree();
+
 // QEMU, mtools and the diskette are there.
 bool freedosAvailable();
 // A FreeDOS program kept in tests/freedos (CTMOUSE.EXE, FDINST.EXE and its
