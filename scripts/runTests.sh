@@ -12,7 +12,8 @@ set -uo pipefail
 cd "$(dirname "$0")/.." || exit 1
 scripts/installPackages.sh cmake make g++ binutils clang libclang-rt-14-dev libgtest-dev libncurses-dev \
     libcrypt-dev libvterm-dev dosbox xvfb xdotool tmux screen unzip zip qemu-system-x86 mtools clang-format \
-    openssh-server openssh-client less acl shellcheck clang-tidy || exit 1
+    openssh-server openssh-client less acl shellcheck clang-tidy debhelper lintian dpkg-dev fakeroot \
+    bash-completion || exit 1
 jobs="$(nproc)"
 log="$(mktemp -d)"
 trap 'rm -rf "$log"' EXIT
@@ -107,6 +108,10 @@ if base="$(scripts/landedCommit.sh)"; then
 else
     failed=$((failed + 1))
 fi
+
+# The Debian package built from packaging/debian, linted, installed into a
+# scratch root, run and purged: one stage.
+if scripts/testDebianPackage.sh; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
 
 left="$(comm -13 <(echo "$before") <(leftovers))"
 if [ -z "$left" ]; then
