@@ -52,9 +52,10 @@ find_program(ZIP_PROGRAM zip)
 if(NOT ZIP_PROGRAM)
     message(FATAL_ERROR "zip (Info-ZIP) is needed for the DOS zips: apt-get install zip")
 endif()
-file(GLOB distInputs ${CMAKE_SOURCE_DIR}/examples/* ${CMAKE_SOURCE_DIR}/dist/*)
+file(GLOB distInputs ${CMAKE_SOURCE_DIR}/examples/* ${CMAKE_SOURCE_DIR}/dist/* ${CMAKE_SOURCE_DIR}/NEWS)
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/MENUDIST.ZIP ${CMAKE_BINARY_DIR}/MENUSHEL.ZIP
     COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_SOURCE_DIR} -DBUILD=${CMAKE_BINARY_DIR} -DVERSION=${MENU_VERSION} -DZIP=${ZIP_PROGRAM}
+            "-DSITE=${MENU_SITE}" "-DCONTACT=${MENU_CONTACT}"
             -P ${CMAKE_SOURCE_DIR}/cmake/dosDistribution.cmake
     DEPENDS menucom kestrilcom ${distInputs} ${CMAKE_SOURCE_DIR}/cmake/dosDistribution.cmake
     VERBATIM)
