@@ -76,8 +76,13 @@ file(MAKE_DIRECTORY ${package}/APPINFO ${package}/BIN ${package}/DOC/MENUSHEL ${
 foreach(p ${programs})
     file(COPY ${BUILD}/${p} DESTINATION ${package}/BIN)
 endforeach()
-# APPS.DAT beside MENU.DAT, so that MENU APPS.DAT finds it from anywhere.
-foreach(s ${samples} APPS.DAT MENU.BAT)
+# The sample as MENUSHEL.DAT, a name the package owns: the shell shows it
+# where the user has no MENU.DAT, and the user's BIN\MENU.DAT (or one
+# anywhere else) is never replaced by an upgrade nor taken by FDINST REMOVE.
+# MORE.DAT and APPS.DAT beside it, so that MENU APPS.DAT finds it from
+# anywhere.
+dos_text(${SOURCE}/examples/MENU.DAT ${package}/BIN/MENUSHEL.DAT)
+foreach(s MORE.DAT APPS.DAT MENU.BAT)
     dos_text(${SOURCE}/examples/${s} ${package}/BIN/${s})
 endforeach()
 foreach(t ${texts})

@@ -62,6 +62,10 @@ void releaseMenu() {
 
 namespace {
 
+// The sample menu as a package installs it beside the program (the FreeDOS
+// package's BIN\MENUSHEL.DAT): a name of the package's, never the user's.
+const char PackageSampleName[] = "MENUSHEL.DAT";
+
 bool namesAPlace(const char* name) {
     for (; *name; name++)
         if (*name == '\\' || *name == '/' || *name == ':') return true;
@@ -179,6 +183,13 @@ void loadMenuFile(const char* fileName) {
     menuTable.firstLoad = false;
 
     i16 handle = openMenuFile(name, namedBy, menuTable.loadedFrom);
+    // No MENU.DAT of the user's, here or beside the program: the sample a
+    // package installs beside the program under a name of its own, so that
+    // an upgrade or a removal never replaces or takes the user's menu.
+    if (handle < 0 && !*namedBy && textEqual(name, "MENU.DAT")) {
+        i16 sample = openMenuFile(PackageSampleName, "", menuTable.loadedFrom);
+        if (sample >= 0) handle = sample;
+    }
     if (handle < 0) tellNotOpenedAndEnd(name);
     if (namesKeepCase()) handle = refuseLongLines(handle, name);
     char line[LineRoom + 2];

@@ -476,9 +476,11 @@ TEST(DosBox, TheFreeDosPackageHasItsParts) {
     ASSERT_EQ(std::system(("cd '" + dir.path() + "' && cmake -E tar xf '" + zip + "'").c_str()), 0);
     auto files = dir.tree();
     for (const char* name : {"APPINFO/MENUSHEL.LSM", "BIN/MENUSH.COM", "BIN/KESTRIL.COM", "BIN/MENU.BAT",
-                             "BIN/MENU.DAT", "BIN/MORE.DAT", "BIN/APPS.DAT", "DOC/MENUSHEL/README.TXT",
+                             "BIN/MENUSHEL.DAT", "BIN/MORE.DAT", "BIN/APPS.DAT", "DOC/MENUSHEL/README.TXT",
                              "DOC/MENUSHEL/INSTALL.TXT", "DOC/MENUSHEL/LICENSE.TXT", "SOURCE/MENUSHEL/SOURCES.ZIP"})
         EXPECT_TRUE(files.count(name)) << name;
+    // The user's menu is never the package's: no MENU.DAT in it.
+    EXPECT_FALSE(files.count("BIN/MENU.DAT"));
     for (auto& f : files) {
         std::string last = f.first.substr(f.first.rfind('/') + 1);
         size_t dot = last.find('.');
@@ -486,8 +488,9 @@ TEST(DosBox, TheFreeDosPackageHasItsParts) {
         EXPECT_TRUE(fits) << f.first << " is not an 8.3 name";
     }
     const std::string lsm = files["APPINFO/MENUSHEL.LSM"];
-    for (const char* field : {"Begin3\r\n", "Title:", "Version:", "Entered-date:", "Description:", "Keywords:",
-                              "Author:", "Maintained-by:", "Platforms:", "Copying-policy:", "End\r\n"})
+    for (const char* field :
+         {"Begin3\r\n", "Title:", "Version:", "Entered-date:", "Description:", "Summary:", "Keywords:", "Author:",
+          "Maintained-by:", "Primary-site:", "Original-site:", "Platforms:", "Copying-policy:", "End\r\n"})
         EXPECT_NE(lsm.find(field), std::string::npos) << field;
     EXPECT_NE(lsm.find("Copying-policy: MIT"), std::string::npos) << lsm;
     EXPECT_NE(files["DOC/MENUSHEL/LICENSE.TXT"].find("MIT License\r\n"), std::string::npos);

@@ -658,8 +658,10 @@ TEST(FreeDos, TheMouseOnARealDriver) {
 }
 
 // The FreeDOS package as a FreeDOS user installs it: FDINST unpacks it into
-// %DOSDIR%, MENU typed at the root finds the shell through PATH, runs an
-// item and comes back, and FDINST REMOVE takes every file away again. (The
+// %DOSDIR%, MENU typed at the root finds the shell through PATH and shows
+// the package's sample (BIN\MENUSHEL.DAT, there being no MENU.DAT of the
+// user's), runs an item and comes back, and FDINST REMOVE takes every file
+// of the package away again, but not the user's own BIN\MENU.DAT. (The
 // test diskette's own MENUSH.COM in the root goes first: DOS would run
 // that one from the root.)
 TEST(FreeDos, FdinstInstallsAndRemovesThePackage) {
@@ -676,9 +678,10 @@ TEST(FreeDos, FdinstInstallsAndRemovesThePackage) {
     ASSERT_TRUE(dos.waitFor("ready", 60)) << dos.screen() << dos.log();
     dos.type("FDINST INSTALL A:\\PKG\\MENUSHEL.ZIP\recho installed\r");
     ASSERT_TRUE(dos.waitFor("\ninstalled", 60)) << dos.screen();
-    for (const char* name : {"FDOS\\BIN\\MENUSH.COM", "FDOS\\BIN\\MENU.BAT", "FDOS\\BIN\\MENU.DAT",
+    for (const char* name : {"FDOS\\BIN\\MENUSH.COM", "FDOS\\BIN\\MENU.BAT", "FDOS\\BIN\\MENUSHEL.DAT",
                              "FDOS\\DOC\\MENUSHEL\\LICENSE.TXT", "FDOS\\APPINFO\\MENUSHEL.LSM"})
         EXPECT_TRUE(dos.fileExists(name)) << name << "\n" << dos.screen();
+    EXPECT_FALSE(dos.fileExists("FDOS\\BIN\\MENU.DAT"));
 
     dos.type("cd \\\rcls\rMENU\r");
     ASSERT_TRUE(dos.waitFor("MAIN MENU", 20)) << dos.screen();
@@ -691,12 +694,21 @@ TEST(FreeDos, FdinstInstallsAndRemovesThePackage) {
     dos.type("echo menu left\r");
     ASSERT_TRUE(dos.waitFor("\nmenu left", 20)) << dos.screen();
 
+    // The user's own menu beside the program: the shell shows it, and the
+    // removal leaves it.
+    dos.type("echo MY OWN MENU,,,> A:\\FDOS\\BIN\\MENU.DAT\r");
+    dos.type("echo EXIT,Leave,,DOS>> A:\\FDOS\\BIN\\MENU.DAT\rcls\rMENU\r");
+    ASSERT_TRUE(dos.waitFor("MY OWN MENU", 20)) << dos.screen();
+    dos.press("esc");
+    dos.type("echo own left\r");
+    ASSERT_TRUE(dos.waitFor("\nown left", 20)) << dos.screen();
     dos.type("FDINST REMOVE MENUSHEL\recho removed\r");
     ASSERT_TRUE(dos.waitFor("\nremoved", 60)) << dos.screen();
     dos.stop();
     for (const char* name :
-         {"FDOS\\BIN\\MENUSH.COM", "FDOS\\BIN\\KESTRIL.COM", "FDOS\\BIN\\MENU.BAT", "FDOS\\BIN\\MENU.DAT",
+         {"FDOS\\BIN\\MENUSH.COM", "FDOS\\BIN\\KESTRIL.COM", "FDOS\\BIN\\MENU.BAT", "FDOS\\BIN\\MENUSHEL.DAT",
           "FDOS\\BIN\\MORE.DAT", "FDOS\\BIN\\APPS.DAT", "FDOS\\DOC\\MENUSHEL\\README.TXT",
           "FDOS\\DOC\\MENUSHEL\\LICENSE.TXT", "FDOS\\SOURCE\\MENUSHEL\\SOURCES.ZIP", "FDOS\\APPINFO\\MENUSHEL.LSM"})
         EXPECT_FALSE(dos.fileExists(name)) << name;
+    EXPECT_NE(dos.file("FDOS\\BIN\\MENU.DAT").find("MY OWN MENU"), std::string::npos) << "the user's menu is kept";
 }
