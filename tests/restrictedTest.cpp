@@ -1,8 +1,10 @@
 // menu as a restricted login, attacked as its user would: a test account
 // whose login shell is menu, a system file and root-owned menus, every
-// session under su in tmux inside a private mount namespace whose /dev/log
-// is the test's own socket, so that the audit record can be read. As root
-// only; everything made is removed again.
+// session under su in tmux. As root only, and never on the machine's own
+// files: the whole run is a private mount namespace whose /etc, /run, /dev
+// and /tmp are copies of its own, so the account, /etc/menushell,
+// /etc/shells and the record's /dev/log exist only there, and two runs at
+// once do not meet.
 #include <gtest/gtest.h>
 
 #include "tests/support/machineHarness.h"
@@ -16,9 +18,11 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sched.h>
 #include <thread>
 #include <unistd.h>
 
@@ -72,11 +76,56 @@ void writeFile(const std::string& path, const std::string& bytes, mode_t mode) {
     chmod(path.c_str(), mode);
 }
 
+// The machine the tests change: this process's own mount namespace, with
+// no mount shared with the machine's, a tmpfs on /tmp, and copies of /etc,
+// /run and /dev (its ptys and shared memory the real ones) bound over the
+// real ones. All of it goes with the last process of the run.
+const char PrivateCopies[] = "/tmp/.machine";
+bool privateMachine = false;
+std::string privateMachineProblem;
+
+// The machine's own files the tests would change, as a process outside the
+// namespace sees them (through a descriptor of the machine's / opened
+// before the namespace was made): their names, sizes, times and sums.
+int liveRoot = -1;
+const char LiveFiles[] =
+    "etc/menushell etc/passwd etc/shadow etc/group etc/gshadow etc/shells etc/subuid dev/log run/sshd";
+std::string liveFiles() {
+    return commandOutput("cd /proc/self/fd/" + std::to_string(liveRoot) + " && ls -la --time-style=full-iso " +
+                         LiveFiles + " 2>&1; md5sum " + LiveFiles + " 2>&1");
+}
+std::string liveBefore;
+
+class PrivateMachine : public ::testing::Environment {
+public:
+    void SetUp() override {
+        if (geteuid() != 0) return;
+        liveRoot = open("/", O_RDONLY | O_DIRECTORY);   // kept open, and handed to the checks' shells
+        liveBefore = liveFiles();
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+            privateMachineProblem = std::string("no private mount namespace: ") + std::strerror(errno);
+            return;
+        }
+        std::string copies = PrivateCopies;
+        std::string out = commandOutput(
+            "{ set -e; mount -t tmpfs -o mode=1777 menutests /tmp; mkdir -m 755 " + copies +
+            "; for d in etc run; do cp -a /$d " + copies + "/$d; mount --bind " + copies + "/$d /$d; done" +
+            "; cp -a -x /dev " + copies + "/dev; rm -f " + copies + "/dev/log" +
+            "; for d in pts shm mqueue hugepages; do if mountpoint -q /dev/$d; then mount --rbind /dev/$d " + copies +
+            "/dev/$d; fi; done; mount --rbind " + copies + "/dev /dev; echo ready; } 2>&1");
+        if (out.find("ready") == std::string::npos) {
+            privateMachineProblem = "the private copies were not made: " + out;
+            return;
+        }
+        privateMachine = true;
+    }
+};
+
+const ::testing::Environment* const privateMachineSetUp = ::testing::AddGlobalTestEnvironment(new PrivateMachine);
+
 class RestrictedLogin : public ::testing::Test {
 protected:
-    std::string base, user, home, tmux, savedEtc;
-    bool etcIsTheTests = false;   // EtcDirectory is the test's own to write and remove
-    bool madeDevLog = false, addedShell = false;
+    std::string base, user, home, tmux;
     int logSocket = -1;
     // The record is read as it comes, by a thread of its own: a datagram
     // socket holds few lines, and a sender then waits.
@@ -87,7 +136,8 @@ protected:
 
     void SetUp() override {
         if (geteuid() != 0) GTEST_SKIP() << "the restricted login is tested as root";
-        for (const char* p : {"tmux", "su", "unshare", "useradd", "less"})
+        ASSERT_TRUE(privateMachine) << privateMachineProblem;
+        for (const char* p : {"tmux", "su", "useradd", "less"})
             if (!have(p)) GTEST_SKIP() << p << " is not installed";
         char pattern[] = "/tmp/menurestricted.XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -96,21 +146,13 @@ protected:
         mkdir((base + "/bin").c_str(), 0755);
         commandOutput("cp '" MENU_TERMINAL_PATH "' '" + base + "/bin/menu' && cp '" KESTRIL_TERMINAL_PATH "' '" + base +
                       "/bin/KESTRIL'");
-        user = "menut" + std::to_string(getpid() % 100000);
+        // The name and the number of the account are the run's own: another
+        // run's account is never this one.
+        user = "menut" + std::to_string(getpid());
         home = base + "/home";
-        commandOutput("useradd -m -d " + home + " -s " + base + "/bin/menu " + user + " && usermod -p '*' " + user);
-        addedShell = commandOutput("grep -qx '" + base + "/bin/menu' /etc/shells || { echo '" + base +
-                                   "/bin/menu' >> /etc/shells; echo added; }")
-                         .find("added") != std::string::npos;
-        struct stat st;
-        if (stat(EtcDirectory, &st) == 0) {
-            // Only once the machine's own is aside may the test write and
-            // remove its own in its place.
-            std::string saved = std::string(EtcDirectory) + ".saved-by-test." + std::to_string(getpid());
-            ASSERT_EQ(rename(EtcDirectory, saved.c_str()), 0) << EtcDirectory << ": " << std::strerror(errno);
-            savedEtc = saved;
-        }
-        etcIsTheTests = true;
+        commandOutput("useradd -m -d " + home + " -u " + std::to_string(100000 + getpid()) + " -s " + base +
+                      "/bin/menu " + user + " 2>/dev/null && usermod -p '*' " + user + " && echo '" + base +
+                      "/bin/menu' >> /etc/shells");
         writeSetUp("menu = /etc/menushell/MENU.DAT\n");
         for (const char* name : {"MENU.DAT", "EVIL.DAT", "SUB.DAT"}) userFile(name, UserMenu);
         userFile("SUB.DAT", "USER SUB,,,\nA SHELL,A shell,,sh\n");
@@ -135,13 +177,10 @@ protected:
         commandOutput("pkill -KILL -u " + user + " 2>/dev/null");
         for (int i = 0; i < 100 && userProcessesLeft(); i++) std::this_thread::sleep_for(std::chrono::milliseconds(20));
         commandOutput("userdel -f " + user + " 2>/dev/null");
-        if (addedShell) commandOutput("sed -i '\\#^" + base + "/bin/menu$#d' /etc/shells");
-        if (etcIsTheTests) commandOutput(std::string("rm -rf ") + EtcDirectory);
-        if (!savedEtc.empty()) {
-            EXPECT_EQ(rename(savedEtc.c_str(), EtcDirectory), 0) << savedEtc << ": " << std::strerror(errno);
-        }
+        commandOutput("sed -i '\\#^" + base + "/bin/menu$#d' /etc/shells");
+        commandOutput(std::string("rm -rf ") + EtcDirectory);
         if (logSocket >= 0) close(logSocket);
-        if (madeDevLog) unlink("/dev/log");
+        unlink("/dev/log");
         commandOutput("rm -rf '" + base + "'");
     }
 
@@ -162,20 +201,15 @@ protected:
         commandOutput("chown " + user + " '" + home + "/" + name + "'");
     }
 
-    // The audit record: a datagram socket the sessions' /dev/log is bound to.
+    // The audit record: a datagram socket at the namespace's own /dev/log.
     void openRecord() {
-        struct stat st;
-        if (lstat("/dev/log", &st) != 0) {
-            writeFile("/dev/log", "", 0644);
-            madeDevLog = true;
-        }
         logSocket = socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK, 0);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
-        std::string path = base + "/log";
-        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-        ASSERT_EQ(bind(logSocket, (sockaddr*)&address, sizeof address), 0);
-        chmod(path.c_str(), 0666);
+        std::strncpy(address.sun_path, "/dev/log", sizeof address.sun_path - 1);
+        unlink("/dev/log");
+        ASSERT_EQ(bind(logSocket, (sockaddr*)&address, sizeof address), 0) << std::strerror(errno);
+        chmod("/dev/log", 0666);
         reading = true;
         reader = std::thread([this] {
             char buffer[2048];
@@ -214,13 +248,10 @@ protected:
         record.clear();
     }
 
-    // The login, as `su - USER` gives it, in its own mount namespace whose
-    // /dev/log is the record; SU_WORDS go before the user's name, AFTER after.
+    // The login, as `su - USER` gives it; SU_WORDS go before the user's
+    // name, AFTER after.
     std::string loginCommand(const std::string& environment, const std::string& suWords, const std::string& after) {
-        writeFile(base + "/login.sh",
-                  environment + " exec unshare -m --propagation private sh -c 'mount --bind " + base +
-                      "/log /dev/log && exec su - " + suWords + " " + user + " " + after + "'\n",
-                  0755);
+        writeFile(base + "/login.sh", environment + " exec su - " + suWords + " " + user + " " + after + "\n", 0755);
         return "sh " + base + "/login.sh";
     }
 
@@ -254,6 +285,17 @@ protected:
     }
     bool userProcessesLeft() { return !commandOutput("pgrep -u " + user).empty(); }
 };
+
+TEST_F(RestrictedLogin, TheMachinesOwnFilesAreNotTouched) {
+    // While a session runs, the account, the system file, the shell's line
+    // and the record's socket are the namespace's alone.
+    startSession(80, 25);
+    std::string s = waitFor("SHOW ENV");
+    ASSERT_NE(s.find("SHOW ENV"), std::string::npos) << s;
+    EXPECT_NE(commandOutput("getent passwd " + user), "");
+    EXPECT_EQ(liveFiles(), liveBefore);
+    EXPECT_EQ(commandOutput("grep -c " + user + " /proc/self/fd/" + std::to_string(liveRoot) + "/etc/passwd"), "0\n");
+}
 
 TEST_F(RestrictedLogin, TheUserChoosesNoMenuFile) {
     // A client command, CMENU and the user's own MENU.DAT, EVIL.DAT and
@@ -463,18 +505,16 @@ TEST_F(RestrictedLogin, HashPasswordAsksTwiceWithoutEcho) {
 class RestrictedSsh : public RestrictedLogin {
 protected:
     int port = 0;
-    bool madeRunDirectory = false;
 
     void SetUp() override {
         RestrictedLogin::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         if (access("/usr/sbin/sshd", X_OK) != 0 || !have("ssh") || !have("ssh-keygen"))
             GTEST_SKIP() << "openssh-server and openssh-client are not installed";
-        struct stat st;
-        if (stat("/run/sshd", &st) != 0) madeRunDirectory = mkdir("/run/sshd", 0755) == 0;
+        mkdir("/run/sshd", 0755);   // the namespace's /run
         commandOutput("ssh-keygen -q -t ed25519 -N '' -f " + base + "/hostkey && ssh-keygen -q -t ed25519 -N '' -f " +
                       base + "/userkey && cp " + base + "/userkey.pub " + base + "/authorized_keys");
-        port = 20000 + getpid() % 20000;
+        port = freePort();
         writeFile(base + "/sshd_config",
                   "Port " + std::to_string(port) + "\nListenAddress 127.0.0.1\nHostKey " + base +
                       "/hostkey\nAuthorizedKeysFile " + base +
@@ -482,8 +522,7 @@ protected:
                       "PasswordAuthentication no\nKbdInteractiveAuthentication no\nUsePAM no\nAllowUsers " +
                       user + "\nDisableForwarding yes\nPrintMotd no\nPrintLastLog no\nPidFile " + base + "/sshd.pid\n",
                   0600);
-        commandOutput("unshare -m --propagation private sh -c 'mount --bind " + base + "/log /dev/log && exec " +
-                      "/usr/sbin/sshd -D -f " + base + "/sshd_config' >" + base + "/sshd.out 2>&1 &");
+        commandOutput("/usr/sbin/sshd -D -f " + base + "/sshd_config >" + base + "/sshd.out 2>&1 &");
         for (int i = 0; i < 100 && !listening(); i++) std::this_thread::sleep_for(std::chrono::milliseconds(50));
         ASSERT_TRUE(listening()) << commandOutput("cat " + base + "/sshd.out");
     }
@@ -491,8 +530,20 @@ protected:
     void TearDown() override {
         if (!base.empty()) commandOutput("kill $(cat " + base + "/sshd.pid 2>/dev/null) 2>/dev/null");
         for (int i = 0; i < 100 && listening(); i++) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        if (madeRunDirectory) rmdir("/run/sshd");
         RestrictedLogin::TearDown();
+    }
+
+    // A port no one listens on now: the kernel's choice, given back.
+    static int freePort() {
+        int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (bind(fd, (sockaddr*)&address, sizeof address) != 0 || getsockname(fd, (sockaddr*)&address, &size) != 0)
+            address.sin_port = 0;
+        close(fd);
+        return ntohs(address.sin_port);
     }
 
     bool listening() {
