@@ -161,6 +161,10 @@ if(TERMINFO_INCLUDE_DIR AND TERMINFO_LIBRARY)
     menu_warnings(linuxhost)
     add_executable(menu apps/menuOnTerminal.cpp)
     target_link_libraries(menu PRIVATE linuxhost terminalshell terminalpc)
+    # rmenu, a link to menu: always a restricted session, which ends with a
+    # message and a record where the system file is missing or untrusted.
+    add_custom_command(TARGET menu POST_BUILD COMMAND ${CMAKE_COMMAND} -E create_symlink menu
+        $<TARGET_FILE_DIR:menu>/rmenu VERBATIM)
     add_executable(KESTRIL apps/kestrilOnTerminal.cpp)
     # A dynamic link by default, as distributions want it. MENU_STATIC links
     # the two programs statically instead, for a system without the shared
@@ -180,6 +184,7 @@ if(TERMINFO_INCLUDE_DIR AND TERMINFO_LIBRARY)
     add_executable(terminaldemo apps/terminalDemo.cpp)
     target_link_libraries(terminaldemo PRIVATE terminalscreen terminalpc)
     install(TARGETS menu KESTRIL RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} OPTIONAL)
+    install(CODE "file(CREATE_LINK menu \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/rmenu\" SYMBOLIC)")
 else()
     message(WARNING "terminfo (ncurses' tinfo) not found: the terminal programs are not built")
 endif()

@@ -108,8 +108,15 @@ void replaceEnvironment(const Settings& settings) {
 
 }   // namespace
 
+bool calledRestricted(const char* argv0) {
+    const char* name = std::strrchr(argv0, '/');
+    name = name ? name + 1 : argv0;
+    if (name[0] == '-') name++;
+    return std::strcmp(name, RestrictedName) == 0;
+}
+
 bool restrictedSessionWanted(int argc, char** argv) {
-    if (std::getenv(RestrictedSessionMark)) return true;
+    if (calledRestricted(argv[0]) || std::getenv(RestrictedSessionMark)) return true;
     struct stat st;
     if (startedAsLoginShell(argc, argv)) return lstat(SystemFile, &st) == 0;
     for (int i = 1; i < argc; i++)

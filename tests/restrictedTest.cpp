@@ -145,7 +145,7 @@ protected:
         chmod(base.c_str(), 0755);
         mkdir((base + "/bin").c_str(), 0755);
         commandOutput("cp '" MENU_TERMINAL_PATH "' '" + base + "/bin/menu' && cp '" KESTRIL_TERMINAL_PATH "' '" + base +
-                      "/bin/KESTRIL'");
+                      "/bin/KESTRIL' && ln -s menu '" + base + "/bin/rmenu'");
         // The name and the number of the account are the run's own: another
         // run's account is never this one.
         user = "menut" + std::to_string(getpid());
@@ -353,6 +353,32 @@ TEST_F(RestrictedLogin, AnythingTheModeCannotTrustIsRefused) {
         EXPECT_NE(out.find(c.said), std::string::npos) << c.what << ": " << out;
         EXPECT_NE(out.find("rc=1"), std::string::npos) << c.what << ": " << out;
         EXPECT_TRUE(recorded("refused: ")) << c.what << ": " << allRecorded();
+        forgetRecord();
+    }
+}
+
+TEST_F(RestrictedLogin, RmenuWithoutATrustedSystemFileShowsNoMenu) {
+    // rmenu is restricted whatever its system file: a login shell, an ssh
+    // ForceCommand's word, without the file or with one it cannot trust.
+    commandOutput("usermod -s " + base + "/bin/rmenu " + user + " && echo " + base + "/bin/rmenu >> /etc/shells");
+    struct {
+        const char* what;
+        std::string thenRun, suWords, said;
+    } cases[] = {
+        {"no system file, a login shell", "rm -rf /etc/menushell", "", "/etc/menushell: No such file or directory"},
+        {"no system file, a ForceCommand", "rm -rf /etc/menushell", "-s /bin/sh -c " + base + "/bin/rmenu",
+         "/etc/menushell: No such file or directory"},
+        {"a system file others may write", "chmod 666 /etc/menushell/restricted.conf", "",
+         "/etc/menushell/restricted.conf is writable by group or others"},
+    };
+    for (auto& c : cases) {
+        writeSetUp("menu = /etc/menushell/MENU.DAT\n");
+        commandOutput(c.thenRun);
+        std::string out = commandOutput(loginCommand("", c.suWords, "") + " </dev/null 2>&1; echo rc=$?");
+        EXPECT_NE(out.find("menu: restricted: " + c.said), std::string::npos) << c.what << ": " << out;
+        EXPECT_NE(out.find("rc=1"), std::string::npos) << c.what << ": " << out;
+        EXPECT_EQ(out.find("EVIL"), std::string::npos) << c.what << ": " << out;
+        EXPECT_TRUE(recorded("refused: " + c.said)) << c.what << ": " << allRecorded();
         forgetRecord();
     }
 }
