@@ -97,7 +97,7 @@ menu_warnings(handoff)
 # The restricted mode's pure rules: the system file, trust, the items'
 # environment, the audit record; for the Linux host and its tests.
 add_library(restrictedrules STATIC linux/restrictedSettings.cpp linux/trustedFiles.cpp linux/account.cpp
-    linux/itemEnvironment.cpp linux/audit.cpp)
+    linux/itemEnvironment.cpp linux/audit.cpp linux/commandWords.cpp linux/itemSandbox.cpp)
 target_include_directories(restrictedrules PUBLIC ${CMAKE_SOURCE_DIR})
 menu_warnings(restrictedrules)
 

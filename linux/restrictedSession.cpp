@@ -1,8 +1,10 @@
 #include "linux/restrictedSession.h"
 #include "linux/audit.h"
 #include "linux/commandLine.h"
+#include "linux/commandWords.h"
 #include "linux/descendants.h"
 #include "linux/itemEnvironment.h"
+#include "linux/itemSandbox.h"
 #include "linux/passwordHashes.h"
 #include "linux/restrictedSettings.h"
 #include "linux/runLoop.h"
@@ -24,6 +26,8 @@ struct RestrictedRun {
     Settings settings;
     std::string menuDirectory;
     virtualpc::HostRestrictions limits;
+    int landlockAbi = 0;   // 0: the kernel has none, and noLandlock says why
+    std::string noLandlock, terminal;
 };
 
 // Started by sshd with a client's command: menu -c WORDS.
@@ -106,6 +110,30 @@ void replaceEnvironment(const Settings& settings) {
     }
 }
 
+// An item's launch: its words by sh's rules, run directly, or with /bin/sh
+// where the system file allows a shell; confined by the sandbox's rules
+// unless sandbox = off; none where the kernel offers no Landlock.
+bool prepareRestrictedItem(const RestrictedRun& run, const std::string& command, linuxhost::ItemLaunch* launch,
+                           std::string* why) {
+    const Settings& settings = run.settings;
+    std::vector<std::string> words;
+    bool direct = commandWords(command, &words, why);
+    if (!direct && !settings.shell) return *why += " (shell = allow in the system file runs it with /bin/sh)", false;
+    SandboxPlan plan;
+    if (!planSandbox(settings, direct ? words[0] : "/bin/sh", run.terminal, machineFacts(), &plan, why)) return false;
+    if (direct) {
+        launch->program = plan.program;
+        launch->words = words;
+    }
+    if (!settings.sandbox) return true;
+    if (run.landlockAbi == 0)
+        return *why = "no sandbox: " + run.noLandlock + " (sandbox = off runs items unconfined)", false;
+    audit("sandbox for \"" + command + "\": " + describedPlan(plan, run.landlockAbi));
+    int abi = run.landlockAbi;
+    launch->confine = [plan, abi](std::string* whyNot) { return confineItem(plan, abi, whyNot); };
+    return true;
+}
+
 }   // namespace
 
 bool calledRestricted(const char* argv0) {
@@ -151,6 +179,13 @@ int runRestrictedSession(int argc, char** argv) {
     const char* home = std::getenv("HOME");
     if ((!home || chdir(home) != 0) && chdir("/") != 0) return refuseSession("/ cannot be entered");
     audit("start with " + run.settings.menu);
+    if (!run.settings.sandbox) {
+        audit("sandbox off: items run unconfined");
+    } else if ((run.landlockAbi = landlockAbi(&run.noLandlock)) > 0) {
+        audit("sandbox: Landlock ABI " + std::to_string(run.landlockAbi));
+    } else {
+        audit("sandbox refused: " + run.noLandlock + "; no item runs");
+    }
 
     linuxhost::MenuWords sessionWords;
     sessionWords.args = {"C:" + run.menuDirectory + "/menu", "C:" + run.settings.menu};
@@ -160,6 +195,10 @@ int runRestrictedSession(int argc, char** argv) {
     session.hostDirectory = run.menuDirectory;
     session.idleLimitSeconds = run.settings.idleLogoutMinutes * 60;
     loop.start();
+    if (loop.terminal.valid() && ttyname(loop.terminal.fd())) run.terminal = ttyname(loop.terminal.fd());
+    loop.prepareItem = [&run](const std::string& command, linuxhost::ItemLaunch* launch, std::string* whyNot) {
+        return prepareRestrictedItem(run, command, launch, whyNot);
+    };
     run.limits.openForReading = [&run](const std::string& path) { return openMenuForProgram(run, path); };
     run.limits.checkPassword = [&run](const char* field, const char* typed) {
         return checkRestrictedPassword(run, field, typed);

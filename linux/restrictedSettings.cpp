@@ -83,6 +83,23 @@ bool readSetting(const std::string& key, const std::string& value, Settings* s, 
     } else if (word == "leave") {
         if (value != "yes" && value != "no") return *why = "leave is yes or no", false;
         s->leave = value == "yes";
+    } else if (word == "sandbox") {
+        if (value != "on" && value != "off") return *why = "sandbox is on or off", false;
+        s->sandbox = value == "on";
+    } else if (word == "shell") {
+        if (value != "allow" && value != "refuse") return *why = "shell is allow or refuse", false;
+        s->shell = value == "allow";
+    } else if (word == "allow-exec" || word == "allow-write") {
+        std::vector<std::string>& list = word == "allow-exec" ? s->allowExec : s->allowWrite;
+        size_t start = value.find_first_not_of(" \t");
+        if (start == std::string::npos) return *why = word + " is paths from /, separated by blanks", false;
+        while (start != std::string::npos) {
+            size_t end = value.find_first_of(" \t", start);
+            std::string path = value.substr(start, end == std::string::npos ? std::string::npos : end - start);
+            if (path[0] != '/') return *why = word + " is paths from /, separated by blanks", false;
+            list.push_back(path);
+            start = end == std::string::npos ? end : value.find_first_not_of(" \t", end);
+        }
     } else if (word == "plain-passwords") {
         if (value != "allow" && value != "refuse") return *why = "plain-passwords is allow or refuse", false;
         s->plainPasswords = value == "allow";

@@ -21,6 +21,9 @@ struct Settings {
     std::vector<std::pair<std::string, std::string>> passwords;   // NAME, HASH
     bool leave = false;                                           // Esc and EXIT may end the session
     bool plainPasswords = false;                                  // plain passwords allowed in the menus
+    bool sandbox = true;                                          // items confined (Landlock)
+    bool shell = false;                                           // items may need /bin/sh
+    std::vector<std::string> allowExec, allowWrite;               // paths from /, files or directories
 };
 
 // The system file's text as settings; false with *why naming the line.

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <poll.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -85,10 +87,35 @@ void installEndingHandlers(RunLoop& run) {
     _exit(128 + sig);
 }
 
-// Runs COMMAND with /bin/sh -c in DIRECTORY (already checked), in a process
-// group of its own that has the terminal, with the terminal as the menu
-// found it and the signals at their defaults; the wait status.
-int runCommand(RunLoop& run, const std::string& directory, const std::string& command) {
+// Restricted: until the item ends or stops, or the terminal hangs up. The
+// item may ignore the hangup the kernel sends its group, and the menu,
+// outside that group, is sent none: the hangup is then the menu's own,
+// an ending signal. A stop wakes no descriptor, so it is looked for every
+// quarter of a second.
+void waitForItemOrHangup(RunLoop& run, pid_t child) {
+    int itemEnded = (int)syscall(SYS_pidfd_open, child, 0);
+    for (;;) {
+        pollfd watched[2] = {{itemEnded, POLLIN, 0}, {run.terminal.valid() ? run.terminal.fd() : -1, 0, 0}};
+        int ready = poll(watched, 2, 250);
+        if (run.endingSignal) break;
+        if (ready > 0 && (watched[1].revents & (POLLHUP | POLLERR))) {
+            run.endingSignal = SIGHUP;
+            break;
+        }
+        if (ready > 0 && (watched[0].revents & POLLIN)) break;
+        siginfo_t info{};
+        if (waitid(P_PID, (id_t)child, &info, WEXITED | WSTOPPED | WNOHANG | WNOWAIT) == 0 && info.si_pid == child)
+            break;
+        if (itemEnded < 0 && ready < 0 && errno != EINTR) break;
+    }
+    if (itemEnded >= 0) close(itemEnded);
+}
+
+// Runs COMMAND with /bin/sh -c (or LAUNCH's program, confined as it says)
+// in DIRECTORY (already checked), in a process group of its own that has
+// the terminal, with the terminal as the menu found it and the signals at
+// their defaults; the wait status.
+int runCommand(RunLoop& run, const std::string& directory, const std::string& command, const ItemLaunch& launch) {
     run.terminal.restore();
     run.terminal.clear();
     pid_t child = fork();
@@ -98,8 +125,21 @@ int runCommand(RunLoop& run, const std::string& directory, const std::string& co
         for (int sig : EndingSignals) (void)signal(sig, SIG_DFL);
         for (int sig : {SIGTTOU, SIGTSTP, SIGTTIN, SIGCHLD, SIGXFSZ, SIGWINCH}) (void)signal(sig, SIG_DFL);
         if (!directory.empty() && chdir(directory.c_str()) != 0) _exit(127);
-        execl("/bin/sh", "sh", "-c", command.c_str(), (char*)nullptr);
-        _exit(127);
+        std::string why;
+        if (launch.confine && !launch.confine(&why)) {
+            (void)std::fprintf(stderr, "menu: restricted: the item is not run: %s\n", why.c_str());
+            _exit(126);
+        }
+        if (launch.program.empty()) {
+            execl("/bin/sh", "sh", "-c", command.c_str(), (char*)nullptr);
+            _exit(127);
+        }
+        std::vector<char*> argv;
+        for (const std::string& w : launch.words) argv.push_back(const_cast<char*>(w.c_str()));
+        argv.push_back(nullptr);
+        execv(launch.program.c_str(), argv.data());
+        (void)std::fprintf(stderr, "menu: %s: %s\n", launch.program.c_str(), std::strerror(errno));
+        _exit(errno == ENOENT ? 127 : 126);
     }
     if (child < 0) return -1;
     setpgid(child, child);
@@ -107,6 +147,8 @@ int runCommand(RunLoop& run, const std::string& directory, const std::string& co
     run.terminal.giveTo(child);
     int status = 0;
     for (;;) {
+        if (run.restricted) waitForItemOrHangup(run, child);
+        if (run.endingSignal) endWithItem(run, child);
         pid_t got = waitpid(child, &status, WUNTRACED);
         if (run.endingSignal) endWithItem(run, child);
         if (got < 0 && errno == EINTR) continue;
@@ -164,9 +206,17 @@ void carryOut(RunLoop& run, const handoff::HandOff& h) {
         waitForEnter(run.terminal);
         return;
     }
+    ItemLaunch launch;
+    std::string why;
+    if (run.prepareItem && !run.prepareItem(h.command, &launch, &why)) {
+        (void)std::fprintf(stderr, "menu: restricted: \"%s\" is not run: %s\n", h.command.c_str(), why.c_str());
+        restricted::audit("refused \"" + h.command + "\": " + why);
+        waitForEnter(run.terminal);
+        return;
+    }
     if (run.restricted) restricted::audit("run \"" + h.command + "\" in " + (directory.empty() ? "~" : directory));
     time_t started = time(nullptr);
-    int status = runCommand(run, directory, h.command);
+    int status = runCommand(run, directory, h.command, launch);
     std::string ending = endingOf(status);
     if (run.restricted)
         restricted::audit("end \"" + h.command + "\": " + (ending.empty() ? "[exit 0]" : ending) + " after " +

@@ -10,9 +10,19 @@
 #include "pc/terminal/terminalMachine.h"
 
 #include <csignal>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace linuxhost {
+
+// How an item is started: its program and words, run directly (no program:
+// COMMAND with /bin/sh -c), and what its process does to itself first.
+struct ItemLaunch {
+    std::string program;
+    std::vector<std::string> words;
+    std::function<bool(std::string* why)> confine;   // in the item's process, before exec
+};
 
 // One run of menu on the terminal: the terminal as found, the scratch
 // directory, and the item's process group while it runs. The signal
@@ -26,6 +36,9 @@ struct RunLoop {
     // the program may write.
     bool restricted = false;
     virtualpc::HostRestrictions* limits = nullptr;
+    // Restricted: the launch of COMMAND, made before its process; false
+    // with *why where it may not run (then said and recorded).
+    std::function<bool(const std::string& command, ItemLaunch* launch, std::string* why)> prepareItem;
     volatile sig_atomic_t itemGroup = 0;
     volatile sig_atomic_t endingSignal = 0;
     volatile sig_atomic_t hungUp = 0;
