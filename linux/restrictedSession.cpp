@@ -195,7 +195,14 @@ int runRestrictedSession(int argc, char** argv) {
     session.hostDirectory = run.menuDirectory;
     session.idleLimitSeconds = run.settings.idleLogoutMinutes * 60;
     loop.start();
-    if (loop.terminal.valid() && ttyname(loop.terminal.fd())) run.terminal = ttyname(loop.terminal.fd());
+    // The terminal's own name, which an item may open again to write it.
+    for (int on : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO, loop.terminal.valid() ? loop.terminal.fd() : -1}) {
+        const char* name = on >= 0 && isatty(on) ? ttyname(on) : nullptr;
+        if (name && std::strcmp(name, "/dev/tty") != 0) {
+            run.terminal = name;
+            break;
+        }
+    }
     loop.prepareItem = [&run](const std::string& command, linuxhost::ItemLaunch* launch, std::string* whyNot) {
         return prepareRestrictedItem(run, command, launch, whyNot);
     };
