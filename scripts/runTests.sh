@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.." || exit 1
 scripts/installPackages.sh cmake make g++ binutils clang libclang-rt-14-dev libgtest-dev libncurses-dev \
     libcrypt-dev libvterm-dev dosbox xvfb xdotool tmux screen unzip zip qemu-system-x86 mtools clang-format \
     openssh-server openssh-client less acl shellcheck clang-tidy debhelper lintian dpkg-dev fakeroot \
-    bash-completion || exit 1
+    bash-completion vim git procps s-nail || exit 1
 jobs="$(nproc)"
 log="$(mktemp -d)"
 trap 'rm -rf "$log"' EXIT

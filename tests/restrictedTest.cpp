@@ -127,6 +127,7 @@ const ::testing::Environment* const privateMachineSetUp = ::testing::AddGlobalTe
 class RestrictedLogin : public ::testing::Test {
 protected:
     std::string base, user, home, tmux;
+    int sessions = 0;
     int logSocket = -1;
     // The record is read as it comes, by a thread of its own: a datagram
     // socket holds few lines, and a sender then waits.
@@ -258,7 +259,9 @@ protected:
 
     void startSession(int columns, int rows, const std::string& environment = "", const std::string& suWords = "",
                       const std::string& after = "") {
-        tmux = "tmux -S " + base + "/tmux ";   // its socket goes with base
+        // Its socket goes with base; each session's its own, so that one
+        // just killed is never the next one's server.
+        tmux = "tmux -S " + base + "/tmux" + std::to_string(++sessions) + " ";
         commandOutput(tmux + "new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
                       " -s m \"TERM=xterm-256color " + loginCommand(environment, suWords, after) +
                       "; echo SESSIONEND=\\$?; sleep 60\"");
@@ -415,6 +418,108 @@ TEST_F(RestrictedLogin, ItemsGetOnlyTheEnvironmentBuiltForThem) {
     s = runItem('H');
     EXPECT_NE(s.find("--hand-off is not offered in a restricted session"), std::string::npos) << s << allRecorded();
     EXPECT_TRUE(recorded("end \"menu --hand-off\": [exit 1]")) << allRecorded();
+}
+
+// What an item runs: a menu of ITEMS, the system file SETTINGS after the
+// menu line; the item whose name starts with LETTER run to its pause.
+struct ItemRow {
+    const char* what;
+    std::string settings, command, shown;
+};
+
+TEST_F(RestrictedLogin, EachEscapeGivesAShellOnlyWithoutTheSandbox) {
+    // A program the user wrote stands for the shell: it leaves a mark where
+    // every item may write, so that only its start is in question.
+    std::string drop = base + "/drop";
+    mkdir(drop.c_str(), 0777);
+    chmod(drop.c_str(), 01777);
+    userFile("esc.sh", "#!/bin/sh\nid > " + drop + "/escaped\ncat \"$@\" 2>/dev/null\n");
+    chmod((home + "/esc.sh").c_str(), 0755);
+    // The settings of programs that run commands, saved in the home.
+    userFile(".gitconfig", "[core]\n\tattributesFile = " + home + "/attributes\n[diff \"run\"]\n\ttextconv = " + home +
+                               "/esc.sh\n[safe]\n\tdirectory = *\n");
+    userFile("attributes", "* diff=run\n");
+    commandOutput("cd " + base + " && git init -q repo && cd repo && echo one > file && git add file && " +
+                  "git -c user.name=t -c user.email=t@t commit -qm one");
+    struct {
+        const char *what, *program;
+        std::string command, started;
+        std::vector<std::string> keys, ending;
+    } escapes[] = {
+        {"vim's shell for an external diff",
+         "vim",
+         "rvim -u NONE -N -n -i NONE /etc/menushell/SUB.DAT",
+         "ROOT SUB",
+         {"':set shell=" + home + "/esc.sh'", "Enter", "':set diffopt-=internal'", "Enter",
+          "':diffsplit /etc/menushell/MENU.DAT'", "Enter"},
+         {"Enter", "':qa!'", "Enter"}},
+        {"a textconv of ~/.gitconfig", "git", "git --no-pager -C " + base + "/repo log -p", "", {}, {}},
+        {"mail's ~!",
+         "s-nail",
+         "s-nail -S nosave -s hi root",
+         "",
+         {"'~:set SHELL=/bin/sh'", "Enter", "'~!" + home + "/esc.sh'", "Enter"},
+         {"C-c", "C-c"}},
+    };
+    for (const char* sandbox : {"off", "on"})
+        for (auto& e : escapes) {
+            if (!have(e.program)) {
+                ADD_FAILURE() << e.program << " is not installed (scripts/runTests.sh installs it)";
+                continue;
+            }
+            std::string what = std::string(e.what) + ", sandbox " + sandbox;
+            writeSetUp(
+                "menu = /etc/menushell/MENU.DAT\nsandbox = " + std::string(sandbox) + "\nallow-write = " + drop + "\n",
+                "T,,,\nITEM,The item,," + e.command + "(P)\n");
+            startSession(100, 30);
+            waitFor("ITEM");
+            keys("Enter");
+            if (!e.started.empty()) waitFor(e.started);
+            for (auto& k : e.keys) keys(k);
+            for (int i = 0; i < 40 && sandbox[1] == 'f' && access((drop + "/escaped").c_str(), F_OK) != 0; i++)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            for (auto& k : e.ending) keys(k);
+            std::string s = waitFor("Press Enter");
+            EXPECT_NE(s.find("Press Enter"), std::string::npos) << what << ": " << s;
+            bool escaped = access((drop + "/escaped").c_str(), F_OK) == 0;
+            EXPECT_EQ(escaped, sandbox[1] == 'f') << what << ": " << s << allRecorded();
+            if (sandbox[1] == 'n') {
+                EXPECT_TRUE(recorded("sandbox for \"" + e.command + "\": Landlock ABI")) << what << allRecorded();
+            }
+            unlink((drop + "/escaped").c_str());
+            commandOutput(tmux + "kill-server");
+            tmux.clear();
+            forgetRecord();
+        }
+}
+
+TEST_F(RestrictedLogin, AnItemExecutesAndWritesOnlyWhatTheSystemFileAllows) {
+    ItemRow rows[] = {
+        {"a program not allowed", "", "env /usr/bin/id", "env: '/usr/bin/id': Permission denied"},
+        {"the same allowed", "allow-exec = /usr/bin/id\n", "env /usr/bin/id", "uid="},
+        {"a write to the home", "", "touch " + home + "/made", "touch: cannot touch"},
+        {"the same allowed", "allow-write = " + home + "\n", "touch " + home + "/made", "Press Enter"},
+        {"a pipeline", "", "env | sort", "needs a shell: the operator |"},
+        {"a pipeline, the shell allowed", "shell = allow\nallow-exec = /usr/bin/env /usr/bin/sort\n", "env | sort",
+         "HOME="},
+    };
+    for (auto& r : rows) {
+        unlink((home + "/made").c_str());
+        writeSetUp("menu = /etc/menushell/MENU.DAT\n" + r.settings, "T,,,\nITEM,The item,," + r.command + "(P)\n");
+        startSession(100, 30);
+        waitFor("ITEM");
+        keys("Enter");
+        std::string s = waitFor("Press Enter");
+        EXPECT_NE(s.find(r.shown), std::string::npos) << r.what << ": " << s << allRecorded();
+        bool made = access((home + "/made").c_str(), F_OK) == 0;
+        EXPECT_EQ(made, r.settings.find("allow-write") != std::string::npos && r.command.find("touch") == 0) << r.what;
+        if (r.command == "env | sort" && r.settings.empty()) {
+            EXPECT_TRUE(recorded("refused \"env | sort\": needs a shell")) << allRecorded();
+        }
+        commandOutput(tmux + "kill-server");
+        tmux.clear();
+        forgetRecord();
+    }
 }
 
 TEST_F(RestrictedLogin, APagerGivesNoShellAndNoOtherFile) {
