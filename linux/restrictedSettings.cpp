@@ -1,5 +1,6 @@
 #include "linux/restrictedSettings.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -139,6 +140,23 @@ bool readSettings(const std::string& text, Settings* settings, std::string* why)
     return true;
 }
 
+std::vector<std::string> menuLineFields(const std::string& line) {
+    // As the shell reads a line: it ends at a NUL, its CRs and LFs at the
+    // end go; each field starts after one comma, if there is one, and ends
+    // at the next.
+    std::string text = line.substr(0, line.find('\0'));
+    while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.pop_back();
+    std::vector<std::string> fields;
+    size_t at = 0;
+    for (int field = 0; field < 5; field++) {
+        if (at < text.size() && text[at] == ',') at++;
+        size_t end = std::min(text.find(',', at), text.size());
+        fields.push_back(text.substr(at, end - at));
+        at = end;
+    }
+    return fields;
+}
+
 int firstRefusedPassword(const std::string& menuBytes, const Settings& settings, std::string* why) {
     size_t start = 0;
     for (int number = 1; start < menuBytes.size(); number++) {
@@ -146,15 +164,7 @@ int firstRefusedPassword(const std::string& menuBytes, const Settings& settings,
         if (end == std::string::npos) end = menuBytes.size();
         std::string line = menuBytes.substr(start, end - start);
         start = end + 1;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        // name,description,directory,command,password
-        size_t field = 0, at = 0;
-        for (; field < 4 && at != std::string::npos; field++) {
-            at = line.find(',', at);
-            if (at != std::string::npos) at++;
-        }
-        if (at == std::string::npos) continue;
-        std::string password = line.substr(at, line.find(',', at) - at);
+        std::string password = menuLineFields(line)[4];
         if (password.empty()) continue;
         if (password[0] == '@') {
             bool named = false;

@@ -29,6 +29,10 @@ struct Settings {
 // The system file's text as settings; false with *why naming the line.
 bool readSettings(const std::string& text, Settings* settings, std::string* why);
 
+// A menu line's five fields (name, description, directory, command,
+// password) as the shell reads them.
+std::vector<std::string> menuLineFields(const std::string& line);
+
 // A menu file's first line that holds a password the settings do not allow
 // (a plain one without plain-passwords = allow, an @NAME the system file
 // does not name), with *why; 0 when there is none.

@@ -116,6 +116,31 @@ TEST(SandboxSettings, TheSystemFilesSandboxLines) {
     }
 }
 
+TEST(MenuPasswords, TheFieldsAreReadAsTheShellReadsThem) {
+    using Fields = std::vector<std::string>;
+    struct {
+        const char* line;
+        Fields fields;
+    } cases[] = {
+        {"ONE,One,dir,date,PW", {"ONE", "One", "dir", "date", "PW"}},
+        {"ONE,,,,PW", {"ONE", "", "", "", "PW"}},
+        {",T,,,,SECRET", {"T", "", "", "", "SECRET"}},   // one comma at the start is skipped
+        {"T,,,,PW\r\r", {"T", "", "", "", "PW"}},
+        {"T", {"T", "", "", "", ""}},
+        {"T,,,,A,B", {"T", "", "", "", "A"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(restricted::menuLineFields(c.line), c.fields) << c.line;
+    restricted::Settings s;
+    std::string why;
+    EXPECT_EQ(restricted::firstRefusedPassword("MENU,,,\n,T,,,,SECRET\n", s, &why), 2) << why;
+    // A NUL ends the line for the shell: what follows is no password.
+    std::string withNul = "A,,,,";
+    withNul += '\0';
+    withNul += "PW\n";
+    EXPECT_EQ(restricted::menuLineFields(withNul.substr(0, withNul.size() - 1))[4], "");
+    EXPECT_EQ(restricted::firstRefusedPassword(withNul, s, &why), 0) << why;
+}
+
 // A machine of a few programs: what is executable, and what each starts.
 restricted::ProgramFacts fakeMachine() {
     restricted::ProgramFacts facts;
