@@ -55,6 +55,12 @@ int printPasswordHash() {
         (void)std::fprintf(stderr, "menu: the two words differ; nothing printed\n");
         return 1;
     }
+    if (first.size() > (size_t)PasswordRoom) {
+        (void)std::fprintf(stderr,
+                           "menu: a password is at most %d characters, what the prompt takes; nothing printed\n",
+                           PasswordRoom);
+        return 1;
+    }
     if (first.empty()) {
         (void)std::fprintf(stderr, "menu: an empty password is none; nothing printed\n");
         return 1;

@@ -10,10 +10,12 @@
 #include "linux/runLoop.h"
 #include "linux/trustedFiles.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
+#include <ctime>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,6 +28,8 @@ struct RestrictedRun {
     Settings settings;
     std::string menuDirectory;
     virtualpc::HostRestrictions limits;
+    linuxhost::RunLoop* loop = nullptr;
+    int wrongWords = 0;
     int landlockAbi = 0;   // 0: the kernel has none, and noLandlock says why
     std::string noLandlock, terminal;
 };
@@ -79,8 +83,8 @@ int openMenuForProgram(const RestrictedRun& run, const std::string& path) {
 // The passwords of a restricted menu: @NAME from the system file's hashes,
 // a plain one (where allowed) as the shell compares it; a wrong word is
 // recorded and costs a second.
-i16 checkRestrictedPassword(const RestrictedRun& run, const char* field, const char* typed) {
-    enum { KeptLength = 32, PlainLength = 8 };
+i16 checkRestrictedPassword(RestrictedRun& run, const char* field, const char* typed) {
+    enum { KeptLength = PasswordRoom, PlainLength = 8, WrongWordsAllowed = 3 };
     bool named = field[0] == '@';
     if (!typed) return named ? KeptLength : PlainLength;
     bool right = false;
@@ -92,7 +96,19 @@ i16 checkRestrictedPassword(const RestrictedRun& run, const char* field, const c
     }
     if (!right) {
         audit(std::string("wrong password for ") + (named ? field : "a plain password"));
-        sleep(1);
+        // A deadline, not a sleep: a signal (a resize) does not shorten it.
+        struct timespec until;
+        clock_gettime(CLOCK_MONOTONIC, &until);
+        until.tv_sec += 1;
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {}
+        if (++run.wrongWords >= WrongWordsAllowed) {
+            audit("three wrong passwords: the session ends");
+            endDescendants();
+            run.loop->finish();
+            run.loop->terminal.clear();
+            (void)std::fprintf(stderr, "menu: restricted: three wrong passwords; the session ends\n");
+            std::exit(1);
+        }
     }
     return right ? 1 : 0;
 }
@@ -168,6 +184,7 @@ int runRestrictedSession(int argc, char** argv) {
         if (std::strcmp(argv[i], "--hand-off") == 0 || std::strcmp(argv[i], "--print") == 0)
             return refuseSession(std::string(argv[i]) + " is not offered in a restricted session");
     RestrictedRun run;
+    run.loop = &loop;
     std::string text, why;
     if (!readTrusted(SystemFile, &text, &why)) return refuseSession(why);
     if (!readSettings(text, &run.settings, &why)) return refuseSession(why);

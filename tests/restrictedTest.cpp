@@ -613,25 +613,70 @@ TEST_F(RestrictedLogin, AnIdleSessionIsLoggedOut) {
     EXPECT_TRUE(recorded("idle logout")) << allRecorded();
 }
 
+TEST_F(RestrictedLogin, AWrongWordCostsASecondAndThreeEndTheSession) {
+    writeSetUp("menu = /etc/menushell/MENU.DAT\npassword ADMIN = " + hashOf("ninechars") + "\n",
+               std::string("RESTRICTED,,,,@ADMIN\n") + (RootMenu + std::strlen("RESTRICTED,,,\n")));
+    startSession(80, 25);
+    waitFor("SHOW ENV");
+    for (int attempt = 1; attempt <= 3; attempt++) {
+        keys("Escape");
+        waitFor("Password?");
+        keys("wrong" + std::to_string(attempt));
+        auto entered = std::chrono::steady_clock::now();
+        keys("Enter");
+        // A resize 50 ms after Enter: its signal does not cut the second short.
+        std::this_thread::sleep_until(entered + std::chrono::milliseconds(50));
+        commandOutput(tmux + "resize-window -t m -x " + std::to_string(80 + attempt) + " -y 25");
+        EXPECT_TRUE(recorded("wrong password for @ADMIN")) << allRecorded();
+        if (attempt < 3) {
+            waitUntilGone("Password?");
+            EXPECT_GE(std::chrono::steady_clock::now() - entered, std::chrono::seconds(1)) << "attempt " << attempt;
+        }
+        forgetRecord();
+    }
+    std::string s = waitFor("SESSIONEND");
+    EXPECT_NE(s.find("SESSIONEND=1"), std::string::npos) << s;
+    EXPECT_NE(s.find("three wrong passwords; the session ends"), std::string::npos) << s;
+    EXPECT_TRUE(recorded("three wrong passwords: the session ends")) << allRecorded();
+}
+
 TEST_F(RestrictedLogin, HashPasswordAsksTwiceWithoutEcho) {
-    tmux = "tmux -S " + base + "/tmux ";   // its socket goes with base
-    std::string hashFile = base + "/hash.txt";
-    commandOutput(tmux + "new-session -d -x 80 -y 25 -s m \"" + base + "/bin/menu --hash-password >" + hashFile +
-                  "; echo SESSIONEND=\\$?; sleep 60\"");
-    waitFor("Password:");
-    keys("'open sesame'");
-    keys("Enter");
-    waitFor("Again:");
-    keys("'open sesame'");
-    keys("Enter");
-    std::string s = waitFor("SESSIONEND=0");
-    EXPECT_EQ(s.find("sesame"), std::string::npos) << s;
-    std::string hash = commandOutput("cat " + hashFile);
-    while (!hash.empty() && hash.back() == '\n') hash.pop_back();
-    ASSERT_EQ(hash.compare(0, 3, "$y$"), 0) << hash;
-    struct crypt_data data;
-    std::memset(&data, 0, sizeof data);
-    EXPECT_EQ(std::string(crypt_r("open sesame", hash.c_str(), &data)), hash);
+    struct {
+        std::string word, said;
+        int code;
+    } cases[] = {
+        {"open sesame", "", 0},
+        {std::string(32, 'w'), "", 0},
+        {std::string(33, 'w'), "menu: a password is at most 32 characters", 1},
+    };
+    for (auto& c : cases) {
+        tmux = "tmux -S " + base + "/tmux" + std::to_string(++sessions) + " ";
+        std::string hashFile = base + "/hash.txt";
+        commandOutput(tmux + "new-session -d -x 80 -y 25 -s m \"" + base + "/bin/menu --hash-password >" + hashFile +
+                      "; echo SESSIONEND=\\$?; sleep 60\"");
+        waitFor("Password:");
+        keys("'" + c.word + "'");
+        keys("Enter");
+        waitFor("Again:");
+        keys("'" + c.word + "'");
+        keys("Enter");
+        std::string s = waitFor("SESSIONEND=");
+        EXPECT_NE(s.find("SESSIONEND=" + std::to_string(c.code)), std::string::npos) << c.word << ": " << s;
+        EXPECT_EQ(s.find(c.word), std::string::npos) << s;
+        std::string hash = commandOutput("cat " + hashFile);
+        while (!hash.empty() && hash.back() == '\n') hash.pop_back();
+        if (c.code != 0) {
+            EXPECT_NE(s.find(c.said), std::string::npos) << s;
+            EXPECT_EQ(hash, "");
+        } else {
+            ASSERT_EQ(hash.compare(0, 3, "$y$"), 0) << hash;
+            struct crypt_data data;
+            std::memset(&data, 0, sizeof data);
+            EXPECT_EQ(std::string(crypt_r(c.word.c_str(), hash.c_str(), &data)), hash);
+        }
+        commandOutput(tmux + "kill-server");
+    }
+    tmux.clear();
 }
 
 // The same over ssh, with menu as the account's login shell: sshd on
