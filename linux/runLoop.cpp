@@ -167,8 +167,9 @@ int runCommand(RunLoop& run, const std::string& directory, const std::string& co
 
 // The pause: Enter returns to the menu. Ctrl+C, Ctrl+\ and Ctrl+Z there
 // are keys of the pause, not ways out of the menu; a stray end of input
-// (Ctrl+D) returns to the menu too.
-void waitForEnter(const FoundTerminal& terminal) {
+// (Ctrl+D) returns to the menu too. False where IDLE_SECONDS (0: never)
+// pass without a key: the idle logout.
+bool waitForEnter(const FoundTerminal& terminal, double idleSeconds) {
     int in = terminal.valid() ? terminal.fd() : STDIN_FILENO, out = terminal.valid() ? terminal.fd() : STDERR_FILENO;
     const int keySignals[] = {SIGINT, SIGQUIT, SIGTSTP};
     struct sigaction ignore {
@@ -179,40 +180,55 @@ void waitForEnter(const FoundTerminal& terminal) {
     const char prompt[] = "Press Enter to return to the menu";
     ssize_t ignored = write(out, prompt, sizeof prompt - 1);
     char c = 0;
+    bool typed = true;
+    struct timespec lastKey;
+    clock_gettime(CLOCK_MONOTONIC, &lastKey);
     for (;;) {
+        if (idleSeconds > 0) {
+            struct timespec now;
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            double left = idleSeconds - (double)(now.tv_sec - lastKey.tv_sec) - (now.tv_nsec - lastKey.tv_nsec) / 1e9;
+            pollfd keyWaiting = {in, POLLIN, 0};
+            int ready = left > 0 ? poll(&keyWaiting, 1, (int)(left * 1000) + 1) : 0;
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready == 0) {
+                typed = false;
+                break;
+            }
+        }
         ssize_t n = read(in, &c, 1);
         if (n < 0 && errno == EINTR) continue;
         if (n != 1 || c == '\n' || c == '\r') break;
+        clock_gettime(CLOCK_MONOTONIC, &lastKey);
     }
     ignored = write(out, "\n", 1);
     (void)ignored;
     for (int i = 0; i < 3; i++) sigaction(keySignals[i], &before[i], nullptr);
+    return typed;
 }
 
 // Runs the item of a hand-off as COMMAND.COM would, with its pause; how it
 // ended is said before the pause, which then comes also without (P). A
 // directory that cannot be entered is said, with the reason, and nothing runs.
-void carryOut(RunLoop& run, const handoff::HandOff& h) {
+// False where the pause ended with the idle logout.
+bool carryOut(RunLoop& run, const handoff::HandOff& h, double idleSeconds) {
     if (!h.drive.empty() || (h.directory.size() >= 2 && h.directory[1] == ':')) {
         (void)std::fprintf(
             stderr, "menu: \"%s\" is to run on drive %c:, which Linux does not have; give its directory as a path\n",
             h.command.c_str(), (h.drive.empty() ? h.directory : h.drive)[0]);
-        waitForEnter(run.terminal);
-        return;
+        return waitForEnter(run.terminal, idleSeconds);
     }
     std::string directory = expandedDirectory(h.directory, std::getenv("HOME"));
     if (!directory.empty() && access(directory.c_str(), X_OK) != 0) {
         (void)std::fprintf(stderr, "menu: cannot change to %s: %s\n", directory.c_str(), std::strerror(errno));
-        waitForEnter(run.terminal);
-        return;
+        return waitForEnter(run.terminal, idleSeconds);
     }
     ItemLaunch launch;
     std::string why;
     if (run.prepareItem && !run.prepareItem(h.command, &launch, &why)) {
         (void)std::fprintf(stderr, "menu: restricted: \"%s\" is not run: %s\n", h.command.c_str(), why.c_str());
         restricted::audit("refused \"" + h.command + "\": " + why);
-        waitForEnter(run.terminal);
-        return;
+        return waitForEnter(run.terminal, idleSeconds);
     }
     if (run.restricted) restricted::audit("run \"" + h.command + "\" in " + (directory.empty() ? "~" : directory));
     time_t started = time(nullptr);
@@ -224,8 +240,9 @@ void carryOut(RunLoop& run, const handoff::HandOff& h) {
     if (!ending.empty()) (void)std::fprintf(stderr, "%s\n", ending.c_str());
     if (h.pause || !ending.empty()) {
         run.terminal.dropTypedAhead();
-        waitForEnter(run.terminal);
+        return waitForEnter(run.terminal, idleSeconds);
     }
+    return true;
 }
 
 // Why a restricted session's menu ended, for the record.
@@ -289,7 +306,10 @@ int RunLoop::runMenuCycle(const MenuWords& words, terminalpc::TerminalSession& s
             std::printf("%s\n", h.command.c_str());
             return 0;
         }
-        carryOut(*this, h);
+        if (!carryOut(*this, h, session.idleLimitSeconds)) {
+            if (restricted) restricted::audit("idle logout at the pause");
+            return 0;
+        }
         // The menu comes back where it was: the item, its view, its file.
         args = words.args;
         if (!h.place.empty()) args.push_back("-G" + h.place);

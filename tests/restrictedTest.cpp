@@ -605,12 +605,23 @@ TEST_F(RestrictedLogin, NothingOutlivesAHangup) {
 }
 
 TEST_F(RestrictedLogin, AnIdleSessionIsLoggedOut) {
-    writeSetUp("menu = /etc/menushell/MENU.DAT\nidle-logout = 0.05\n");
-    startSession(80, 25);
-    waitFor("SHOW ENV");
-    std::string s = waitFor("SESSIONEND=0", 100);
-    EXPECT_NE(s.find("SESSIONEND=0"), std::string::npos) << s;
-    EXPECT_TRUE(recorded("idle logout")) << allRecorded();
+    // At the menu and at the pause after an item: three seconds without a key.
+    struct {
+        const char *where, *keys, *said;
+    } cases[] = {{"the menu", "", "idle logout"}, {"the pause", "S", "idle logout at the pause"}};
+    for (auto& c : cases) {
+        writeSetUp("menu = /etc/menushell/MENU.DAT\nidle-logout = 0.05\n");
+        startSession(80, 25);
+        waitFor("SHOW ENV");
+        if (*c.keys) {
+            EXPECT_NE(runItem(c.keys[0]).find("Press Enter"), std::string::npos) << c.where;
+        }
+        std::string s = waitFor("SESSIONEND=0", 100);
+        EXPECT_NE(s.find("SESSIONEND=0"), std::string::npos) << c.where << ": " << s;
+        EXPECT_TRUE(recorded(c.said)) << c.where << ": " << allRecorded();
+        commandOutput(tmux + "kill-server");
+        forgetRecord();
+    }
 }
 
 TEST_F(RestrictedLogin, AWrongWordCostsASecondAndThreeEndTheSession) {
