@@ -6,7 +6,8 @@ namespace restricted {
 
 // One line of the audit record (syslog, authpriv), control bytes escaped.
 void audit(const std::string& event);
-// TEXT with every control byte and backslash escaped, for the record.
+// TEXT with every control character (C0, DEL, C1), backslash and byte
+// that is not UTF-8 escaped as \xNN, for the record.
 std::string escaped(const std::string& text);
 
 }   // namespace restricted

@@ -3,6 +3,7 @@
 // and the sandbox rules made of them.
 #include <gtest/gtest.h>
 
+#include "linux/audit.h"
 #include "linux/commandWords.h"
 #include "linux/itemSandbox.h"
 #include "linux/restrictedSettings.h"
@@ -139,6 +140,26 @@ TEST(MenuPasswords, TheFieldsAreReadAsTheShellReadsThem) {
     withNul += "PW\n";
     EXPECT_EQ(restricted::menuLineFields(withNul.substr(0, withNul.size() - 1))[4], "");
     EXPECT_EQ(restricted::firstRefusedPassword(withNul, s, &why), 0) << why;
+}
+
+TEST(AuditRecord, C1ControlsAndWhatIsNotUtf8AreEscapedAsC0Ones) {
+    struct {
+        std::string text, recorded;
+    } cases[] = {
+        {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80"},
+        {"\xc2\x9b"
+         "31mX",
+         "\\xc2\\x9b31mX"},                                             // CSI
+        {"\xc2\x85\xc2\x9f\xc2\xa0", "\\xc2\\x85\\xc2\\x9f\xc2\xa0"},   // NEL, APC; NBSP kept
+        {"\x9b"
+         "2J",
+         "\\x9b2J"},                                    // a lone byte
+        {"\xc0\xaf", "\\xc0\\xaf"},                     // an overlong /
+        {"\xed\xa0\x80", "\\xed\\xa0\\x80"},            // a surrogate
+        {"\xe2\x82", "\\xe2\\x82"},                     // cut short
+        {"\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},   // above U+10FFFF
+    };
+    for (const auto& c : cases) EXPECT_EQ(restricted::escaped(c.text), c.recorded) << c.recorded;
 }
 
 // A machine of a few programs: what is executable, and what each starts.
