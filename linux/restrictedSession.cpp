@@ -180,6 +180,18 @@ int runRestrictedSession(int argc, char** argv) {
         if (login || std::strcmp(argv[i], "--restricted") != 0)
             words += (words.empty() ? "" : " ") + std::string(argv[i]);
     if (!words.empty()) audit((login ? "refused the client command: " : "ignored the words: ") + words);
+    // A ForceCommand's client command: sshd keeps it here, and the menu
+    // ignores it.
+    if (const char* client = std::getenv("SSH_ORIGINAL_COMMAND"))
+        audit(std::string("refused the client command (SSH_ORIGINAL_COMMAND): ") + client);
+    // Where the session comes from, for its start line.
+    std::string from;
+    for (int on : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+        if (isatty(on) && ttyname(on)) {
+            from = std::string(" on ") + ttyname(on);
+            break;
+        }
+    if (const char* connection = std::getenv("SSH_CONNECTION")) from += std::string(" from ") + connection;
     for (int i = 1; i < argc && !login; i++)
         if (std::strcmp(argv[i], "--hand-off") == 0 || std::strcmp(argv[i], "--print") == 0)
             return refuseSession(std::string(argv[i]) + " is not offered in a restricted session");
@@ -195,7 +207,7 @@ int runRestrictedSession(int argc, char** argv) {
     replaceEnvironment(run.settings);
     const char* home = std::getenv("HOME");
     if ((!home || chdir(home) != 0) && chdir("/") != 0) return refuseSession("/ cannot be entered");
-    audit("start with " + run.settings.menu);
+    audit("start with " + run.settings.menu + from);
     if (!run.settings.sandbox) {
         audit("sandbox off: items run unconfined");
     } else if ((run.landlockAbi = landlockAbi(&run.noLandlock)) > 0) {

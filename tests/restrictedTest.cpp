@@ -705,13 +705,22 @@ protected:
         mkdir("/run/sshd", 0755);   // the namespace's /run
         commandOutput("ssh-keygen -q -t ed25519 -N '' -f " + base + "/hostkey && ssh-keygen -q -t ed25519 -N '' -f " +
                       base + "/userkey && cp " + base + "/userkey.pub " + base + "/authorized_keys");
+        startSshd("");
+    }
+
+    // sshd with its configuration and the lines EXTRA, started again where
+    // it runs.
+    void startSshd(const std::string& extra) {
+        if (port) commandOutput("kill $(cat " + base + "/sshd.pid 2>/dev/null) 2>/dev/null");
+        for (int i = 0; port && i < 100 && listening(); i++) std::this_thread::sleep_for(std::chrono::milliseconds(20));
         port = freePort();
         writeFile(base + "/sshd_config",
                   "Port " + std::to_string(port) + "\nListenAddress 127.0.0.1\nHostKey " + base +
                       "/hostkey\nAuthorizedKeysFile " + base +
                       "/authorized_keys\nStrictModes no\n"
                       "PasswordAuthentication no\nKbdInteractiveAuthentication no\nUsePAM no\nAllowUsers " +
-                      user + "\nDisableForwarding yes\nPrintMotd no\nPrintLastLog no\nPidFile " + base + "/sshd.pid\n",
+                      user + "\nDisableForwarding yes\nPrintMotd no\nPrintLastLog no\nPidFile " + base + "/sshd.pid\n" +
+                      extra,
                   0600);
         commandOutput("/usr/sbin/sshd -D -f " + base + "/sshd_config >" + base + "/sshd.out 2>&1 &");
         for (int i = 0; i < 100 && !listening(); i++) std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -777,6 +786,21 @@ TEST_F(RestrictedSsh, TheClientCommandIsRefusedAndAHangupEndsEverything) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_FALSE(userProcessesLeft()) << commandOutput("ps -f -u " + user);
     EXPECT_TRUE(recorded("hangup")) << allRecorded();
+}
+
+TEST_F(RestrictedSsh, AForceCommandRecordsTheClientsCommandAndWhereItCameFrom) {
+    // rmenu as the ForceCommand of an account whose shell is /bin/sh; the
+    // client's command holds a C1 control (CSI, U+009B).
+    commandOutput("usermod -s /bin/sh " + user);
+    startSshd("ForceCommand " + base + "/bin/rmenu\n");
+    startSsh("$'\\xc2\\x9b'31mEVIL.DAT");
+    std::string s = waitFor("SHOW ENV", 100);
+    EXPECT_NE(s.find("RESTRICTED"), std::string::npos) << s;
+    EXPECT_TRUE(recorded("refused the client command (SSH_ORIGINAL_COMMAND): \\xc2\\x9b31mEVIL.DAT")) << allRecorded();
+    EXPECT_TRUE(recorded(" on /dev/pts/")) << allRecorded();
+    EXPECT_TRUE(recorded(" from 127.0.0.1 ")) << allRecorded();
+    std::lock_guard<std::mutex> hold(recordLock);
+    for (auto& line : record) EXPECT_EQ(line.find("\xc2\x9b"), std::string::npos) << line;
 }
 
 }   // namespace
