@@ -290,6 +290,38 @@ TEST(TerminalScreen, ALargerTerminalCentresTheScreenInTheBorderColour) {
     EXPECT_NE(rows[14].find("ONE"), std::string::npos) << rows[14];
 }
 
+// The most memory the menu's process has held, in KiB (VmHWM).
+long peakKilobytes(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.compare(0, 6, "VmHWM:") == 0) return std::atol(line.c_str() + 6);
+    return -1;
+}
+
+TEST(TerminalScreen, AHugeWindowCostsNoMoreThanALargeOne) {
+    // Started in a large window, then in a huge one, and the other way:
+    // each size is drawn, and the huge one takes no more memory (the
+    // writer once held every cell of it, 196 MB at 3000 x 1000).
+    struct {
+        unsigned short rows, columns, thenRows, thenColumns;
+    } cases[] = {{100, 320, 1000, 3000}, {1000, 3000, 100, 320}};
+    long peak[2] = {0, 0};
+    for (int i = 0; i < 2; i++) {
+        auto& c = cases[i];
+        PtyChild child(SmallMenu, c.rows, c.columns);
+        ASSERT_TRUE(child.readUntil("First")) << c.columns << " x " << c.rows;
+        child.output.clear();
+        winsize ws{c.thenRows, c.thenColumns, 0, 0};
+        ioctl(child.master, TIOCSWINSZ, &ws);   // the menu's group gets SIGWINCH
+        EXPECT_TRUE(child.readUntil("First")) << "drawn again at " << c.thenColumns << " x " << c.thenRows;
+        peak[i] = peakKilobytes(child.pid);
+        EXPECT_GT(peak[i], 0);
+        EXPECT_LT(peak[i], 16 * 1024) << c.columns << " x " << c.rows << " then " << c.thenColumns << " x "
+                                      << c.thenRows;
+    }
+    EXPECT_LT(peak[1] - peak[0], 512) << "the huge window first: " << peak[1] << " KiB, the large: " << peak[0];
+}
+
 TEST(TerminalRestored, StopAndContinueLeaveItUsableAndRedrawn) {
     PtyChild child(SmallMenu);
     ASSERT_TRUE(child.readUntil("ONE"));

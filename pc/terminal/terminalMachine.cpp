@@ -215,12 +215,16 @@ private:
         }
     }
 
+    // The window as the writer draws it: at most four times the PC's screen
+    // each way, from its top left corner, so that the memory and the work
+    // of a redraw do not grow with a window of any size.
     void resizeWriter() {
+        enum { MostRows = 4 * virtualpc::ScreenRows, MostColumns = 4 * virtualpc::ScreenColumns };
         struct winsize ws;
         int rows = 24, columns = 80;
         if (ioctl(terminalOut, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
-            rows = ws.ws_row;
-            columns = ws.ws_col;
+            rows = ws.ws_row < (int)MostRows ? ws.ws_row : (int)MostRows;
+            columns = ws.ws_col < (int)MostColumns ? ws.ws_col : (int)MostColumns;
         }
         if (rows != writer.rows() || columns != writer.columns())
             writer.resize(rows, columns);
