@@ -65,6 +65,7 @@ int openMenuTrusted(const RestrictedRun& run, const std::string& path, std::stri
         char buffer[4096];
         for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) bytes.append(buffer, (size_t)n);
         int line = firstRefusedPassword(bytes, run.settings, &why);
+        if (line == 0) line = firstRefusedCommand(bytes, run.settings, &why);
         if (line == 0 && lseek(fd, 0, SEEK_SET) == 0) return fd;
         if (line > 0) why = path + " line " + std::to_string(line) + ": " + why;
         close(fd);

@@ -1,4 +1,5 @@
 #include "linux/restrictedSettings.h"
+#include "linux/commandWords.h"
 
 #include <algorithm>
 #include <cmath>
@@ -155,6 +156,29 @@ std::vector<std::string> menuLineFields(const std::string& line) {
         at = end;
     }
     return fields;
+}
+
+int firstRefusedCommand(const std::string& menuBytes, const Settings& settings, std::string* why) {
+    if (settings.shell) return 0;
+    size_t start = 0;
+    for (int number = 1; start < menuBytes.size(); number++) {
+        size_t end = menuBytes.find('\n', start);
+        if (end == std::string::npos) end = menuBytes.size();
+        std::string command = menuLineFields(menuBytes.substr(start, end - start))[3];
+        start = end + 1;
+        // As the shell takes the field: a nested menu, the pause mark and
+        // what follows it, DOS (which leaves).
+        size_t first = command.find_first_not_of(" \t");
+        if (first == std::string::npos || command.compare(first, 6, "(NEST)") == 0) continue;
+        command = command.substr(0, command.find("(P)"));
+        std::vector<std::string> words;
+        std::string reason;
+        if (command.find_first_not_of(" \t") == std::string::npos) continue;
+        if (commandWords(command, &words, &reason)) continue;
+        *why = "the command \"" + command.substr(first) + "\" " + reason + " (or shell = allow in " + SystemFile + ")";
+        return number;
+    }
+    return 0;
 }
 
 int firstRefusedPassword(const std::string& menuBytes, const Settings& settings, std::string* why) {

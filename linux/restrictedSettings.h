@@ -38,6 +38,10 @@ std::vector<std::string> menuLineFields(const std::string& line);
 // does not name), with *why; 0 when there is none.
 int firstRefusedPassword(const std::string& menuBytes, const Settings& settings, std::string* why);
 
+// A menu file's first line whose command needs a shell where the settings
+// allow none, with *why; 0 when there is none.
+int firstRefusedCommand(const std::string& menuBytes, const Settings& settings, std::string* why);
+
 // Whether TEXT is 1 to MOST characters, each of ALLOWED.
 bool allOf(const std::string& text, const char* allowed, size_t most);
 

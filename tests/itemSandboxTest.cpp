@@ -162,6 +162,21 @@ TEST(AuditRecord, C1ControlsAndWhatIsNotUtf8AreEscapedAsC0Ones) {
     for (const auto& c : cases) EXPECT_EQ(restricted::escaped(c.text), c.recorded) << c.recorded;
 }
 
+TEST(MenuCommands, ACommandThatNeedsAShellRefusesTheStart) {
+    restricted::Settings s;
+    std::string why;
+    const char* fine =
+        "T,,,\nLESS,A file,,less /etc/motd(P)\nSUB,A menu,,(NEST)SUB.DAT\nOUT,Leave,,DOS\n"
+        "EMPTY,Nothing,,\nQUOTED,Words,,echo 'a | b'(P) after the mark; is not run\n";
+    EXPECT_EQ(restricted::firstRefusedCommand(fine, s, &why), 0) << why;
+    EXPECT_EQ(restricted::firstRefusedCommand("T,,,\nA,a,,date\nB,b,,ls *.txt(P)\n", s, &why), 3);
+    EXPECT_EQ(why,
+              "the command \"ls *.txt\" needs a shell: the glob * (or shell = allow in "
+              "/etc/menushell/restricted.conf)");
+    s.shell = true;
+    EXPECT_EQ(restricted::firstRefusedCommand("T,,,\nB,b,,ls *.txt\n", s, &why), 0);
+}
+
 // A machine of a few programs: what is executable, and what each starts.
 restricted::ProgramFacts fakeMachine() {
     restricted::ProgramFacts facts;

@@ -347,6 +347,8 @@ TEST_F(RestrictedLogin, AnythingTheModeCannotTrustIsRefused) {
          "MENU.DAT line 2: a plain password"},
         {"an unknown password name", "menu = /etc/menushell/MENU.DAT\n", "T,,,,@NOBODY\nONE,One,,date\n", "true",
          "the password @NOBODY is not in"},
+        {"a pipeline", "menu = /etc/menushell/MENU.DAT\n", "T,,,\nONE,One,,env | sort(P)\n", "true",
+         "MENU.DAT line 2: the command \"env | sort\" needs a shell: the operator |"},
     };
     for (auto& c : cases) {
         writeSetUp(c.systemFile, c.menu);
@@ -499,7 +501,6 @@ TEST_F(RestrictedLogin, AnItemExecutesAndWritesOnlyWhatTheSystemFileAllows) {
         {"the same allowed", "allow-exec = /usr/bin/id\n", "env /usr/bin/id", "uid="},
         {"a write to the home", "", "touch " + home + "/made", "touch: cannot touch"},
         {"the same allowed", "allow-write = " + home + "\n", "touch " + home + "/made", "Press Enter"},
-        {"a pipeline", "", "env | sort", "needs a shell: the operator |"},
         {"a pipeline, the shell allowed", "shell = allow\nallow-exec = /usr/bin/env /usr/bin/sort\n", "env | sort",
          "HOME="},
     };
@@ -513,9 +514,6 @@ TEST_F(RestrictedLogin, AnItemExecutesAndWritesOnlyWhatTheSystemFileAllows) {
         EXPECT_NE(s.find(r.shown), std::string::npos) << r.what << ": " << s << allRecorded();
         bool made = access((home + "/made").c_str(), F_OK) == 0;
         EXPECT_EQ(made, r.settings.find("allow-write") != std::string::npos && r.command.find("touch") == 0) << r.what;
-        if (r.command == "env | sort" && r.settings.empty()) {
-            EXPECT_TRUE(recorded("refused \"env | sort\": needs a shell")) << allRecorded();
-        }
         commandOutput(tmux + "kill-server");
         tmux.clear();
         forgetRecord();
