@@ -435,12 +435,28 @@ TEST_F(RestrictedLogin, EachEscapeGivesAShellOnlyWithoutTheSandbox) {
     std::string drop = base + "/drop";
     mkdir(drop.c_str(), 0777);
     chmod(drop.c_str(), 01777);
-    userFile("esc.sh", "#!/bin/sh\nid > " + drop + "/escaped\ncat \"$@\" 2>/dev/null\n");
+    userFile("esc.sh", "#!/bin/sh\nid > " + drop + "/escaped\n[ $# = 0 ] || cat \"$@\"\n");
     chmod((home + "/esc.sh").c_str(), 0755);
     // The settings of programs that run commands, saved in the home.
     userFile(".gitconfig", "[core]\n\tattributesFile = " + home + "/attributes\n[diff \"run\"]\n\ttextconv = " + home +
                                "/esc.sh\n[safe]\n\tdirectory = *\n");
     userFile("attributes", "* diff=run\n");
+    // top's rc file as top writes it (W), with a pipe entry for Inspect (Y).
+    if (have("top")) {
+        std::string topHome = base + "/tophome";
+        mkdir(topHome.c_str(), 0755);
+        std::string t = "tmux -S " + base + "/tmuxtop ";
+        commandOutput(t + "new-session -d -x 120 -y 40 \"HOME=" + topHome + " top; sleep 30\"");
+        std::string rc = topHome + "/.config/procps/toprc";
+        for (int i = 0; i < 100 && access(rc.c_str(), F_OK) != 0; i++) {
+            if (i % 10 == 0) commandOutput(t + "send-keys W");
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        commandOutput(t + "kill-server");
+        commandOutput("mkdir -p " + home + "/.config/procps && cp " + rc + " " + home +
+                      "/.config/procps/toprc && printf 'pipe\\tEscape\\t" + home + "/esc.sh\\n' >> " + home +
+                      "/.config/procps/toprc && chown -R " + user + " " + home + "/.config");
+    }
     commandOutput("cd " + base + " && git init -q repo && cd repo && echo one > file && git add file && " +
                   "git -c user.name=t -c user.email=t@t commit -qm one");
     struct {
@@ -456,10 +472,16 @@ TEST_F(RestrictedLogin, EachEscapeGivesAShellOnlyWithoutTheSandbox) {
           "':diffsplit /etc/menushell/MENU.DAT'", "Enter"},
          {"Enter", "':qa!'", "Enter"}},
         {"a textconv of ~/.gitconfig", "git", "git --no-pager -C " + base + "/repo log -p", "", {}, {}},
+        {"top's rc file pipe entry",
+         "top",
+         "top",
+         "Tasks:",
+         {"Y", "=inspect at PID", "Enter", "=Options:", "Enter"},
+         {"q", "-Inspection Pause", "q"}},
         {"mail's ~!",
          "s-nail",
          "s-nail -S nosave -s hi root",
-         "",
+         "To: root",
          {"'~:set SHELL=/bin/sh'", "Enter", "'~!" + home + "/esc.sh'", "Enter"},
          {"C-c", "C-c"}},
     };
@@ -477,10 +499,23 @@ TEST_F(RestrictedLogin, EachEscapeGivesAShellOnlyWithoutTheSandbox) {
             waitFor("ITEM");
             keys("Enter");
             if (!e.started.empty()) waitFor(e.started);
-            for (auto& k : e.keys) keys(k);
-            for (int i = 0; i < 40 && sandbox[1] == 'f' && access((drop + "/escaped").c_str(), F_OK) != 0; i++)
+            // "=TEXT": wait for TEXT on the screen; "-TEXT": until it is gone.
+            auto type = [this](const std::vector<std::string>& typed) {
+                for (auto& k : typed) {
+                    if (k[0] == '=')
+                        waitFor(k.substr(1));
+                    else if (k[0] == '-')
+                        waitUntilGone(k.substr(1));
+                    else
+                        keys(k);
+                }
+            };
+            type(e.keys);
+            // The mark is waited for either way: without it, the escape had
+            // its time and failed.
+            for (int i = 0; i < 40 && access((drop + "/escaped").c_str(), F_OK) != 0; i++)
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            for (auto& k : e.ending) keys(k);
+            type(e.ending);
             std::string s = waitFor("Press Enter");
             EXPECT_NE(s.find("Press Enter"), std::string::npos) << what << ": " << s;
             bool escaped = access((drop + "/escaped").c_str(), F_OK) == 0;
