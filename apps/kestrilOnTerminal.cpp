@@ -44,5 +44,6 @@ int main(int argc, char** argv) {
     session.withMouse = false;
     session.name = "KESTRIL";
     session.spareTopRows = 1;   // the builder draws nothing on row 0
+    session.takesTypedText = true;
     return terminalpc::runOnTerminal(kestrilMain, args, session);
 }

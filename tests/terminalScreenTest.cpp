@@ -245,6 +245,29 @@ TEST(TerminalScreen, KeysTypedFasterThanReadAreAllDelivered) {
     EXPECT_EQ(child.waitExit(), 0) << child.output;
 }
 
+// A character typed at the menu beyond ASCII is no key: its UTF-8 bytes
+// would be the menu's extended keys (the 8Ah of 'ъ' is Home, the 8Eh of
+// 'ю' Down). From the second item, Enter runs the second item.
+TEST(TerminalScreen, TextTypedAtTheMenuMovesNothing) {
+    // clang-format off
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"Cyrillic", "ћэюъ"},         // D1 9B, 8D, 8E, 8A: Right Up Down Home
+        {"CJK", "上下"},              // E4 B8 8A, 8B: Home Left
+        {"kana", "ネノノ"},           // E3 83 8D, 8E, 8E: Up Down Down
+        {"emoji", "\xF0\x9F\x8E\x8A"},   // F0 9F 8E 8A: PgDn Down Home
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        PtyChild child("T,,,\nONE,First,,echo one\nTWO,Second,,echo two\nTHREE,Third,,echo three\n");
+        ASSERT_TRUE(child.readUntil("THREE")) << c.first;
+        child.send("\x1b[B");   // Down: the second item
+        child.send(c.second + typed::Enter);
+        EXPECT_EQ(child.waitExit(), 0) << c.first << "\n" << child.output;
+        EXPECT_NE(child.dir.read("runit.bat").find("\necho two "), std::string::npos) << c.first << "\n"
+                                                                                      << child.dir.read("runit.bat");
+    }
+}
+
 TEST(TerminalScreen, NoColorGivesTheMonochromeMachine) {
     PtyChild colour(SmallMenu);
     ASSERT_TRUE(colour.readUntil("First"));

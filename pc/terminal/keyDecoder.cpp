@@ -224,8 +224,9 @@ void KeyDecoder::decodePending(bool final) {
         } else if (c < 0x80) {
             emitCharacter(c);
         } else {
-            // UTF-8: a lead byte and its continuation bytes, given to the
-            // program as they are, a key word each (its text is UTF-8).
+            // UTF-8: a lead byte and its continuation bytes, given to a
+            // program that takes typed text as they are, a key word each
+            // (its text is UTF-8).
             int length = (c >= 0xF5) ? 1 : (c >= 0xF0) ? 4 : (c >= 0xE0) ? 3 : (c >= 0xC2) ? 2 : 1;
             if (length == 1) {
                 pending.erase(0, 1);   // a stray continuation byte, or one never in UTF-8
@@ -254,7 +255,7 @@ void KeyDecoder::decodePending(bool final) {
                 }
             }
             used = (size_t)length;
-            if (valid)
+            if (valid && typedTextTaken)
                 for (int i = 0; i < length; i++) ready.push_back(KeyStroke{0, (unsigned char)pending[(size_t)i], 0});
         }
         pending.erase(0, used);

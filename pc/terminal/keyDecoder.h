@@ -1,6 +1,7 @@
 // Turns the bytes a Unix terminal sends into PC keystrokes: xterm and Linux
 // console escape sequences, control characters, Alt as an Esc prefix, and
-// UTF-8 characters, given as their bytes.
+// UTF-8 characters, given as their bytes to a program that takes typed
+// text (else no key).
 #pragma once
 #include "pc/virtual/keyNames.h"
 
@@ -32,6 +33,11 @@ public:
     // The next decoded keystroke, if any.
     bool next(virtualpc::KeyStroke& stroke);
     bool hasKeys() const { return !ready.empty(); }
+    // A typed character beyond ASCII reaches the program as its UTF-8 bytes,
+    // a key word each; without, it is no key. The menu's key codes above 7Fh
+    // are its extended keys (Home is 8Ah), which the bytes of a Cyrillic or
+    // CJK character would be taken for; KESTRIL takes them as text.
+    void takeTypedText(bool whole) { typedTextTaken = whole; }
     // The next report of the mouse (xterm's SGR mode), if any: button code
     // (0 left, 2 right, +32 motion, 64 and 65 the wheel), the 0-based cell,
     // and whether the button went down (or moved) rather than up.
@@ -54,6 +60,7 @@ private:
     bool decodeEscape(const std::string& s, size_t& used, bool final);
     void emitName(const std::string& name);
     void emitCharacter(unsigned char c);
+    bool typedTextTaken = true;
     std::string pending;
     Clock::time_point lastByteAt;
     std::deque<virtualpc::KeyStroke> ready;

@@ -130,6 +130,9 @@ public:
     bool idleTooLong = false;
     bool terminalLost = false;
     double idleLimitSeconds = 0;
+    void takeTypedText(bool whole) {
+        decoder.takeTypedText(whole);
+    }
 
 private:
     // Milliseconds until the idle limit (0 when reached), -1 without one.
@@ -368,6 +371,7 @@ int runOnTerminal(VirtualPc::ProgramEntry entry, const std::vector<std::string>&
     setUpMachine(pc, session, colour);
     TerminalDriver driver(caps, colour, utf8, session.spareTopRows);
     driver.idleLimitSeconds = session.idleLimitSeconds;
+    driver.takeTypedText(session.takesTypedText);
     pc.setDriver(&driver);
     if (session.withMouse) takeStep(MouseReportsOn, MouseReportsOff);
     VirtualPc::RunResult result = pc.run(entry, args);

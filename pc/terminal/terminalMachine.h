@@ -32,6 +32,10 @@ struct TerminalSession {
     std::string hostDirectory;
     // Without a key for this long the program is stopped (0: never).
     double idleLimitSeconds = 0;
+    // The program takes a typed character beyond ASCII as text, its UTF-8
+    // bytes (KESTRIL); for the menu, whose key codes above 7Fh are its
+    // extended keys, such a character is no key.
+    bool takesTypedText = false;
 };
 
 struct TerminalOutcome {
