@@ -84,10 +84,12 @@ menu_warnings(terminalbuilder PROGRAM)
 
 add_library(virtualpc STATIC
     pc/virtual/virtualPc.cpp pc/virtual/virtualKeyboard.cpp pc/virtual/virtualVideo.cpp
-    pc/virtual/virtualFiles.cpp pc/virtual/virtualDrive.cpp pc/virtual/virtualReplace.cpp pc/virtual/virtualMouse.cpp pc/virtual/pcVirtual.cpp pc/virtual/codePage437.cpp pc/virtual/textEncoding.cpp
+    pc/virtual/virtualFiles.cpp pc/virtual/virtualDrive.cpp pc/virtual/virtualReplace.cpp pc/virtual/virtualMouse.cpp pc/virtual/pcVirtual.cpp pc/virtual/codePage437.cpp pc/virtual/textEncoding.cpp pc/virtual/characterWidth.cpp
     pc/virtual/keyNames.cpp pc/virtual/screenDump.cpp pc/virtual/scriptDriver.cpp pc/virtual/hostFile.cpp)
 target_include_directories(virtualpc PUBLIC ${CMAKE_SOURCE_DIR})
 menu_warnings(virtualpc)
+# The terminal's characters take the columns the machine's table gives them.
+target_link_libraries(terminalscreen PUBLIC virtualpc)
 
 # The hand-off read back on the host: by the terminal run loop and the tests.
 add_library(handoff STATIC linux/handOff.cpp)

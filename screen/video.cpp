@@ -67,9 +67,17 @@ u16 setPalette(u16 palette, u16 colour) {
     return 0;
 }
 
-void putCharacterStart(const char* character, u16 size, u16 foreground, u16 background) {
-    for (u16 i = 0; i + 1 < size; i++)
+void putLongCharacter(const char* character, u16 size, u16 foreground, u16 background) {
+    u16 position = getCursorPosition(0);
+    u16 row = position >> 8, column = (u16)((position & 0xFF) + characterColumns(character));
+    u16 width = biosGetVideoState() >> 8;
+    for (u16 i = 0; i < size; i++)
         biosWriteCharAttr((u8)character[i], composeAttribute(background, foreground, 0), 0, 1);
+    if (column >= width) {
+        row++;
+        column = (u16)(column - width);
+    }
+    setCursorPosition(row, column, 0);
 }
 
 u16 putText(const char* text, u16 foreground, u16 background) {

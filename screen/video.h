@@ -14,15 +14,18 @@ u16 scrollWindowUp(u16 lines, u16 top, u16 bottom, u16 left, u16 right, u16 fill
 u16 writeChar(u16 ch, u16 background, u16 foreground, u16 blink, u16 page);
 u16 setPalette(u16 palette, u16 colour);
 u16 putText(const char* text, u16 foreground, u16 background);
-// All but the last of the SIZE bytes of a character at the cursor, which
-// stays: the machine makes the character of them and the last byte.
-void putCharacterStart(const char* character, u16 size, u16 foreground, u16 background);
+// The character of SIZE bytes (more than one) at CHARACTER at the cursor,
+// which moves past the columns it takes (none for a combining mark, which
+// the machine joins to the character before it).
+void putLongCharacter(const char* character, u16 size, u16 foreground, u16 background);
 // The character that starts at CHARACTER at the cursor, which moves past it;
 // its bytes are the result. (On DOS every character is a byte.)
 inline u16 putCharacter(const char* character, u16 foreground, u16 background) {
     u16 size = characterSize(character);
-    if (size > 1) putCharacterStart(character, size, foreground, background);
-    writeChar((u8)character[size - 1], background, foreground, 0, 0);
+    if (size > 1)
+        putLongCharacter(character, size, foreground, background);
+    else
+        writeChar((u8)*character, background, foreground, 0, 0);
     return size;
 }
 u16 putTextAt(const char* text, u16 row, u16 column, u16 foreground, u16 background);

@@ -35,24 +35,41 @@ void repeatChar(u8 ch, i16 count, i16 foreground, i16 background) {
     for (i16 i = 0; i < count; i++) writeChar(ch, background, foreground, 0, 0);
 }
 
-// A text of the menu file: every character one cell, so that it stays
-// inside its window; LIMIT characters at most. A tab, line feed or carriage
-// return (which would move the cursor) shows as a blank; the other control
-// codes show their glyphs.
+// A character of more than one byte with LEFT columns left for it: its
+// columns (a wide one with one left is a blank).
+static u16 putLongCharacterCut(const char* text, u16 left, i16 foreground, i16 background) {
+    u16 columns = characterColumns(text);
+    if (columns > left) {
+        repeatChar(' ', (i16)left, foreground, background);
+        return left;
+    }
+    putCharacter(text, (u16)foreground, (u16)background);
+    return columns;
+}
+
+// A text of the menu file in at most LIMIT columns of its cells, so that it
+// stays inside its window; a character that would go past them is not shown
+// (a wide one whose second column would: a blank). A tab, line feed or
+// carriage return (which would move the cursor) shows as a blank; the other
+// control codes show their glyphs.
 void putTextCut(const char* text, u16 limit, i16 foreground, i16 background) {
-    for (u16 i = 0; i < limit && *text; i++) {
+    for (u16 used = 0; used < limit && *text;) {
         u16 size = characterSize(text);
-        u8 ch = (u8)text[size - 1];
-        if (ch == '\t' || ch == '\n' || ch == '\r') ch = ' ';
-        if (size > 1) putCharacterStart(text, size, (u16)foreground, (u16)background);
-        writeChar(ch, background, foreground, 0, 0);
+        if (size > 1) {
+            used = (u16)(used + putLongCharacterCut(text, (u16)(limit - used), foreground, background));
+        } else {
+            u8 ch = (u8)*text;
+            if (ch == '\t' || ch == '\n' || ch == '\r') ch = ' ';
+            writeChar(ch, background, foreground, 0, 0);
+            used++;
+        }
         text += size;
     }
 }
 
-// The cells TEXT takes, at most LIMIT.
+// The columns TEXT takes, at most LIMIT.
 u16 shownLength(const char* text, u16 limit) {
-    return textCharacters(text, limit);
+    return textColumns(text, limit);
 }
 
 bool isLargeView() {

@@ -477,9 +477,8 @@ TEST(RealTerminal, AChangeMadeWhileTheBuilderAsksIsKept) {
 }
 
 // In a UTF-8 locale what is typed in KESTRIL is written as UTF-8, and a
-// menu file in UTF-8 shows each character in one cell (■ for one the cells
-// cannot hold, a wide one too), with the frame in its place; the item runs
-// with its own bytes.
+// menu file in UTF-8 shows each character in its columns (a wide one in
+// two), with the frame in its place; the item runs with its own bytes.
 TEST(RealTerminal, Utf8IsTypedShownAndRunAsWritten) {
     if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
     TmuxWindow builder(80, 25, "LANG=C.UTF-8", KESTRIL_TERMINAL_PATH);
@@ -493,19 +492,69 @@ TEST(RealTerminal, Utf8IsTypedShownAndRunAsWritten) {
         "ÜBERSICHT – Café ╬,,,\nGRÖSSE,Die Größe,,echo Größe 日本語(P)\n日本語の名前,Zurück,,true\n";
     TmuxWindow menu(80, 25, "LANG=C.UTF-8", MENU_TERMINAL_PATH, {{"MENU.DAT", menuFile}});
     std::string s = menu.waitFor("GRÖSSE");
-    EXPECT_NE(s.find("ÜBERSICHT ■ Café ╬"), std::string::npos) << s;
+    EXPECT_NE(s.find("ÜBERSICHT – Café ╬"), std::string::npos) << s;
     for (const std::string& line : lines(s)) {
         if (line.find("GRÖSSE") == std::string::npos) continue;
-        EXPECT_NE(line.find("■■■■■■ "), std::string::npos) << line;
-        std::string trimmed = line.substr(0, line.find_last_not_of(' ') + 1);
-        EXPECT_EQ(trimmed.substr(trimmed.size() - 3), "║") << line;
-        size_t frameCells = 0;
-        for (unsigned char c : trimmed) frameCells += (c & 0xC0) != 0x80;
-        EXPECT_EQ(frameCells, 76u) << "the right frame in column 76\n" << s;
+        EXPECT_EQ(testing_support::displayColumnOf(line, "日本語の名前"), 45) << s;
+        EXPECT_EQ(testing_support::rightFrameColumn(line), 75) << "the right frame in column 76\n" << s;
     }
     menu.keys("Enter");
     s = menu.waitFor("Press Enter");
     EXPECT_NE(s.find("Größe 日本語"), std::string::npos) << s;
+}
+
+// TEXT as a terminal in the C locale shows it: a character beyond ASCII
+// (with the marks joined to it) a ? in each of its columns.
+std::string asInTheCLocale(const std::string& text) {
+    std::vector<std::string> characters;
+    virtualpc::utf8Characters(text, &characters);
+    std::string out;
+    for (const std::string& c : characters) {
+        int columns = virtualpc::columnsOfCharacter(virtualpc::codeOf(c));
+        if (columns == 0 && !out.empty())
+            out.back() = '?';
+        else
+            out += c.size() == 1 ? c : std::string((size_t)columns, '?');
+    }
+    return out;
+}
+
+// A menu in each script in tmux. In a UTF-8 locale the second item's name
+// is in the grid's second column, the description centred by its columns,
+// the frame's right side in column 76; in the C locale each character
+// beyond ASCII is a ? in each of its columns, and the frame stays.
+TEST(RealTerminal, EveryScriptShowsInItsColumns) {
+    if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+    for (const testing_support::ScriptCase& c : testing_support::scriptCases()) {
+        std::string file = "T,,,\nA,Plain,,true\n" + c.name + "," + c.description + ",,true\n";
+        for (bool utf8 : {true, false}) {
+            std::string locale = utf8 ? "LANG=C.UTF-8" : "LANG=C";
+            TmuxWindow menu(80, 25, "env -u LC_ALL -u LC_CTYPE " + locale, MENU_TERMINAL_PATH, {{"MENU.DAT", file}});
+            std::string s = menu.waitFor("Plain");
+            if (utf8) {
+                menu.keys("Tab");
+                s = menu.waitFor(c.description);
+            }
+            std::string items, shown;
+            for (const std::string& line : lines(s)) {
+                if (line.find(" A ") != std::string::npos) items = line;
+                if (utf8 && line.find(c.description) != std::string::npos) shown = line;
+            }
+            if (!utf8) {
+                std::string name = asInTheCLocale(c.nameShown);
+                EXPECT_EQ(items.substr(45, name.size()), name) << c.what << " " << locale << "\n" << s;
+                EXPECT_EQ(items.find_last_not_of(' '), 75u) << c.what << " " << locale << "\n" << s;
+                continue;
+            }
+            EXPECT_EQ(testing_support::displayColumnOf(items, c.nameShown), 45) << c.what << "\n" << s;
+            EXPECT_EQ(testing_support::rightFrameColumn(items), 75) << c.what << "\n" << s;
+            EXPECT_EQ(testing_support::displayColumnOf(shown, c.description),
+                      40 - testing_support::displayColumns(c.description) / 2)
+                << c.what << "\n"
+                << s;
+            EXPECT_EQ(testing_support::rightFrameColumn(shown), 75) << c.what << "\n" << s;
+        }
+    }
 }
 
 // On Linux a command in KESTRIL holds 255 characters; one longer than its

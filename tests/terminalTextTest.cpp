@@ -4,6 +4,7 @@
 #include "builder/kestrilMain.h"
 #include "shell/menuMain.h"
 #include "tests/support/machineHarness.h"
+#include "tests/support/screenColumns.h"
 
 #include <sstream>
 #include <string>
@@ -70,9 +71,10 @@ TEST(TerminalText, EachItemRunsTheBytesOfItsOwnLine) {
     }
 }
 
-// Each character one cell (one the cells cannot hold, a wide one too, is
-// ■), the frame in its place; the item runs with its own bytes.
-TEST(TerminalText, AMenuInUtf8ShowsACharacterInACell) {
+// Each character in its cell, a wide one in two, a combining mark joined
+// to the one before it, a joiner a ■; the frame in its place; the item runs
+// with its own bytes.
+TEST(TerminalText, AMenuInUtf8ShowsEachCharacterInItsColumns) {
     const std::string menu =
         "T,,,\nGRÖSSE,Die Größe – Café,,echo Größe 日本語(P)\n日本語の名前,Zurück,,cat ~/Bücher.txt\n";
     Machine m;
@@ -80,11 +82,32 @@ TEST(TerminalText, AMenuInUtf8ShowsACharacterInACell) {
     m.files.write("MENU.DAT", menu);
     auto run = m.run(menuMain, {"MENU"}, "screen\nkey Enter\n");
     ASSERT_EQ(run.screens.size(), 1u);
-    std::string items = trimRight(screenLineWith(run.screens[0], "GRÖSSE"));
-    EXPECT_NE(items.find("GRÖSSE              ■■■■■■"), std::string::npos) << run.screens[0];
-    EXPECT_EQ(items.substr(items.size() - 3), "║") << run.screens[0];
-    EXPECT_NE(run.screens[0].find("Die Größe ■ Café"), std::string::npos) << run.screens[0];
+    std::string items = screenLineWith(run.screens[0], "GRÖSSE");
+    EXPECT_NE(items.find("GRÖSSE              日本語の名前"), std::string::npos) << run.screens[0];
+    EXPECT_EQ(testing_support::rightFrameColumn(items), 75) << run.screens[0];
+    EXPECT_NE(run.screens[0].find("Die Größe – Café"), std::string::npos) << run.screens[0];
     EXPECT_NE(m.files.read("runit.bat").find("\necho Größe 日本語 "), std::string::npos) << m.files.read("runit.bat");
+}
+
+// In every script a name takes its columns of the grid, at most 20 (a wide
+// character that does not fit is a blank), the description is centred by
+// its columns, and the frame's right side stays in column 75.
+TEST(TerminalText, EveryScriptKeepsTheGridAndTheFrame) {
+    for (const testing_support::ScriptCase& c : testing_support::scriptCases()) {
+        Machine m;
+        setUpAsTheTerminal(m);
+        m.files.write("MENU.DAT", "T,,,\nA,Plain,,true\n" + c.name + "," + c.description + ",,true\n");
+        auto run = m.run(menuMain, {"MENU"}, "key Tab\nscreen\nkey Esc\n");
+        ASSERT_EQ(run.screens.size(), 1u) << c.what;
+        std::string items = screenLineWith(run.screens[0], "A ");
+        EXPECT_EQ(testing_support::displayColumnOf(items, c.nameShown), 45) << c.what << "\n" << run.screens[0];
+        EXPECT_EQ(testing_support::rightFrameColumn(items), 75) << c.what << "\n" << run.screens[0];
+        std::string description = screenLineWith(run.screens[0], c.description);
+        int columns = testing_support::displayColumns(c.description);
+        EXPECT_EQ(testing_support::displayColumnOf(description, c.description), 40 - columns / 2) << c.what << "\n"
+                                                                                                  << run.screens[0];
+        EXPECT_EQ(testing_support::rightFrameColumn(description), 75) << c.what << "\n" << run.screens[0];
+    }
 }
 
 // KESTRIL -E writes back byte for byte every line it did not change, and

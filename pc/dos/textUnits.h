@@ -23,3 +23,11 @@ inline u16 bytesOfCharacters(const char* text, u16 count) {
 inline u16 lastCharacterStart(const char*, u16 end) {
     return (u16)(end - 1);
 }
+// The columns of the screen the character at TEXT takes.
+inline u16 characterColumns(const char*) {
+    return 1;
+}
+// The columns TEXT takes, at most LIMIT.
+inline u16 textColumns(const char* text, u16 limit) {
+    return textCharacters(text, limit);
+}

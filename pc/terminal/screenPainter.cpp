@@ -73,12 +73,14 @@ std::string paintTooSmallNotice(const virtualpc::VirtualPc& pc, TerminalWriter& 
 ScreenPainting::ScreenPainting() {
     std::memset(shownChar, 0xFF, sizeof shownChar);
     std::memset(shownAttribute, 0xFF, sizeof shownAttribute);
+    std::memset(shownColumns, 1, sizeof shownColumns);
 }
 
 std::string paintScreen(const virtualpc::VirtualPc& pc, TerminalWriter& writer, ScreenPainting& state, bool useColour,
                         bool brightColours) {
-    auto put = [&](int y, int x, unsigned char ch, unsigned char a, bool monochrome) {
-        writer.put(y, x, ch, styleOfAttribute(a, monochrome || !useColour, brightColours));
+    auto put = [&](int y, int x, unsigned char ch, unsigned char a, bool monochrome, const std::string& text = "",
+                   int columns = 1) {
+        writer.put(y, x, ch, styleOfAttribute(a, monochrome || !useColour, brightColours), text, columns);
     };
     bool monochrome = pc.mode() == VideoModeMonochrome;
     // Too few rows for all 25: the spare ones at the top are left off.
@@ -105,19 +107,26 @@ std::string paintScreen(const virtualpc::VirtualPc& pc, TerminalWriter& writer, 
     for (int r = firstRow; r < ScreenRows; r++)
         for (int c = 0; c < ScreenColumns; c++) {
             unsigned char ch = pc.cellChar(r, c), a = pc.cellAttribute(r, c);
+            const std::string* text = &pc.cellText(r, c);
+            int columns = pc.cellColumns(r, c);
             // A glyph in its own background colour looks like a blank:
             // send it as one, so that an over-painted text costs nothing.
+            static const std::string none;
             if (virtualpc::looksBlank(a, monochrome)) {
                 ch = ' ';
                 a = (unsigned char)(monochrome ? 0 : a & 0x70);
+                text = &none;
+                columns = 1;
             }
             int i = r * ScreenColumns + c;
             if (!state.forceRedraw && state.shownChar[i] == ch && state.shownAttribute[i] == a &&
-                state.shownMono == monochrome)
+                state.shownMono == monochrome && state.shownColumns[i] == columns && state.shownText[i] == *text)
                 continue;
             state.shownChar[i] = ch;
             state.shownAttribute[i] = a;
-            put(top + r, left + c, ch, a, monochrome);
+            state.shownText[i] = *text;
+            state.shownColumns[i] = (unsigned char)columns;
+            put(top + r, left + c, ch, a, monochrome, *text, columns);
         }
     state.shownMono = monochrome;
     state.forceRedraw = false;

@@ -21,6 +21,8 @@ struct ScreenPainting {
     int spareTopRows = 0;
     unsigned char shownChar[virtualpc::ScreenRows * virtualpc::ScreenColumns];
     unsigned char shownAttribute[virtualpc::ScreenRows * virtualpc::ScreenColumns];
+    std::string shownText[virtualpc::ScreenRows * virtualpc::ScreenColumns];
+    unsigned char shownColumns[virtualpc::ScreenRows * virtualpc::ScreenColumns];
     ScreenPainting();
 };
 

@@ -287,7 +287,13 @@ void printScreenLeft(const VirtualPc& pc, bool utf8) {
     for (int r = 0; r < ScreenRows; r++) {
         std::string line;
         for (int c = 0; c < ScreenColumns; c++) {
-            if (utf8)
+            int columns = pc.cellColumns(r, c);
+            const std::string& text = pc.cellText(r, c);
+            if (columns == 0)
+                continue;   // covered by the wide character before it
+            else if (!text.empty())
+                line += utf8 ? text : std::string((size_t)columns, '?');
+            else if (utf8)
                 line += virtualpc::glyphOf(pc.cellChar(r, c));
             else
                 line += asciiGlyphOf(pc.cellChar(r, c));

@@ -134,12 +134,17 @@ void TerminalWriter::forget() {
     cursorKnown = false;
 }
 
-void TerminalWriter::put(int row, int column, unsigned char glyph, const CellStyle& style) {
+void TerminalWriter::put(int row, int column, unsigned char glyph, const CellStyle& style, const std::string& text,
+                         int columns) {
     if (row < 0 || row >= height || column < 0 || column >= width) return;
     Cell& c = wanted[cellAt(row, column)];
-    c.glyph = isBlank(glyph) ? ' ' : glyph;
+    // A character whose second column is off the terminal is not shown.
+    bool fits = columns < 2 || column + 1 < width;
+    c.glyph = columns == 0 ? 0 : !fits || isBlank(glyph) ? ' ' : glyph;
+    c.text = fits ? text : std::string();
+    c.columns = (uint8_t)(fits ? columns : 1);
     c.style = style;
-    if (c.glyph == ' ' && !style.reverse && !style.underline) c.style.foreground = CellStyle::Any;
+    if (c.glyph == ' ' && c.text.empty() && !style.reverse && !style.underline) c.style.foreground = CellStyle::Any;
     c.known = true;
 }
 
@@ -269,7 +274,7 @@ bool TerminalWriter::cellsMayBeWrittenAgain(int column) const {
     for (int c = cursorColumn; c < column; c++) {
         const Cell& s = shown[cellAt(cursorRow, c)];
         bool ok =
-            s.known && s.glyph < 0x80 && !acsOn &&
+            s.known && s.glyph < 0x80 && s.text.empty() && s.columns == 1 && !acsOn &&
             (s.style == current || (s.glyph == ' ' && s.style.background == current.background && !s.style.reverse &&
                                     !s.style.underline && !current.reverse && !current.underline));
         if (!ok) return false;
@@ -383,6 +388,8 @@ void TerminalWriter::clearAll(std::string& out) {
     for (Cell& c : shown) {
         c.known = caps.bce && caps.colors > 0;
         c.glyph = ' ';
+        c.text.clear();
+        c.columns = 1;
         c.style = plain;
     }
 }
@@ -390,8 +397,30 @@ void TerminalWriter::clearAll(std::string& out) {
 void TerminalWriter::drawRunAt(size_t i, std::vector<unsigned char>& pending, std::string& out) {
     const Cell want = wanted[i];
     int r = (int)(i / (size_t)width), c = (int)(i % (size_t)width);
+    if (want.columns == 0) {
+        // The cell a wide character covers: drawn with it.
+        shown[i] = want;
+        pending[i] = 0;
+        return;
+    }
     moveTo(r, c, out);
     setStyle(want.style, out);
+    if (!want.text.empty()) {
+        // A character of its own. After a wide one the cursor is where the
+        // terminal's idea of its width leaves it, which is not taken on trust.
+        if (acsOn) {
+            out += caps.rmacs;
+            acsOn = false;
+        }
+        out += utf8 ? want.text : std::string(want.columns, '?');
+        for (size_t k = 0; k < want.columns && c + (int)k < width; k++) {
+            shown[i + k] = wanted[i + k];
+            pending[i + k] = 0;
+        }
+        cursorColumn = c + want.columns;
+        if (cursorColumn >= width || (utf8 && want.columns > 1)) cursorRow = cursorColumn = -1;
+        return;
+    }
     // A run of the same glyph: written once and repeated.
     int run = 1;
     while (c + run < width && pending[i + (size_t)run] && wanted[i + (size_t)run] == want) run++;

@@ -49,8 +49,12 @@ public:
     TerminalWriter(const TerminalCapabilities& capabilities, bool utf8Locale) : caps(capabilities), utf8(utf8Locale) {}
     // A new size: nothing of the terminal is known any more.
     void resize(int rows, int columns);
-    // The next screen, cell by cell: a code page 437 byte in a style.
-    void put(int row, int column, unsigned char glyph, const CellStyle& style);
+    // The next screen, cell by cell: a code page 437 byte in a style, or a
+    // character TEXT (UTF-8) that takes COLUMNS (2: it covers the next cell,
+    // which is put with 0). Without a UTF-8 locale a character is a ? in
+    // each of its columns.
+    void put(int row, int column, unsigned char glyph, const CellStyle& style, const std::string& text = "",
+             int columns = 1);
     void cursor(bool shown, int row, int column);
     // The bytes that make the terminal show the screen put; kept state.
     std::string update();
@@ -67,7 +71,11 @@ private:
         unsigned char glyph = 0;
         CellStyle style;
         bool known = false;
-        bool operator==(const Cell& o) const { return known && o.known && glyph == o.glyph && style == o.style; }
+        std::string text;   // a character in place of the glyph, when not empty
+        uint8_t columns = 1;
+        bool operator==(const Cell& o) const {
+            return known && o.known && glyph == o.glyph && style == o.style && columns == o.columns && text == o.text;
+        }
     };
     void moveTo(int row, int column, std::string& out);
     // A move from the cursor, by its two steps' kinds (or the absolute one),

@@ -1,4 +1,5 @@
 #include "pc/terminal/textUnits.h"
+#include "pc/virtual/characterWidth.h"
 
 // A valid sequence is the shortest form of a code below D800h, from E000h
 // to 10FFFFh; anything else is one byte.
@@ -32,4 +33,19 @@ u16 lastCharacterStart(const char* text, u16 end) {
     for (u16 back = 2; back <= 4 && back <= end; back++)
         if (characterSize(text + end - back) == back) return (u16)(end - back);
     return (u16)(end - 1);
+}
+
+u16 characterColumns(const char* text) {
+    u16 size = characterSize(text);
+    if (size == 1) return 1;
+    u8 lead = (u8)text[0];
+    char32_t code = lead & (size == 2 ? 0x1F : size == 3 ? 0x0F : 0x07);
+    for (u16 i = 1; i < size; i++) code = (code << 6) | ((u8)text[i] & 0x3F);
+    return (u16)virtualpc::columnsOfCharacter(code);
+}
+
+u16 textColumns(const char* text, u16 limit) {
+    u16 n = 0;
+    for (; *text && n < limit; text += characterSize(text)) n = (u16)(n + characterColumns(text));
+    return n < limit ? n : limit;
 }

@@ -13,3 +13,8 @@ u16 textCharacters(const char* text, u16 limit);
 u16 bytesOfCharacters(const char* text, u16 count);
 // Where the last character of the first END bytes of TEXT starts (END > 0).
 u16 lastCharacterStart(const char* text, u16 end);
+// The columns of the screen the character at TEXT takes: two for an East
+// Asian wide one, none for a combining mark (it joins the one before).
+u16 characterColumns(const char* text);
+// The columns TEXT takes, at most LIMIT.
+u16 textColumns(const char* text, u16 limit);

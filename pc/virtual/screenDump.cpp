@@ -9,9 +9,18 @@ std::string screenRow(const VirtualPc& pc, int row) {
     std::string line;
     // What a person sees: a character in its background colour is a blank.
     bool monochrome = pc.mode() == VideoModeMonochrome;
-    for (int column = 0; column < ScreenColumns; column++)
-        line += looksBlank(pc.cellAttribute(row, column), monochrome) ? std::string(" ")
-                                                                      : glyphOf(pc.cellChar(row, column));
+    // A character the cell's byte does not show is its text; the cell a wide
+    // one covers adds nothing.
+    for (int column = 0; column < ScreenColumns; column++) {
+        if (looksBlank(pc.cellAttribute(row, column), monochrome))
+            line += ' ';
+        else if (pc.cellColumns(row, column) == 0)
+            continue;
+        else if (!pc.cellText(row, column).empty())
+            line += pc.cellText(row, column);
+        else
+            line += glyphOf(pc.cellChar(row, column));
+    }
     return line;
 }
 

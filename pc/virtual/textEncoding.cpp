@@ -10,6 +10,8 @@ size_t sequenceLength(unsigned char lead) {
     return lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
 }
 
+}   // namespace
+
 char32_t codeOf(const std::string& character) {
     unsigned char lead = (unsigned char)character[0];
     size_t n = character.size();
@@ -17,8 +19,6 @@ char32_t codeOf(const std::string& character) {
     for (size_t i = 1; i < n; i++) code = (code << 6) | ((unsigned char)character[i] & 0x3F);
     return code;
 }
-
-}   // namespace
 
 bool utf8Characters(const std::string& bytes, std::vector<std::string>* characters) {
     characters->clear();

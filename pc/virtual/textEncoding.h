@@ -12,6 +12,9 @@ constexpr unsigned char ReplacementCell = 0xFE;
 // valid UTF-8 (or holds a NUL).
 bool utf8Characters(const std::string& bytes, std::vector<std::string>* characters);
 
+// The code of one character's UTF-8 bytes (a byte alone: its value).
+char32_t codeOf(const std::string& character);
+
 // The cell of one character: ASCII as it is, a character of the upper half
 // of code page 437 as its byte, anything else ReplacementCell.
 unsigned char cellOfCharacter(const std::string& character);

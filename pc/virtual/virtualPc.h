@@ -238,6 +238,12 @@ public:
     // ---- inspection ----
     u8 cellChar(int row, int column, int page = 0) const { return video[page][cellByte(row, column)]; }
     u8 cellAttribute(int row, int column, int page = 0) const { return video[page][cellByte(row, column) + 1]; }
+    // A cell of a machine that takes characters in UTF-8: the character the
+    // terminal shows there where its byte alone does not (one code page 437
+    // lacks, or one with marks joined to it; else empty), and its columns:
+    // 2 for a wide one, 0 for the cell after it, which it covers, else 1.
+    const std::string& cellText(int row, int column, int page = 0) const;
+    int cellColumns(int row, int column, int page = 0) const;
     int cursorRow(int page = 0) const { return cursor[page] >> 8; }
     int cursorColumn(int page = 0) const { return cursor[page] & 0xFF; }
     bool cursorShown() const { return (cursorStart & CursorOptionBits) != CursorHiddenBit; }
@@ -268,7 +274,7 @@ public:
     // The programs of the terminal machine give their text as characters in
     // UTF-8 (their textUnits.h): a character of more than one byte comes to
     // its cell byte by byte, and the cell shows it whole (see the video).
-    void takeCharactersInUtf8() { utf8Characters = true; }
+    void takeCharactersInUtf8();
     // The session's restrictions, for as long as the machine runs; none by default.
     void restrictTo(const HostRestrictions* r) { restrictions = r; }
     i16 machineCheckPassword(const char* field, const char* typed) const;
@@ -345,14 +351,30 @@ private:
     bool utf8Characters = false;
     // The character being given to a cell byte by byte: its cell (page,
     // row, column), its bytes so far and how many it has in all.
+    // The cells' characters (see cellText), with what the cell held before
+    // the character's first byte came (a combining mark leaves it so).
+    struct CellCharacter {
+        std::string text;
+        u8 columns = 1;
+    };
+    std::vector<CellCharacter> cellCharacters;   // VideoPages x ScreenRows x ScreenColumns, when in UTF-8
     struct PartCharacter {
         int page = -1, row = 0, column = 0;
         std::string bytes;
         size_t size = 0;
+        u8 formerByte = 0, formerAttribute = 0;
+        CellCharacter former;
     } partCharacter;
+    CellCharacter* characterCell(int page, int row, int column);
+    // The cell made a cell of one byte, and a wide character it was half of
+    // a blank.
+    void plainCell(int page, int row, int column);
+    void startCharacter(u8 lead, int page, int row, int column);
     // A byte of a character to the cell at the cursor of PAGE; true when it
-    // was one (and is taken), false when it is a cell of its own.
-    bool takeCharacterByte(u8 byte, u8 page, bool* whole);
+    // was one (and is taken), false when it is a cell of its own. *COLUMNS:
+    // when it ended it, the columns the whole character took, else -1.
+    bool takeCharacterByte(u8 byte, u8 page, int* columnsTaken);
+    void placeCharacter(PartCharacter& part);
     void teletypeScroll();
     const HostRestrictions* restrictions = nullptr;
     // The file a one-step replace is to replace, as the refusal's trial

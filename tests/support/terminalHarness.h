@@ -6,6 +6,7 @@
 
 #include "pc/virtual/hostFile.h"
 #include "tests/support/machineHarness.h"
+#include "tests/support/screenColumns.h"
 
 #include <chrono>
 #include <csignal>
