@@ -191,8 +191,8 @@ TEST(TerminalScreen, ASmallTerminalShowsANoticeAndKeysDoNothingUntilItGrows) {
     PtyChild child(SmallMenu, 20, 80);
     EXPECT_TRUE(child.readUntil("at least 80 x 24; this one is 80 x 20")) << child.output;
     EXPECT_EQ(child.output.find("ONE"), std::string::npos);
-    child.send(typed::Enter + typed::Esc + typed::Tab + typed::Enter);
-    EXPECT_FALSE(child.readUntil("\x01never", 300));   // time for the keys to be read, and dropped
+    // The keys are read (and dropped) before the window grows.
+    EXPECT_TRUE(child.typeAndWaitUntilRead(typed::Enter + typed::Esc + typed::Tab + typed::Enter)) << child.output;
     EXPECT_FALSE(child.dir.exists("runit.bat"));
     winsize ws{24, 80, 0, 0};
     ioctl(child.master, TIOCSWINSZ, &ws);

@@ -103,6 +103,28 @@ struct PtyChild {
         ssize_t ignored = write(master, bytes.data(), bytes.size());
         (void)ignored;
     }
+    // How many bytes the menu has read so far, from the terminal and
+    // anything else (rchar in /proc), or -1.
+    long long bytesRead() const {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/io");
+        std::string word;
+        long long count = -1;
+        while (in >> word)
+            if (word == "rchar:" && in >> count) break;
+        return count;
+    }
+    // Types BYTES and waits until the menu has read them: true once it has,
+    // false if the time is up first.
+    bool typeAndWaitUntilRead(const std::string& bytes, int milliseconds = 5000) {
+        long long before = bytesRead();
+        send(bytes);
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        while (before >= 0 && std::chrono::steady_clock::now() < end) {
+            if (bytesRead() >= before + (long long)bytes.size()) return true;
+            readUntil("\x01never", 10);   // what it writes meanwhile, so that it never waits on us
+        }
+        return false;
+    }
     char state() const {
         std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
         std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
