@@ -228,30 +228,33 @@ TEST(MenuScreen, AViewWithoutItemsShowsTheFrameAndKeysDoNothing) {
 
 namespace {
 
-// Places where the screen once went wrong, one case each.
-TEST(MenuScreen, LongNestNamesSwapWithoutASubmenuLongCmenuAndLockLinesInScripts) {
-    // A 20-character name is shown whole.
-    {
-        Machine m;
-        m.files.write("MENU.DAT", "T,,,\r\nTWENTY CHARACTERS OK,,,X\r\nB,,,Y\r\n");
-        auto run = m.run(menuMain, {"MENU"}, "screen\n");
-        EXPECT_NE(run.screens[0].find("TWENTY CHARACTERS OK"), std::string::npos);
-    }
-    // The notice for a long nested name stays inside the frame, its first
-    // letter kept.
-    {
-        Machine m;
-        std::string name = "A" + std::string(80, 'N');
-        m.files.write("MENU.DAT", "T,,,\r\n" + name + ",,,(NEST)NOFILE.DAT\r\n");
-        m.run(menuMain, {"MENU"}, "key Enter\n");
-        // (The missing file's message then follows where the notice ends.)
-        std::string noticeRow = row(m.pc, 12);
-        EXPECT_EQ(noticeRow.substr(6, 13 + MaxNestNameShown), "Changing To  A" + std::string(MaxNestNameShown - 1, 'N'))
-            << noticeRow;
-        EXPECT_EQ(shownRow(m, 12).substr(0, 6), U"     ║");   // the frame stays
-    }
-    // SWAP with no submenu to go to (no header line; a header as the last
-    // line) leaves the menu as it is.
+// Places where the screen once went wrong, one test each.
+
+// A 20-character name is shown whole.
+TEST(MenuScreen, ATwentyCharacterNameIsShownWhole) {
+    Machine m;
+    m.files.write("MENU.DAT", "T,,,\r\nTWENTY CHARACTERS OK,,,X\r\nB,,,Y\r\n");
+    auto run = m.run(menuMain, {"MENU"}, "screen\n");
+    EXPECT_NE(run.screens[0].find("TWENTY CHARACTERS OK"), std::string::npos);
+}
+
+// The notice for a long nested name stays inside the frame, its first
+// letter kept.
+TEST(MenuScreen, TheNoticeOfALongNestedNameStaysInsideTheFrame) {
+    Machine m;
+    std::string name = "A" + std::string(80, 'N');
+    m.files.write("MENU.DAT", "T,,,\r\n" + name + ",,,(NEST)NOFILE.DAT\r\n");
+    m.run(menuMain, {"MENU"}, "key Enter\n");
+    // (The missing file's message then follows where the notice ends.)
+    std::string noticeRow = row(m.pc, 12);
+    EXPECT_EQ(noticeRow.substr(6, 13 + MaxNestNameShown), "Changing To  A" + std::string(MaxNestNameShown - 1, 'N'))
+        << noticeRow;
+    EXPECT_EQ(shownRow(m, 12).substr(0, 6), U"     ║");   // the frame stays
+}
+
+// SWAP with no submenu to go to (no header line; a header as the last
+// line) leaves the menu as it is.
+TEST(MenuScreen, SwapWithoutASubmenuLeavesTheMenuAsItIs) {
     for (const char* menu : {"T,,,\r\nA,,,SWAP\r\nB,,,X\r\n", "T,,,\r\nA,,,SWAP\r\nB,,,X\r\nS,SUBMENU,,\r\n"}) {
         Machine m;
         m.files.write("MENU.DAT", menu);
@@ -261,24 +264,26 @@ TEST(MenuScreen, LongNestNamesSwapWithoutASubmenuLongCmenuAndLockLinesInScripts)
         EXPECT_TRUE(run.ended) << menu << ": the keys still work";
         EXPECT_NE(m.files.read("runit.bat").find("X  "), std::string::npos) << menu;
     }
-    // CMENU longer than 255 characters: every word up to the twentieth counts.
-    {
-        Machine m;
-        m.files.write("MENU.DAT", "T,,,\r\nA,,,X\r\n");
-        m.pc.setEnvironment("CMENU", std::string(300, ' ') + "-Bk4 " + std::string(40, 'x') + " -V");
-        auto run = m.run(menuMain, {"MENU"}, "");
-        EXPECT_TRUE(run.ended);
-        EXPECT_NE(run.finalScreen.find("Version"), std::string::npos) << "-V after the 255th character";
-    }
-    // vpc: a lock change, like a key, is acted on before the next line.
-    {
-        Machine m;
-        m.files.write("MENU.DAT", "T,,,\r\nA,,,X\r\n");
-        auto run = m.run(menuMain, {"MENU"}, "numlock on\nscreen\ncapslock on\nscreen\n");
-        ASSERT_EQ(run.screens.size(), 2u);
-        EXPECT_NE(run.screens[0].find("NUM"), std::string::npos);
-        EXPECT_NE(run.screens[1].find("CAPS NUM"), std::string::npos);
-    }
+}
+
+// CMENU longer than 255 characters: every word up to the twentieth counts.
+TEST(MenuScreen, ACmenuLongerThan255CharactersCountsEveryWord) {
+    Machine m;
+    m.files.write("MENU.DAT", "T,,,\r\nA,,,X\r\n");
+    m.pc.setEnvironment("CMENU", std::string(300, ' ') + "-Bk4 " + std::string(40, 'x') + " -V");
+    auto run = m.run(menuMain, {"MENU"}, "");
+    EXPECT_TRUE(run.ended);
+    EXPECT_NE(run.finalScreen.find("Version"), std::string::npos) << "-V after the 255th character";
+}
+
+// vpc: a lock change, like a key, is acted on before the next line.
+TEST(MenuScreen, ALockLineInAScriptIsActedOnBeforeTheNextLine) {
+    Machine m;
+    m.files.write("MENU.DAT", "T,,,\r\nA,,,X\r\n");
+    auto run = m.run(menuMain, {"MENU"}, "numlock on\nscreen\ncapslock on\nscreen\n");
+    ASSERT_EQ(run.screens.size(), 2u);
+    EXPECT_NE(run.screens[0].find("NUM"), std::string::npos);
+    EXPECT_NE(run.screens[1].find("CAPS NUM"), std::string::npos);
 }
 
 }   // namespace
