@@ -190,9 +190,9 @@ TEST(Mouse, ClicksDoWhatTheirKeysDo) {
     }
 }
 
-TEST(Mouse, PasswordsBlankingNoDriverAndThePointer) {
-    // An item with a password asks it; a right click at the prompt is an
-    // empty answer, refused, and the menu stays.
+// An item with a password asks it; a right click at the prompt is an empty
+// answer, refused, and the menu stays.
+TEST(Mouse, ARightClickAtAPasswordPromptIsAnEmptyAnswer) {
     Machine guarded;
     guarded.files.write("MENU.DAT", "T,,,,BOSS\r\nA,,,X,PW\r\nB,,,Y\r\n");
     auto prompt =
@@ -203,9 +203,11 @@ TEST(Mouse, PasswordsBlankingNoDriverAndThePointer) {
     EXPECT_NE(prompt.screens[2].find("Password?"), std::string::npos) << "a right click asks the menu password";
     EXPECT_FALSE(prompt.ended);
     EXPECT_FALSE(guarded.files.exists("runit.bat"));
+}
 
-    // On a blanked screen a click only wakes it; the pointer does not show
-    // on the black screen.
+// On a blanked screen a click only wakes it; the pointer does not show on
+// the black screen.
+TEST(Mouse, OnABlankedScreenAClickOnlyWakesIt) {
     Machine blank;
     blank.files.write("MENU.DAT", menuOfItems(4));
     auto woken = blank.run(menuMain, {"MENU", "-I1"}, "move 5 5\nwait 125\nscreen\nclick 11 45\nscreen\n");
@@ -216,17 +218,21 @@ TEST(Mouse, PasswordsBlankingNoDriverAndThePointer) {
         << "all black, no pointer";
     EXPECT_NE(woken.screens[1].find("Item1"), std::string::npos) << "woken";
     EXPECT_NE(woken.screens[1].find("Description 1"), std::string::npos) << "the click itself did nothing";
+}
 
-    // No driver: nothing happens, and the pointer never shows.
+// No driver: nothing happens, and the pointer never shows.
+TEST(Mouse, WithoutADriverAClickDoesNothing) {
     Machine none;
     none.pc.setMouseDriver(false);
     none.files.write("MENU.DAT", menuOfItems(4));
     auto noMouse = none.run(menuMain, {"MENU"}, "doubleclick 11 45\nscreen\n");
     EXPECT_FALSE(noMouse.ended);
     EXPECT_NE(noMouse.screens[0].find("Description 1"), std::string::npos);
+}
 
-    // The pointer is out of sight until the mouse is used, then one cell's
-    // colours are swapped where it is.
+// The pointer is out of sight until the mouse is used, then one cell's
+// colours are swapped where it is.
+TEST(Mouse, ThePointerShowsOnlyOnceTheMouseIsUsed) {
     Machine pointer, keysOnly;
     pointer.files.write("MENU.DAT", menuOfItems(4));
     keysOnly.files.write("MENU.DAT", menuOfItems(4));
