@@ -80,14 +80,20 @@ TEST(EditLine, EchoesAndMasks) {
     EXPECT_EQ(shown, "Hello");
 }
 
-TEST(BuilderHelpers, NumbersCharactersAndBackupNames) {
+TEST(BuilderHelpers, NumberText) {
     char b[7];
     EXPECT_STREQ(numberText(b, 21), "21");
     EXPECT_STREQ(numberText(b, -32768), "-32768");
+}
+
+TEST(BuilderHelpers, FindChar) {
     EXPECT_EQ(findChar("MENU.DAT", '.'), 4);
     EXPECT_EQ(findChar("MENU", '.'), -1);
     EXPECT_EQ(findChar(".X", '.'), 0);
     EXPECT_EQ(findChar("ABC", 0), -1);
+}
+
+TEST(BuilderHelpers, BackupNames) {
     struct {
         const char* name;
         const char* backup;
