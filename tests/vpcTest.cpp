@@ -96,4 +96,31 @@ TEST(Vpc, ScreensThatCannotBeWrittenEndWithExitTwo) {
     EXPECT_EQ(vpc(dir.path(), "--script - menu >/dev/full", "screen\n").status, 2);
 }
 
+// The attribute of cell ROW, COLUMN in the screen numbered SCREEN (from 0)
+// that vpc printed, or -1.
+int attributeAt(const std::string& out, int screen, int row, int column) {
+    std::istringstream lines(out);
+    std::string line;
+    for (int seen = -1; std::getline(lines, line);) {
+        if (line != "attributes" || ++seen < screen) continue;
+        for (int r = 0; r <= row; r++) std::getline(lines, line);
+        return line.size() < (size_t)column * 2 + 2 ? -1 : std::stoi(line.substr((size_t)column * 2, 2), nullptr, 16);
+    }
+    return -1;
+}
+
+// A mouse line, like a key line, is acted on before the next line: a screen
+// right after it shows the pointer the program put up for it, its cell's
+// colours swapped.
+TEST(Vpc, AMouseLineIsActedOnBeforeTheNextLine) {
+    testing_support::ScratchDirectory dir;
+    dir.write("MENU.DAT", "T,,,\r\nA,First,,X\r\nB,Second,,Y\r\n");
+    for (const char* line : {"move 2 40", "click 2 40", "doubleclick 2 40", "wheel 2 40 down"}) {
+        Output o = vpc(dir.path(), "--script - menu", std::string("screen\\n") + line + "\\nscreen\\n");
+        int before = attributeAt(o.out, 0, 2, 40);
+        ASSERT_GE(before, 0) << o.out;
+        EXPECT_EQ(attributeAt(o.out, 1, 2, 40), (before & 0x77) ^ 0x77) << line;
+    }
+}
+
 }   // namespace

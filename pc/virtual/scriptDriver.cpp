@@ -132,6 +132,13 @@ void ScriptDriver::idle(VirtualPc& pc) {
     }
     mousePolls = 0;
     mouseLeft = 0;
+    // The poll after the one that read the last of them: a program looks at
+    // the mouse after it looks for a key, so it acts on what it read (the
+    // pointer it puts up, say) in the turn that follows, before this line.
+    if (mouseToSettle) {
+        mouseToSettle = false;
+        return;
+    }
     for (;;) {
         if (waitLeft > 0) {
             long step = waitLeft < quantum ? waitLeft : quantum;
@@ -168,6 +175,7 @@ void ScriptDriver::idle(VirtualPc& pc) {
                 break;
             case ScriptStep::Wheel: pc.mouseWheel(s.row, s.column, s.notches); break;
             }
+            mouseToSettle = true;
             return;
         }
     }

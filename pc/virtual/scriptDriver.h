@@ -48,6 +48,7 @@ private:
     bool afterStarted = false;
     int mousePolls = 0;
     size_t mouseLeft = 0;
+    bool mouseToSettle = false;   // a mouse line's events not yet acted on
 };
 
 }   // namespace virtualpc
