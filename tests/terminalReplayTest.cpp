@@ -87,36 +87,41 @@ TEST(TerminalReplay, TheWriterKeepsToItsByteBudget) {
     std::string big = "FORTY-NINE ITEMS,,,\r\n";
     for (int i = 1; i <= 49; i++)
         big += "ITEM" + std::to_string(i) + ",The item numbered " + std::to_string(i) + ",,RUN.EXE\r\n";
+    // A rule of dashes as an item's description: a run of one character,
+    // which a terminal that repeats gets once, with a count.
+    const std::string ruled = "TOOLS,,,\r\nDisks,The disk tools,,X.EXE\r\nRule," + std::string(50, '-') +
+                              ",,X.EXE\r\nFiles,The file tools,,X.EXE\r\n";
     struct Budget {
         const char* term;
         const char* what;
-        bool bigMenu;
+        const std::string* menu;
         const char* script;   // after the first screen
         size_t firstScreen, afterStep;
     };
     // clang-format off
     const Budget budgets[] = {
-        {"xterm-256color", "Down",      false,  "key Down\n",   1024, 54},
-        {"xterm-256color", "Up",        false,  "key Up\n",     1024, 50},
-        {"xterm-256color", "Tab",       false,  "key Tab\n",    1024, 40},
-        {"xterm-256color", "End",       false,  "key End\n",    1024, 50},
-        {"xterm-256color", "a letter",  false,  "key d\n",      1024, 41},
-        {"xterm-256color", "a tick",    false,  "wait 1\n",     1024, 13},
-        {"xterm-256color", "PgDn",      true,   "key PgDn\n",   1185, 221},
-        {"linux",          "Down",      false,  "key Down\n",   1030, 58},
-        {"linux",          "Up",        false,  "key Up\n",     1030, 54},
-        {"linux",          "Tab",       false,  "key Tab\n",    1030, 44},
-        {"linux",          "End",       false,  "key End\n",    1030, 54},
-        {"linux",          "a letter",  false,  "key d\n",      1030, 45},
-        {"linux",          "a tick",    false,  "wait 1\n",     1030, 20},
-        {"linux",          "PgDn",      true,   "key PgDn\n",   1191, 213},
+        {"xterm-256color", "Down",      &ten,   "key Down\n",   1024, 54},
+        {"xterm-256color", "Up",        &ten,   "key Up\n",     1024, 50},
+        {"xterm-256color", "Tab",       &ten,   "key Tab\n",    1024, 40},
+        {"xterm-256color", "End",       &ten,   "key End\n",    1024, 50},
+        {"xterm-256color", "a letter",  &ten,   "key d\n",      1024, 41},
+        {"xterm-256color", "a tick",    &ten,   "wait 1\n",     1024, 13},
+        {"xterm-256color", "PgDn",      &big,   "key PgDn\n",   1185, 221},
+        {"xterm-256color", "a rule",    &ruled, "key Down\n",   927, 53},
+        {"linux",          "Down",      &ten,   "key Down\n",   1030, 58},
+        {"linux",          "Up",        &ten,   "key Up\n",     1030, 54},
+        {"linux",          "Tab",       &ten,   "key Tab\n",    1030, 44},
+        {"linux",          "End",       &ten,   "key End\n",    1030, 54},
+        {"linux",          "a letter",  &ten,   "key d\n",      1030, 45},
+        {"linux",          "a tick",    &ten,   "wait 1\n",     1030, 20},
+        {"linux",          "PgDn",      &big,   "key PgDn\n",   1191, 213},
     };
     // clang-format on
     for (const Budget& b : budgets) {
         TerminalCapabilities caps;
         ASSERT_TRUE(terminalpc::loadTerminalCapabilities(b.term, caps)) << b.term;
         Machine m;
-        m.files.write("MENU.DAT", b.bigMenu ? big : ten);
+        m.files.write("MENU.DAT", *b.menu);
         std::vector<virtualpc::ScriptStep> steps;
         std::string error;
         ASSERT_TRUE(virtualpc::parseScript(b.script, steps, error)) << error;
