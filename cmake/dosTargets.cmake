@@ -46,6 +46,8 @@ add_dos_program(smallblockcom SMALLRUN.COM smallBlockMain 0 dosscreen)
 target_sources(smallblockcom PRIVATE tests/dos/smallBlock.cpp tests/dos/smallBlock.S)
 add_dos_program(noguardcom NOGUARD.COM menuMain 8192 dosshell dosscreen)
 target_sources(noguardcom PRIVATE tests/dos/noGuard.cpp)
+add_dos_program(dosservicescom DOSSERV.COM dosServicesProbeMain 0 dosscreen)
+target_sources(dosservicescom PRIVATE tests/dos/dosServicesProbe.cpp)
 
 # The DOS distributions: the plain zip and the FreeDOS package.
 find_program(ZIP_PROGRAM zip)

@@ -17,6 +17,7 @@ using testing_support::Machine;
 using testing_support::savedScreenDump;
 
 int screenTestMain(int, const char* const*);
+int dosServicesProbeMain(int, const char* const*);
 
 namespace {
 
@@ -60,6 +61,28 @@ TEST(DosBox, TheScreenServicesDrawTheSameScreenAsTheVirtualPc) {
     Machine virtualMachine;
     virtualMachine.run(screenTestMain, {"SCRTEST"}, "", 0);
     EXPECT_EQ(savedScreenDump(dos.drive.read("T.SCR")), withoutBorder(virtualpc::screenDump(virtualMachine.pc)));
+}
+
+// The DOS services of screen/ answer on DOS as in the virtual PC: DOSSERV
+// writes what each call answered, a line each, in DOSBox and in the virtual
+// PC, and the lines are the same.
+TEST(DosBox, TheDosServicesAnswerAsInTheVirtualPc) {
+    REQUIRE_DOS();
+    DosMachine dos;
+    ASSERT_TRUE(dos.runBatch("@echo off\nSET PROBEVAR=seen here\nDOSSERV SERV.TXT\n")) << dos.log;
+    Machine virtualMachine;
+    virtualMachine.pc.setEnvironment("PROBEVAR", "seen here");
+    virtualMachine.run(dosServicesProbeMain, {"DOSSERV", "SERV.TXT"}, "", 0);
+    std::istringstream onDos(dos.drive.read("SERV.TXT")), inThePc(virtualMachine.files.read("SERV.TXT"));
+    std::string dosLine, pcLine;
+    int lines = 0;
+    while (std::getline(onDos, dosLine)) {
+        ASSERT_TRUE(std::getline(inThePc, pcLine)) << "the virtual PC ends before: " << dosLine;
+        EXPECT_EQ(dosLine, pcLine);
+        lines++;
+    }
+    EXPECT_FALSE(std::getline(inThePc, pcLine)) << "the virtual PC goes on: " << pcLine;
+    EXPECT_GE(lines, 40) << dos.drive.read("SERV.TXT");
 }
 
 TEST(DosBox, VersionAndAMissingFile) {

@@ -29,7 +29,7 @@ bool dosboxAvailable() {
 DosMachine::DosMachine() {
     std::string from = dosBuildDirectory();
     for (const char* name : {"MENUSH.COM", "KESTRIL.COM", "SCRTEST.COM", "SCRSAVE.COM", "KEYSTUFF.COM", "BRKWAIT.COM",
-                             "BRKSTATE.COM", "NOGUARD.COM"}) {
+                             "BRKSTATE.COM", "NOGUARD.COM", "DOSSERV.COM"}) {
         drive.write(name, virtualpc::hostFileBytes(from + "/" + name));
     }
 }
