@@ -512,7 +512,9 @@ TEST(FreeDos, CriticalErrorsNeverLeaveTheVectorsBehind) {
 // what a move changes, and brought to a cell by moves and looks.
 class MousePointer {
 public:
-    explicit MousePointer(FreeDosMachine& machine) : dos(machine) {}
+    // Made once the menu shows: the first press, too, waits for the shell's
+    // sign that it is looking at the mouse.
+    explicit MousePointer(FreeDosMachine& machine) : dos(machine), clockAtRelease(machine.row(1)) {}
 
     // Where the pointer stands on CELLS, compared with the cells BEFORE it
     // moved (or before it showed); false where no cell fits.
@@ -548,13 +550,17 @@ public:
     // The shell looks at the buttons as they are held, so a press lasts
     // until the screen below the clock shows the shell's answer to it. A
     // release and the next press that both fall between two of the shell's
-    // looks (a slow guest) are no press to it: then the press comes again.
+    // looks (a guest slowed down by a loaded host) are no press to it: so a
+    // press waits for the shell's sign that it has looked since the last
+    // release, and where no answer comes the press comes again.
     bool click(const std::string& button = "left") {
         std::string before = belowTheClock();
         for (int press = 0; press < 3; press++) {
+            waitForALookSinceTheRelease();
             dos.mouseButton(button, true);
             bool answered = dos.waitUntil([&] { return belowTheClock() != before; }, 3);
             dos.mouseButton(button, false);
+            clockAtRelease = dos.row(1);
             if (answered) return true;
         }
         return false;
@@ -563,11 +569,24 @@ public:
     int row = -1, column = -1;
 
 private:
+    // The shell draws its clock in the loop that looks at the mouse, each
+    // second: a clock drawn after the release is its sign that the driver
+    // has the release and the shell has looked at it (and at the start,
+    // that the shell is in that loop). A blanked screen shows no clock; the
+    // wait for the blanking was longer than any.
+    void waitForALookSinceTheRelease() {
+        if (clockAtRelease.empty()) return;
+        EXPECT_TRUE(dos.waitUntil([&] { return dos.row(1) != clockAtRelease; }, 10)) << "the clock stopped\n"
+                                                                                     << dos.screen();
+        clockAtRelease.clear();
+    }
+
     std::string belowTheClock() {
         std::string shown = dos.screen();
         return shown.substr(shown.find('\n', shown.find('\n') + 1));
     }
     FreeDosMachine& dos;
+    std::string clockAtRelease;   // row 1 as the last release (or the start) left it
 };
 
 // Where TEXT first stands on the screen: row * 80 + column, or -1.
