@@ -48,8 +48,6 @@ struct BreakGuard {
 extern ColourScheme colours;
 extern StartupState startup;
 extern BreakGuard breakGuard;
-[[noreturn]] void orderlyExit(i16 code);
-[[noreturn]] void memoryError();
 void installBreakGuard();
 void removeBreakGuard();
 void setMonochromeDefaults();
@@ -155,7 +153,7 @@ i16 scrollMarkAt(i16 row, i16 column);
 // when it would leave the window; false when it cannot move.
 bool scrollGridWindow(i16 rows);
 
-// ---- selection keys ----
+// ---- waiting and leaving ----
 struct MouseReport;
 // In a waiting loop: shows the pointer once the mouse is used (not on a
 // blanked screen) and tells whether the mouse did something.
@@ -172,6 +170,12 @@ bool waitForKeyOrMouse(MouseReport* mouse, i16 background, const WaitingView* vi
 // After the wait: the pointer out of the way, the key read (0 when the
 // mouse ended the wait), and the activity noted.
 u16 takeKeyOrMouse(bool fromMouse);
+// The one way out: the mouse driver reset, the cursor shown, the break
+// guard removed, and the process ended with CODE.
+[[noreturn]] void orderlyExit(i16 code);
+[[noreturn]] void memoryError();
+
+// ---- selection keys ----
 void selectionLoop();
 // Whether Esc does nothing: with -E, or where the machine allows no leaving
 // and the menu has no password to leave by.

@@ -1,5 +1,5 @@
 // Start-up of the menu shell: break guard, argument list, colour scheme,
-// options, start directory, the main loop, and the one way out.
+// options, start directory and the main loop.
 #include "shell/shell.h"
 #include "screen/dosServices.h"
 #include "screen/keyboard.h"
@@ -192,18 +192,6 @@ void recordStartDirectory() {
     text[2] = '\\';
     text[3] = 0;
     getCurrentDirectory(drive + 1, text + 3);
-}
-
-void orderlyExit(i16 code) {
-    mouseStop();   // the next program finds the mouse driver reset
-    setCursorVisible(true);
-    removeBreakGuard();
-    endProcess((u8)code);
-}
-
-void memoryError() {
-    putPromptText("Memory Error\r\n", colours.item, colours.background);
-    orderlyExit(1);
 }
 
 int menuMain(int argc, const char* const* argv) {
