@@ -133,9 +133,11 @@ struct SaveReport {
     char savedAs[MenuFileNameRoom + 16];
 };
 void saveMenu(SaveReport* report);
-const char* textOfDosError(u16 error);
 
-// ---- text on the screen, in the builder's colours ----
+// ---- text: on the screen in the builder's colours, numbers, DOS errors; the end without saving ----
+// Where the cursor is left at the end, so that DOS's prompt comes on a line
+// of its own below the builder's last words.
+enum { PromptRow = 22 };
 void clearRows(i16 top, i16 bottom);   // whole rows, with the clear attribute
 void promptAt(const char* text, i16 row, i16 column);
 void prompt(const char* text);
@@ -144,6 +146,10 @@ void emphasise(const char* text);
 void pressReturnFor(i16 row, i16 column, const char* what);
 // Over an answer that is already there: "Press RETURN To Keep <what>".
 void pressReturnToKeep(i16 row, i16 column, const char* what);
+char* numberText(char* buffer, i16 value);
+const char* textOfDosError(u16 error);
+// The end without saving: says what became of the menu file, exit code 0.
+[[noreturn]] void closeWithoutSaving();
 
 // ---- item pages ----
 void enterItems();
@@ -202,8 +208,6 @@ u8 readAnswerKey();
 extern u8 answerScan;
 // Changing a menu: the line on row 0 that names F9 and F10.
 void showSkipKeys();
-// The end without saving: says what became of the menu file, exit code 0.
-[[noreturn]] void closeWithoutSaving();
 // Reads a line into the buffer, starting from what it already holds.
 void editLine(char* buffer, i16 maxLength, LetterCase letters, Echo echo);
 // A description that would make its line the submenu's header in the shell:
@@ -214,4 +218,3 @@ bool isReservedDescription(const char* text);
 void editDescription(char* description);
 // The same for the name of an item the file had: true when Del removed it.
 bool editLineOrRemove(char* buffer, i16 maxLength, LetterCase letters);
-char* numberText(char* buffer, i16 value);

@@ -213,7 +213,3 @@ void editDescription(char* description) {
     }
     clearRows(20, 20);
 }
-
-char* numberText(char* buffer, i16 value) {
-    return decimalText(buffer, value);
-}

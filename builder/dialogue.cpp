@@ -25,7 +25,7 @@ static const char UsageText[] =
 
 namespace {
 
-enum { Forced = 0, ForceMonochrome = VideoModeMonochrome, ForceColour = VideoModeColourText, PromptRow = 22 };
+enum { Forced = 0, ForceMonochrome = VideoModeMonochrome, ForceColour = VideoModeColourText };
 
 // One key for a yes-or-no question: only y and Y mean yes.
 bool answerYes() {
@@ -122,20 +122,6 @@ void resetBuilderState() {
     fillBytes(&builderColours, 0, sizeof builderColours);
     fillBytes(&editSource, 0, sizeof editSource);
 }
-
-}   // namespace
-
-void closeWithoutSaving() {
-    clearRows(0, 24);
-    u8 attributes;
-    promptAt("Not Saved: ", 10, 15);
-    emphasise(dialogue.menuFileName);
-    prompt(fileAttributes(dialogue.menuFileName, &attributes) == 0 ? " Is As It Was" : " Was Not Written");
-    setCursorPosition(PromptRow, 0, 0);
-    endProcess(0);
-}
-
-namespace {
 
 struct BuilderWords {
     const char* fileName = "MENU.DAT";

@@ -122,17 +122,6 @@ bool makeBackupName(const char* menuFileName, char* backupName) {
     return nameWithExtension(menuFileName, ".OLD", backupName);
 }
 
-const char* textOfDosError(u16 error) {
-    switch (error) {
-    case DosErrorFileNotFound: return "File Not Found";
-    case DosErrorPathNotFound: return "Path Not Found";
-    case DosErrorTooManyOpenFiles: return "Too Many Open Files";
-    case DosErrorAccessDenied: return "Access Denied";
-    case DosErrorDiskFull: return "Disk Full";
-    default: return "DOS Error";
-    }
-}
-
 bool menuFileCanBeSaved() {
     const char* menu = dialogue.menuFileName;
     const char* backup = dialogue.backupName;
