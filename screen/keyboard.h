@@ -13,7 +13,8 @@ u16 getShiftFlags();
 u16 getCurrentDrive();
 u16 getCurrentDirectory(u16 drive, char* buffer);
 
-// The shift-state bits (ShiftCtrl, ShiftNumLock, ...) are named in pc/pc.h.
+// The shift-state bits (ShiftCtrl, ShiftNumLock, ...) are named in
+// pc/machineFacts.h, included above.
 
 // Key codes the programs act on.
 enum {
