@@ -321,6 +321,14 @@ long peakKilobytes(pid_t pid) {
     return -1;
 }
 
+// What the menu may hold at most, whatever the window; the sanitizers'
+// shadow memory and quarantine come on top of the program's own.
+#ifdef MENU_SANITIZED
+constexpr long PeakBoundKilobytes = 64 * 1024;
+#else
+constexpr long PeakBoundKilobytes = 16 * 1024;
+#endif
+
 TEST(TerminalScreen, AHugeWindowCostsNoMoreThanALargeOne) {
     // Started in a large window, then in a huge one, and the other way:
     // each size is drawn, and the huge one takes no more memory (the
@@ -339,8 +347,8 @@ TEST(TerminalScreen, AHugeWindowCostsNoMoreThanALargeOne) {
         EXPECT_TRUE(child.readUntil("First")) << "drawn again at " << c.thenColumns << " x " << c.thenRows;
         peak[i] = peakKilobytes(child.pid);
         EXPECT_GT(peak[i], 0);
-        EXPECT_LT(peak[i], 16 * 1024) << c.columns << " x " << c.rows << " then " << c.thenColumns << " x "
-                                      << c.thenRows;
+        EXPECT_LT(peak[i], PeakBoundKilobytes)
+            << c.columns << " x " << c.rows << " then " << c.thenColumns << " x " << c.thenRows;
     }
     EXPECT_LT(peak[1] - peak[0], 512) << "the huge window first: " << peak[1] << " KiB, the large: " << peak[0];
 }
