@@ -154,10 +154,14 @@ static void tellNestNotOpened(const char* file, u16 error, i16 longLine) {
     if (longLine != 0) {
         char number[7];
         textCopy(reason, "Line ");
-        textAppend(reason, decimalText(number, longLine));
-        textAppend(reason, " Is Longer Than ");
-        textAppend(reason, decimalText(number, (i16)(menuLineLimit() - 2)));
-        textAppend(reason, " Characters");
+        textAppend(reason, decimalText(number, longLine < 0 ? (i16)-longLine : longLine));
+        if (longLine < 0) {
+            textAppend(reason, " Holds A Zero Byte");
+        } else {
+            textAppend(reason, " Is Longer Than ");
+            textAppend(reason, decimalText(number, (i16)(menuLineLimit() - 2)));
+            textAppend(reason, " Characters");
+        }
     } else {
         textCopy(reason, reasonOfDosError(error));
     }

@@ -102,15 +102,19 @@ i16 openMenuFile(const char* name, const char* namedBy, char* path) {
 
 }   // namespace
 
-// The number of the first line longer than the shell reads whole, or 0.
-// DOS reads the rest of such a line as the next line, as it always has;
-// where names are kept as written (Linux) the file is refused instead, so
-// that a long command is never run cut, with its tail as an invented item.
+// The number of the first line longer than the shell reads whole, minus
+// the number of one that holds a zero byte (where the text ends in the
+// shell's strings), or 0. DOS reads the rest of a long line as the next
+// line, and a line up to its zero, as it always has; where names are kept
+// as written (Linux) the file is refused instead, so that a command is
+// never run cut, nor its tail as an invented item.
 static i16 firstLongLine(i16 handle) {
     char line[LineRoom + 2];
     u16 length;
-    for (i16 n = 1; n <= MaxMenuLines && readMenuLine(handle, line, &length); n++)
+    for (i16 n = 1; n <= MaxMenuLines && readMenuLine(handle, line, &length); n++) {
         if (length == menuLineLimit()) return n;
+        if (textLength(line) < length) return (i16)-n;
+    }
     return 0;
 }
 
@@ -133,9 +137,13 @@ static i16 refuseLongLines(i16 handle, const char* name) {
     if (longLine == 0) return openFile(menuTable.loadedFrom);
     char number[7];
     putPromptText("Line ", colours.item, colours.background);
-    putPromptText(decimalText(number, longLine), colours.item, colours.background);
+    putPromptText(decimalText(number, longLine < 0 ? (i16)-longLine : longLine), colours.item, colours.background);
     putPromptText(" Of  ", colours.item, colours.background);
     putPromptText(name, colours.title, colours.background);
+    if (longLine < 0) {
+        putPromptText("  Holds A Zero Byte\r\n", colours.item, colours.background);
+        orderlyExit(1);
+    }
     putPromptText("  Is Longer Than ", colours.item, colours.background);
     putPromptText(decimalText(number, (i16)(menuLineLimit() - 2)), colours.item, colours.background);
     putPromptText(" Characters\r\n", colours.item, colours.background);

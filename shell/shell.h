@@ -94,7 +94,8 @@ extern MenuView menuView;
 
 void loadMenuFile(const char* fileName);
 // 0 where the menu file opens as loadMenuFile would open it, else the DOS
-// error; *longLine the first line too long to read whole, or 0.
+// error; *longLine the first line too long to read whole, minus the first
+// that holds a zero byte, or 0.
 u16 menuFileOpenError(const char* fileName, i16* longLine);
 void toggleView();
 // The title line's password; empty when the file had no line at all.

@@ -346,7 +346,7 @@ TEST(LinuxMenu, TheUsersOwnDefaultMenuComesBeforeTheSample) {
 // invented item: the file is refused, naming the line, and --print prints
 // nothing; a nested one is said and the menu stays. (DOS reads 118 and the
 // rest as the next line, as it always has.)
-TEST(LinuxMenu, ALineTooLongIsRefusedNotCut) {
+TEST(LinuxMenu, ALineTheShellCannotReadWholeIsRefusedNotCut) {
     if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
     const std::string rsync = "rsync -av --delete \"$HOME/Documents/\" /media/backup/";
     std::string command300 = rsync + std::string(300 - rsync.size(), 'x');
@@ -375,6 +375,26 @@ TEST(LinuxMenu, ALineTooLongIsRefusedNotCut) {
     nesting.keys("Space");
     nesting.keys("Escape");
     EXPECT_NE(nesting.waitFor("EXITCODE=").find("EXITCODE=0"), std::string::npos) << nesting.screen();
+
+    // A zero byte ends the text of a line where the shell keeps it: the
+    // command before it would run alone.
+    std::string zero = std::string("LINUX,,,\r\nA,Safe,,echo safe") + '\0' + "; echo more\r\nB,Other,,echo b\r\n";
+    TmuxWindow zeroByte(80, 25, "",
+                        std::string("c=\\$(") + MENU_TERMINAL_PATH + " --print); echo CODE=\\$? CHOICE=[\\$c]; true",
+                        {{"MENU.DAT", zero}});
+    after = zeroByte.waitFor("CODE=");
+    EXPECT_NE(after.find("Line 2 Of  MENU.DAT  Holds A Zero Byte"), std::string::npos) << after;
+    EXPECT_NE(after.find("CODE=2 CHOICE=[]"), std::string::npos) << after;
+    TmuxWindow nestingZero(
+        80, 25, "", MENU_TERMINAL_PATH,
+        {{"MENU.DAT", "LINUX,,,\r\nZERO,Nests a file with a zero,,(NEST)ZERO.DAT\r\n"}, {"ZERO.DAT", zero}});
+    nestingZero.waitFor("Nests a file with a zero");
+    nestingZero.keys("Enter");
+    EXPECT_NE(nestingZero.waitFor("Press A Key").find("Line 2 Holds A Zero Byte"), std::string::npos)
+        << nestingZero.screen();
+    nestingZero.keys("Space");
+    nestingZero.keys("Escape");
+    EXPECT_NE(nestingZero.waitFor("EXITCODE=").find("EXITCODE=0"), std::string::npos) << nestingZero.screen();
 }
 
 // Under GNU screen, whose default has no alternate screen, an item's output
