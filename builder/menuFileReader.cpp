@@ -107,8 +107,11 @@ bool readWholeFile(const char* fileName, char* reason) {
         return false;
     }
     fileBytes[got] = 0;
-    for (i16 i = 0; i < got; i++)
-        if (fileBytes[i] == 0) return refuse(1, "A Zero Byte In The File");
+    for (i16 i = 0, line = 1; i < got; i++) {
+        if (fileBytes[i] == 0) return refuse(line, "A Zero Byte In The File");
+        // CR LF, a lone CR and LF each end a line, as the shell reads them.
+        if (fileBytes[i] == '\n' || (fileBytes[i] == '\r' && fileBytes[i + 1] != '\n')) line++;
+    }
     u16 at = 0, tail = 0;
     i16 seen = 0;
     lineCount = 0;

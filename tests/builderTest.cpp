@@ -1088,6 +1088,10 @@ TEST(ChangingAMenu, FilesTheBuilderCannotWriteAreRefusedBeforeTheFirstQuestion) 
         {"a submenu's item described as Submenu", "T,,,\r\nA,,,B\r\nS,SUBMENU\r\nC,Submenu,,D\r\n",
          "Cannot Change MENU.DAT: Line 4: Described As SUBMENU: Describe It Otherwise"},
         {"only empty lines", "\r\n\r\n\x1A", "Cannot Change MENU.DAT: Line 1: The File Is Empty"},
+        {"a zero byte on line 3, after CR LF and a lone CR", std::string("T,,,\r\nA,,,B\rC,,,D") + '\0' + "\r\n",
+         "Cannot Change MENU.DAT: Line 3: A Zero Byte In The File"},
+        {"a zero byte on line 2, after LF", std::string("T,,,\nA,,") + '\0' + ",B\n",
+         "Cannot Change MENU.DAT: Line 2: A Zero Byte In The File"},
     };
     for (auto& c : cases) {
         Machine m;
