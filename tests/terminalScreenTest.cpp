@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -619,6 +620,28 @@ TEST(RealTerminal, AFullFileSystemIsDiskFull) {
             EXPECT_EQ(virtualpc::hostFileBytes(full + "/MENU.DAT"), "OLD,,,\n") << locale;
         }   // the window and its shell out of the mount first
         testing_support::commandOutput("umount '" + full + "' || umount -l '" + full + "'");
+    }
+}
+
+// Without a UTF-8 locale the frame comes from the line-drawing set; where
+// smacs shifts to the second set (tmux, GNU screen), that set is made the
+// line-drawing one first, or the frame shows as the letters lqqk.
+TEST(TerminalScreen, TheLineDrawingSetIsMadeReadyBeforeItIsUsed) {
+    for (const char* term : {"TERM=tmux-256color", "TERM=screen"}) {
+        const char* before = std::getenv("LC_ALL");
+        std::string kept = before ? before : "";
+        setenv("LC_ALL", "C", 1);
+        PtyChild child(SmallMenu, 25, 80, term);
+        if (before)
+            setenv("LC_ALL", kept.c_str(), 1);
+        else
+            unsetenv("LC_ALL");
+        ASSERT_TRUE(child.readUntil("ONE")) << term << ": " << child.output;
+        size_t shift = child.output.find('\x0e');
+        ASSERT_NE(shift, std::string::npos) << term << ": the frame is drawn from the second set";
+        EXPECT_LT(child.output.find("\x1b)0"), shift) << term << ": the second set is the line-drawing one";
+        child.send(typed::Esc);
+        child.waitExit();
     }
 }
 

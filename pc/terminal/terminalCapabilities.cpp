@@ -57,6 +57,7 @@ bool loadTerminalCapabilities(const char* term, TerminalCapabilities& out) {
         {&out.rev, "rev"},     {&out.smul, "smul"},   {&out.setaf, "setaf"}, {&out.setab, "setab"},
         {&out.rep, "rep"},     {&out.civis, "civis"}, {&out.cnorm, "cnorm"}, {&out.smcup, "smcup"},
         {&out.rmcup, "rmcup"}, {&out.smacs, "smacs"}, {&out.rmacs, "rmacs"}, {&out.acsc, "acsc"},
+        {&out.enacs, "enacs"},
     };
     for (auto& s : strings) *s.field = stringOf(s.name);
     out.bce = tigetflag("bce") > 0;

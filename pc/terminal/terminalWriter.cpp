@@ -585,9 +585,11 @@ std::string TerminalWriter::update() {
 }
 
 // The cursor is hidden by the first update, which knows nothing of it yet:
-// sending it here as well cost its bytes twice.
+// sending it here as well cost its bytes twice. Where the frame comes from
+// the line-drawing set, the terminal is told to have it where smacs shifts
+// (tmux and GNU screen shift to a second set that is ASCII until then).
 std::string TerminalWriter::enter() const {
-    return caps.smcup;
+    return utf8 ? caps.smcup : caps.smcup + caps.enacs;
 }
 
 std::string TerminalWriter::leave() const {

@@ -13,7 +13,7 @@ namespace terminalpc {
 struct TerminalCapabilities {
     std::string cup, cuf, cub, cuu, cud, cuf1, cub1, cud1, cr, hpa, vpa, el, clear, sgr0, bold, blink, rev, smul, setaf,
         setab, rep;
-    std::string civis, cnorm, smcup, rmcup, smacs, rmacs, acsc;
+    std::string civis, cnorm, smcup, rmcup, smacs, rmacs, acsc, enacs;
     bool bce = false;
     int colors = 0;
 };
