@@ -84,8 +84,15 @@ i16 askPassword(const char* stored, i16 colour, i16 background) {
     putTextAt("Password?", PromptRow, PromptColumn, colour, background);
     i16 kept = checkKeptPassword(stored, nullptr);
     if (kept > MaxTypedKeptPassword) kept = MaxTypedKeptPassword;
+    // Where names keep their case (Linux), a password written by hand may
+    // be longer than DOS's eight: as many as it has, up to what fits.
+    i16 plain = MaxTypedPassword;
+    if (namesKeepCase()) {
+        i16 written = (i16)textLength(stored);
+        if (written > plain) plain = written > MaxTypedKeptPassword ? (i16)MaxTypedKeptPassword : written;
+    }
     char typed[MaxTypedKeptPassword + 1];
-    inputLine(typed, kept >= 0 ? kept : (i16)MaxTypedPassword, 7, background);
+    inputLine(typed, kept >= 0 ? kept : plain, 7, background);
     clearPromptWindow();
     // A prompt that ends on a blanked screen leaves the whole menu drawn.
     if (screenBlanked()) restoreScreen();

@@ -207,6 +207,26 @@ TEST(Passwords, TheGateAsksTheRightPassword) {
     }
 }
 
+// On Linux a password written by hand longer than DOS's eight can be typed
+// whole (DOS takes eight, and such a password never matches there).
+TEST(Passwords, OnLinuxALongerWrittenPasswordCanBeTyped) {
+    struct {
+        const char *stored, *typed;
+        bool handedOff;
+    } cases[] = {
+        {"abcdefghi", "abcdefghi", true},  {"abcdefghi", "ABCDEFGHI", true}, {"abcdefghij", "abcdefghi", false},
+        {"abcdefghi", "abcdefghiX", true},   // a key past its length is not taken, as past eight on DOS
+        {"abcdefgh", "abcdefghX", true},
+    };
+    for (auto& c : cases) {
+        Machine m;
+        m.pc.openHostPaths();
+        m.files.write("MENU.DAT", std::string("T,,,\r\nITEM,,,echo x,") + c.stored + "\r\n");
+        auto run = m.run(menuMain, {"MENU"}, std::string("key Enter\ntype ") + c.typed + "\nkey Enter\n");
+        EXPECT_EQ(run.ended, c.handedOff) << c.stored << " typed " << c.typed;
+    }
+}
+
 TEST(Passwords, EscAsksTheMenuPasswordWhenThereIsOne) {
     Machine m;
     m.files.write("MENU.DAT", "T,,,,secret\r\nA,,,CMD\r\n");
