@@ -194,6 +194,7 @@ static void openNestedMenu(const char* command, const char* name) {
         u16 error = menuFileOpenError(file, &longLine);
         if (error != 0 || longLine != 0) {
             tellNestNotOpened(file, error, longLine);
+            screenState.itemToKeep = screenState.currentItem;
             return;
         }
     }

@@ -125,6 +125,7 @@ struct ScreenState {
     i16 columnCount;
     bool fullRedraw;
     i16 firstGridRow;   // first grid row shown when a view has more rows than fit
+    i16 itemToKeep;     // the item to draw again after a notice, or 0 for the first
 };
 extern ScreenState screenState;
 

@@ -219,7 +219,8 @@ int menuMain(int argc, const char* const* argv) {
     screenState.fullRedraw = true;
     for (;;) {
         drawMenu(firstItem);
-        firstItem = 0;
         selectionLoop();
+        firstItem = screenState.itemToKeep;
+        screenState.itemToKeep = 0;
     }
 }

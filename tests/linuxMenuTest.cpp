@@ -205,15 +205,21 @@ TEST(LinuxMenu, TheClockShowsTheWallClocksSecond) {
 // reason, and the menu stays (on DOS the shell ends, as for its first file).
 TEST(LinuxMenu, ANestedFileThatDoesNotOpenIsSaidAndTheMenuStays) {
     if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
-    std::string menu = "LINUX,,,\r\nTYPO,A mistyped file,,(NEST)NOFILE.DAT\r\nNEXT,The next one,,true\r\n";
+    std::string menu =
+        "LINUX,,,\r\nFIRST,The first one,,true\r\nTYPO,A mistyped file,,(NEST)NOFILE.DAT\r\n"
+        "NEXT,The next one,,true\r\n";
     TmuxWindow window(80, 25, "", MENU_TERMINAL_PATH, {{"MENU.DAT", menu}});
+    window.waitFor("The first one");
+    window.keys("Tab");
     window.waitFor("A mistyped file");
     window.keys("Enter");
     std::string notice = window.waitFor("Press A Key");
     EXPECT_NE(notice.find("Cannot Open  NOFILE.DAT"), std::string::npos) << notice;
     EXPECT_NE(notice.find("No Such File"), std::string::npos) << notice;
     window.keys("Space");
-    window.keys("Right");
+    // Back on the item that named the file, not on the first.
+    EXPECT_NE(window.waitFor("A mistyped file").find("A mistyped file"), std::string::npos) << window.screen();
+    window.keys("Tab");
     EXPECT_NE(window.waitFor("The next one").find("LINUX"), std::string::npos) << "the menu stays\n" << window.screen();
     window.keys("Escape");
     EXPECT_NE(window.waitFor("EXITCODE=").find("EXITCODE=0"), std::string::npos) << window.screen();
