@@ -101,7 +101,7 @@ void closingScreen(const SaveReport& report) {
     if (report.result == SavedBeside) {
         promptAt("Your Menu File ", 10, 15);
         emphasise(dialogue.menuFileName);
-        prompt(" Was Changed Meanwhile: It Is Kept");
+        prompt(" Was Changed Meanwhile: Left As It Is");
         promptAt("The New Menu Is In ", 12, 15);
         emphasise(report.savedAs);
         return;

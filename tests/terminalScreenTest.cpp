@@ -477,7 +477,8 @@ TEST(RealTerminal, AChangeMadeWhileTheBuilderAsksIsKept) {
         builder.keys("T Enter n Enter Enter y n");
         std::string after = builder.waitFor("EXITCODE=");
         EXPECT_NE(after.find("EXITCODE=1"), std::string::npos) << after;
-        EXPECT_NE(after.find("Your Menu File MENU.DAT Was Changed Meanwhile: It Is Kept"), std::string::npos) << after;
+        EXPECT_NE(after.find("Your Menu File MENU.DAT Was Changed Meanwhile: Left As It Is"), std::string::npos)
+            << after;
         EXPECT_NE(after.find("The New Menu Is In MENU.NEW"), std::string::npos) << after;
         EXPECT_EQ(builder.dir.read("MENU.DAT"), changed) << (inPlace ? "in place" : "renamed over");
         EXPECT_EQ(builder.dir.read("MENU.NEW").rfind("T,", 0), 0u) << builder.dir.read("MENU.NEW");
