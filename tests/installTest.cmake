@@ -7,7 +7,7 @@ endif()
 # tests' runner, only with MENU_INSTALL_VPC; no manual page of a name that
 # another package owns.
 set(present bin/menu bin/rmenu bin/KESTRIL bin/kestril share/man/man1/menu.1 share/man/man1/KESTRIL.1
-    share/man/man1/kestril.1 share/man/man5/menushell-file.5 share/man/man7/menu-restricted.7
+    share/man/man1/kestril.1 share/man/man1/rmenu.1 share/man/man5/menushell-file.5 share/man/man7/menu-restricted.7
     share/menushell/linux/MENU.DAT share/doc/menushell/NEWS share/doc/menushell/LICENSE
     share/doc/menushell/examples/MENU.DAT share/doc/menushell/examples/MENU.BAT
     share/bash-completion/completions/menu share/bash-completion/completions/KESTRIL
