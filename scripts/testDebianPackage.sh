@@ -3,7 +3,8 @@
 # tests, which the test command has run already), checks it with lintian
 # (no error or warning, the pedantic tags included), installs it into a
 # scratch root with dpkg --root, runs menu --version and the sample menu
-# there, purges it and looks that nothing is left. Its last line says
+# there, unpacks Debian's own menu package beside it, purges both and looks
+# that nothing is left. Its last line says
 # "Debian package: passed" or why not; the exit status is 1 on a failure.
 set -uo pipefail
 cd "$(dirname "$0")/.." || exit 1
@@ -53,6 +54,18 @@ for _ in $(seq 100); do
     sleep 0.05
 done
 [ -n "$ended" ] || fail "the menu did not end with 0 after Esc"
+# Beside Debian's own menu package: its files unpack over no file of this
+# package's (an overwrite is refused at unpacking). Where the archive
+# cannot be reached, the line says so and the check is left out.
+if (cd "$scratch" && apt-get download menu >/dev/null 2>&1); then
+    dpkg --root="$root" --force-not-root --force-depends --log=/dev/null --unpack "$scratch"/menu_*.deb \
+        >"$scratch/dpkg.txt" 2>&1 || fail "beside Debian's menu: $(grep -m1 -i "overwrite\|error" "$scratch/dpkg.txt")"
+    dpkg --root="$root" --force-not-root --force-depends --log=/dev/null --purge menu >"$scratch/dpkg.txt" 2>&1 ||
+        fail "dpkg --purge menu: $(tail -3 "$scratch/dpkg.txt")"
+    echo "Debian package: unpacks beside Debian's menu package"
+else
+    echo "Debian package: Debian's menu package could not be downloaded; not tried beside it"
+fi
 dpkg --root="$root" --force-not-root --log=/dev/null --purge menushell >"$scratch/dpkg.txt" 2>&1 ||
     fail "dpkg --purge: $(tail -3 "$scratch/dpkg.txt")"
 rm -f "$root"/var/lib/dpkg/*-old "$root/var/lib/dpkg/lock"* "$root/var/lib/dpkg/triggers/Lock"
