@@ -325,9 +325,9 @@ long peakKilobytes(pid_t pid) {
 // What the menu may hold at most, whatever the window; the sanitizers'
 // shadow memory and quarantine come on top of the program's own.
 #ifdef MENU_SANITIZED
-constexpr long PeakBoundKilobytes = 64 * 1024;
+constexpr long PeakBoundKilobytes = 64L * 1024;
 #else
-constexpr long PeakBoundKilobytes = 16 * 1024;
+constexpr long PeakBoundKilobytes = 16L * 1024;
 #endif
 
 TEST(TerminalScreen, AHugeWindowCostsNoMoreThanALargeOne) {
