@@ -16,8 +16,8 @@ int main(int argc, char** argv) {
     terminalpc::TerminalSession session;
     session.withMouse = words.withMouse;
     session.name = "menu";
-    session.environmentPassed = {"CMENU"};
-    session.spareTopRows = 1;   // the shell draws nothing on row 0
+    session.environmentPassed = {"CMENU", "HOME"};   // HOME: a (NEST) path from ~
+    session.spareTopRows = 1;                        // the shell draws nothing on row 0
     linuxhost::RunLoop run;
     if (words.mode == linuxhost::Mode::HandOffOnly) return run.handOffOnly(words, session);
     if (!linuxhost::menuFileOpens(words.args)) return words.mode == linuxhost::Mode::Print ? 2 : 1;

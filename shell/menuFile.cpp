@@ -83,10 +83,35 @@ bool besideFile(const char* path, const char* name, char* out) {
     return true;
 }
 
+// Where names keep their case (Linux) a name from ~ is one from the home
+// directory, as an item's directory is: *path gets it.
+bool homePathOf(const char* name, char* path) {
+    if (!namesKeepCase() || name[0] != '~' || (name[1] != 0 && name[1] != '/')) return false;
+    const char* home = getEnvironment("HOME");
+    if (!home || !*home || textLength(home) + textLength(name) > fileNameLimit()) return false;
+    textCopy(path, home);
+    textAppend(path, name + 1);
+    return true;
+}
+
+// Where names keep their case, a relative path with a directory in it is
+// first looked for from the directory of the menu file that named it (not
+// the file of -G, which is the path it opened under before), so that menu
+// files that name each other may be moved together: *path gets it.
+bool besideNamingFile(const char* name, const char* namedBy, char* path) {
+    return namesKeepCase() && name[0] != '/' && namesAPlace(name) && !startup.placeOpening &&
+           besideFile(namedBy, name, path);
+}
+
 // Opens a menu file as DOS finds it; a bare name that is not in the current
 // directory is then looked for beside the menu file that named it and beside
 // the shell's own program file. *path gets the name that opened.
 i16 openMenuFile(const char* name, const char* namedBy, char* path) {
+    if (homePathOf(name, path)) return openFile(path);
+    if (besideNamingFile(name, namedBy, path)) {
+        i16 beside = openFile(path);
+        if (beside >= 0) return beside;
+    }
     textCopy(path, name);
     i16 handle = openFile(name);
     if (handle >= 0 || namesAPlace(name)) return handle;

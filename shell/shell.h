@@ -30,6 +30,7 @@ struct StartupState {
     // -Gvn,FILE: come back to item n of view v (m the main menu, s the
     // submenu) of FILE, where the menu was when it handed over.
     char placeFile[FileNameRoom + 1];
+    bool placeOpening;   // the file of -G is being opened, as it is named
     bool placeInSubmenu;
     i16 placeItem;
     int argumentCount;

@@ -68,8 +68,11 @@ i16 returnToPlace() {
     if (startup.placeFile[0] == 0) return 0;
     if (!textEqual(startup.placeFile, menuTable.loadedFrom)) {
         i16 longLine = 0;
-        if (menuFileOpenError(startup.placeFile, &longLine) != 0 || longLine != 0) return 0;
-        loadMenuFile(startup.placeFile);
+        startup.placeOpening = true;
+        bool opens = menuFileOpenError(startup.placeFile, &longLine) == 0 && longLine == 0;
+        if (opens) loadMenuFile(startup.placeFile);
+        startup.placeOpening = false;
+        if (!opens) return 0;
     }
     if (startup.placeInSubmenu && menuTable.subCount > 0) toggleView();
     return startup.placeItem;

@@ -266,6 +266,51 @@ TEST(LinuxMenu, TheMenuComesBackOnTheItemThatRan) {
     EXPECT_NE(back.find("Next three"), std::string::npos) << back;
 }
 
+// A (NEST) path on Linux: in any characters, from ~ (HOME), and, relative
+// with a directory in it, from the naming file's own directory (the menu
+// started from elsewhere, a file of that path there too); the nested menu
+// opens, and after an item it comes back on the item that ran.
+TEST(LinuxMenu, NestedPathsOpenFromHomeAndFromTheNamingFile) {
+    if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+    std::string menu =
+        "PATHS,,,\r\nSUB,Beside the naming file,,(NEST)sub/SUB.DAT\r\n"
+        "HOME,From home,,(NEST)~/home/H.DAT\r\nCAFE,Accented,,(NEST)café.DAT\r\n"
+        "RUSSIAN,Cyrillic directory,,(NEST)Меню/PH.DAT\r\n";
+    // Where the menu started, and beside the naming file's path again (where
+    // the place after an item must not be looked for): other files.
+    std::string wrong = "WRONG SUB,,,\r\nW,Wrong,,true\r\n";
+    struct Case {
+        const char* letter;
+        const char* file;   // under the scratch directory, where menu starts
+        const char* title;
+    };
+    for (const Case& c : {Case{"s", "menus/sub/SUB.DAT", "NESTED SUB"}, Case{"h", "home/H.DAT", "NESTED HOME"},
+                          Case{"c", "menus/café.DAT", "NESTED CAFÉ"}, Case{"r", "menus/Меню/PH.DAT", "ФОТО"}}) {
+        SCOPED_TRACE(c.file);
+        std::string nested =
+            std::string(c.title) + ",,,\r\nONE,First nested,,true\r\nTWO,Second nested,,echo ran-two(P)\r\n";
+        TmuxWindow window(
+            80, 25, "HOME=\\$PWD; export HOME; LANG=C.UTF-8", std::string(MENU_TERMINAL_PATH) + " menus/N.DAT",
+            {{"menus/N.DAT", menu}, {c.file, nested}, {"sub/SUB.DAT", wrong}, {"menus/menus/sub/SUB.DAT", wrong}});
+        window.waitFor("Beside the naming file");
+        window.keys(c.letter);
+        window.keys("Enter");
+        std::string opened = window.waitFor("First nested");
+        if (opened.find(c.title) == std::string::npos) {
+            ADD_FAILURE() << c.file << " did not open\n" << opened;
+            continue;
+        }
+        window.keys("End");
+        ASSERT_NE(window.waitFor("Second nested").find("Second nested"), std::string::npos) << window.screen();
+        window.keys("Enter");
+        window.waitFor("ran-two");
+        window.keys("Enter");
+        std::string back = window.waitFor("Second nested");
+        EXPECT_NE(back.find(c.title), std::string::npos) << "back in " << c.file << " on TWO\n" << back;
+        EXPECT_NE(back.find("Second nested"), std::string::npos) << back;
+    }
+}
+
 // Paths as long as Linux allows: a menu file 450 characters down and a
 // nested one named by such a path open, and nothing is cut.
 TEST(LinuxMenu, MenuFilesDeepDownOpen) {
