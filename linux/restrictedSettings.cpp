@@ -144,14 +144,29 @@ bool readSettings(const std::string& text, Settings* settings, std::string* why)
 std::vector<std::string> menuLineFields(const std::string& line) {
     // As the shell reads a line: it ends at a NUL, its CRs and LFs at the
     // end go; each field starts after one comma, if there is one, and ends
-    // at the next.
+    // at the next; the command (the fourth) as sh reads it, up to the first
+    // comma neither quoted nor after a backslash (a quote left open takes
+    // the rest of the line).
     std::string text = line.substr(0, line.find('\0'));
     while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.pop_back();
     std::vector<std::string> fields;
     size_t at = 0;
     for (int field = 0; field < 5; field++) {
         if (at < text.size() && text[at] == ',') at++;
-        size_t end = std::min(text.find(',', at), text.size());
+        size_t end = at;
+        char quote = 0;
+        for (; end < text.size(); end++) {
+            char c = text[end];
+            if (field == 3 && c == '\\' && quote != '\'') {
+                if (end + 1 < text.size()) end++;
+            } else if (field == 3 && quote) {
+                if (c == quote) quote = 0;
+            } else if (field == 3 && (c == '\'' || c == '"')) {
+                quote = c;
+            } else if (c == ',') {
+                break;
+            }
+        }
         fields.push_back(text.substr(at, end - at));
         at = end;
     }
@@ -166,11 +181,13 @@ int firstRefusedCommand(const std::string& menuBytes, const Settings& settings, 
         if (end == std::string::npos) end = menuBytes.size();
         std::string command = menuLineFields(menuBytes.substr(start, end - start))[3];
         start = end + 1;
-        // As the shell takes the field: a nested menu, the pause mark and
-        // what follows it, DOS (which leaves).
+        // As the shell takes the field: a nested menu, the pause mark at its
+        // end, DOS (which leaves).
         size_t first = command.find_first_not_of(" \t");
         if (first == std::string::npos || command.compare(first, 6, "(NEST)") == 0) continue;
-        command = command.substr(0, command.find("(P)"));
+        command.erase(command.find_last_not_of(" \t\r\n\v\f") + 1);
+        if (command.size() >= 3 && command.compare(command.size() - 3, 3, "(P)") == 0)
+            command.resize(command.size() - 3);
         std::vector<std::string> words;
         std::string reason;
         if (command.find_first_not_of(" \t") == std::string::npos) continue;

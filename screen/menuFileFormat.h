@@ -29,3 +29,10 @@ struct MenuLineFound {
     u16 endLength;   // 2 for CR LF, 1 for CR or LF, 0 for none or a Ctrl+Z
 };
 MenuLineFound findMenuLine(const char* bytes, u16 count, u16 limit);
+
+// How many of the LENGTH bytes at TEXT a field takes (a zero ends them):
+// up to the first comma.
+// A command where names keep their case (Linux, ASSH) is read as sh reads
+// it: a comma inside '...' or "...", or after a backslash, is part of it,
+// and a quote left open takes the rest of the line.
+u16 fieldLength(const char* text, u16 length, bool asSh);

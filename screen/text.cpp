@@ -108,3 +108,27 @@ MenuLineFound findMenuLine(const char* bytes, u16 count, u16 limit) {
     }
     return line;
 }
+
+u16 fieldLength(const char* text, u16 length, bool asSh) {
+    const char* p = text;
+    const char* end = text + length;
+    char quote = 0;
+    for (; p < end && *p; p++) {
+        char c = *p;
+        if (asSh) {
+            if (c == '\\' && quote != '\'') {
+                // The character after it is taken whatever it is (at the
+                // end of the bytes, there is none).
+                if (p[1] && ++p == end) break;
+                continue;
+            }
+            if (quote == c)
+                quote = 0;
+            else if (!quote && (c == '\'' || c == '"'))
+                quote = c;
+            if (quote) continue;
+        }
+        if (c == ',') break;
+    }
+    return (u16)(p - text);
+}

@@ -39,10 +39,10 @@ void trimLineEnd(char* line) {
     textTrimEnd(line, isLineEnd);
 }
 
-char* splitField(char* position, char** block) {
+char* splitField(char* position, char** block, bool asSh) {
     if (*position == ',') position++;
     char* out = *block;
-    while (*position && *position != ',') *out++ = *position++;
+    for (u16 n = fieldLength(position, 0xFFFF, asSh); n > 0; n--) *out++ = *position++;
     *out++ = 0;
     *block = out;
     return position;
@@ -251,7 +251,9 @@ void loadMenuFile(const char* fileName) {
         entry.directory = block;
         p = splitField(p, &block);
         entry.command = block;
-        p = splitField(p, &block);
+        // On Linux the command is read as sh reads it, so a comma that sh
+        // takes as text (quoted, or after a backslash) is the command's.
+        p = splitField(p, &block, namesKeepCase());
         entry.password = block;
         splitField(p, &block);
         menuTable.lineCount = (i16)(n + 1);

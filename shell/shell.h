@@ -106,7 +106,9 @@ void releaseMenu();
 // The buffer takes menuLineLimit() + 2 bytes.
 bool readMenuLine(i16 handle, char* buffer, u16* length);
 void trimLineEnd(char* line);
-char* splitField(char* position, char** block);
+// A field of the line at POSITION copied to *BLOCK, which moves past it;
+// the command field reads sh's quotes where ASSH (see fieldLength).
+char* splitField(char* position, char** block, bool asSh = false);
 void upcaseInPlace(char* text);
 
 // ---- places on the screen ----

@@ -129,6 +129,14 @@ TEST(MenuPasswords, TheFieldsAreReadAsTheShellReadsThem) {
         {"T,,,,PW\r\r", {"T", "", "", "", "PW"}},
         {"T", {"T", "", "", "", ""}},
         {"T,,,,A,B", {"T", "", "", "", "A"}},
+        // The command as sh reads it: commas quoted or after a backslash are
+        // its own; a quote left open takes the rest of the line.
+        {"C,,,cut -d',' -f1,PW", {"C", "", "", "cut -d',' -f1", "PW"}},
+        {"C,,,awk -F\"\\t|,\" '$1',PW", {"C", "", "", "awk -F\"\\t|,\" '$1'", "PW"}},
+        {"C,,,cut -d\\, -f1,PW", {"C", "", "", "cut -d\\, -f1", "PW"}},
+        {"C,,,echo 'a\\',PW", {"C", "", "", "echo 'a\\'", "PW"}},
+        {"C,,,echo \"a,PW", {"C", "", "", "echo \"a,PW", ""}},
+        {"C,a',b,cut -d, -f1", {"C", "a'", "b", "cut -d", " -f1"}},   // other fields: any comma
     };
     for (const auto& c : cases) EXPECT_EQ(restricted::menuLineFields(c.line), c.fields) << c.line;
     restricted::Settings s;
@@ -167,8 +175,11 @@ TEST(MenuCommands, ACommandThatNeedsAShellRefusesTheStart) {
     std::string why;
     const char* fine =
         "T,,,\nLESS,A file,,less /etc/motd(P)\nSUB,A menu,,(NEST)SUB.DAT\nOUT,Leave,,DOS\n"
-        "EMPTY,Nothing,,\nQUOTED,Words,,echo 'a | b'(P) after the mark; is not run\n";
+        "EMPTY,Nothing,,\nQUOTED,Words,,echo 'a | b'(P)  \nCOMMA,Quoted,,echo 'a;b,c',PW\n";
     EXPECT_EQ(restricted::firstRefusedCommand(fine, s, &why), 0) << why;
+    // (P) in the middle is text: the shell runs all of the line, so all of it is judged.
+    EXPECT_EQ(restricted::firstRefusedCommand("T,,,\nA,a,,echo (P) x; rm y\n", s, &why), 2);
+    EXPECT_EQ(restricted::firstRefusedCommand("T,,,\nA,a,,echo 'x,y'; rm y,PW\n", s, &why), 2);
     EXPECT_EQ(restricted::firstRefusedCommand("T,,,\nA,a,,date\nB,b,,ls *.txt(P)\n", s, &why), 3);
     EXPECT_EQ(why,
               "the command \"ls *.txt\" needs a shell: the glob * (or shell = allow in "

@@ -69,6 +69,64 @@ TEST(HandOff, TheBatchFileOfEachKindOfItem) {
     }
 }
 
+// On Linux the command field is read as sh reads it: a comma inside quotes
+// or after a backslash is the command's, a quote left open takes the rest of
+// the line, and (P) is the pause only at the end. DOS reads the same lines as
+// it always has: every comma ends a field, and (P) anywhere is the pause.
+TEST(HandOff, OnLinuxTheCommandIsReadAsShReadsItAndOnDosAsBefore) {
+    struct Reading {
+        const char* password;   // what the field after the command asks, typed
+        const char* commandLine;
+        bool pause;
+    };
+    struct {
+        const char* what;
+        const char* fields;   // the command field and what follows it
+        Reading onLinux, onDos;
+    } cases[] = {
+        {"a comma in single quotes", "cut -d',' -f1", {"", "cut -d',' -f1", false}, {"' -F1", "CUT -D'", false}},
+        {"a comma in double quotes",
+         "awk -F\"\\t|,\" '$1'",
+         {"", "awk -F\"\\t|,\" '$1'", false},
+         {"\" '$1'", "AWK -F\"\\T|", false}},
+        {"a comma after a backslash", "cut -d\\, -f1", {"", "cut -d\\, -f1", false}, {" -F1", "CUT -D\\", false}},
+        {"a comma outside quotes ends it", "cut -d, -f1", {" -f1", "cut -d", false}, {" -F1", "CUT -D", false}},
+        {"the password after a quoted comma", "echo 'a,b',pw", {"pw", "echo 'a,b'", false}, {"b'", "ECHO 'A", false}},
+        {"a backslash is text in single quotes",
+         "echo 'a\\',pw",
+         {"pw", "echo 'a\\'", false},
+         {"pw", "ECHO 'A\\'", false}},
+        {"an escaped quote stays inside",
+         "echo \"a\\\",b\",pw",
+         {"pw", "echo \"a\\\",b\"", false},
+         {"b\"", "ECHO \"A\\\"", false}},
+        {"an unclosed quote takes the rest", "echo \"a,b,pw", {"", "echo \"a,b,pw", false}, {"b", "ECHO \"A", false}},
+        {"(P) in the middle is text",
+         "echo \"(P) is the pause\"",
+         {"", "echo \"(P) is the pause\"", false},
+         {"", "ECHO \"", true}},
+        {"(P) at the end pauses", "ls -l(P)  ", {"", "ls -l", true}, {"", "LS -L", true}},
+        {"(P) twice: the last pauses", "echo (P) x(P)", {"", "echo (P) x", true}, {"", "ECHO", true}},
+    };
+    for (auto& c : cases) {
+        for (bool onLinux : {true, false}) {
+            const Reading& r = onLinux ? c.onLinux : c.onDos;
+            Machine m;
+            if (onLinux) m.pc.openHostPaths();
+            m.files.write("MENU.DAT", std::string("T,,,\r\nITEM,Desc,,") + c.fields + "\r\n");
+            std::string keys = "key Enter\n";
+            if (*r.password) keys += std::string("type ") + r.password + "\nkey Enter\n";
+            auto run = m.run(menuMain, {"MENU"}, keys);
+            std::string what = std::string(c.what) + (onLinux ? " on Linux" : " on DOS");
+            EXPECT_TRUE(run.ended) << what;
+            std::string bytes = m.files.read("runit.bat");
+            std::string expected = std::string(r.commandLine) + "  \r\n" + (r.pause ? "pause\r\n" : "");
+            if (onLinux) expected = "REM PLACE m1,MENU.DAT\r\n" + expected;
+            EXPECT_EQ(bytes.substr(0, expected.size()), expected) << what;
+        }
+    }
+}
+
 TEST(HandOff, TheScreenIsClearedAndTheCursorShownAtTheTop) {
     Machine m;
     m.files.write("MENU.DAT", "T,,,\r\nA,,,CMD\r\n");
