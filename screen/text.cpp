@@ -110,6 +110,7 @@ MenuLineFound findMenuLine(const char* bytes, u16 count, u16 limit) {
 }
 
 u16 fieldLength(const char* text, u16 length, bool asSh) {
+    asSh = asSh && commandsCanBeSh;   // DOS is built without it
     const char* p = text;
     const char* end = text + length;
     char quote = 0;

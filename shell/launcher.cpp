@@ -93,7 +93,7 @@ bool writeHandOff(const char* directory, const char* command, bool* oldRemains) 
     i16 p = findText(cut, PauseMark);
     // On Linux (P) is the pause only at the end of the command (blanks
     // after it aside): elsewhere it is text for sh, as in echo "(P)".
-    if (namesKeepCase()) {
+    if (commandsCanBeSh && namesKeepCase()) {
         textTrimEnd(cut, isBlankSpace);
         u16 n = textLength(cut);
         p = n >= 3 && textEqual(cut + n - 3, PauseMark) ? (i16)(n - 3) : (i16)-1;

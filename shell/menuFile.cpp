@@ -42,7 +42,11 @@ void trimLineEnd(char* line) {
 char* splitField(char* position, char** block, bool asSh) {
     if (*position == ',') position++;
     char* out = *block;
-    for (u16 n = fieldLength(position, 0xFFFF, asSh); n > 0; n--) *out++ = *position++;
+    if (commandsCanBeSh) {
+        for (u16 n = fieldLength(position, 0xFFFF, asSh); n > 0; n--) *out++ = *position++;
+    } else {
+        while (*position && *position != ',') *out++ = *position++;
+    }
     *out++ = 0;
     *block = out;
     return position;
@@ -253,7 +257,7 @@ void loadMenuFile(const char* fileName) {
         entry.command = block;
         // On Linux the command is read as sh reads it, so a comma that sh
         // takes as text (quoted, or after a backslash) is the command's.
-        p = splitField(p, &block, namesKeepCase());
+        p = splitField(p, &block, commandsCanBeSh && namesKeepCase());
         entry.password = block;
         splitField(p, &block);
         menuTable.lineCount = (i16)(n + 1);

@@ -31,3 +31,7 @@ inline u16 characterColumns(const char*) {
 inline u16 textColumns(const char* text, u16 limit) {
     return textCharacters(text, limit);
 }
+
+// Whether a command can be read as sh reads it (where names keep their case,
+// on a Linux host): never on DOS, whose commands are read as DOS reads them.
+inline constexpr bool commandsCanBeSh = false;

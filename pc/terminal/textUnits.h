@@ -18,3 +18,7 @@ u16 lastCharacterStart(const char* text, u16 end);
 u16 characterColumns(const char* text);
 // The columns TEXT takes, at most LIMIT.
 u16 textColumns(const char* text, u16 limit);
+
+// Whether a command can be read as sh reads it: where names keep their case
+// (the terminal machine's drive is the host's).
+inline constexpr bool commandsCanBeSh = true;

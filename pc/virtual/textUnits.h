@@ -31,3 +31,7 @@ inline u16 characterColumns(const char*) {
 inline u16 textColumns(const char* text, u16 limit) {
     return textCharacters(text, limit);
 }
+
+// Whether a command can be read as sh reads it: on a host's drive, where
+// names keep their case (the DOS drive reads it as DOS does).
+inline constexpr bool commandsCanBeSh = true;
