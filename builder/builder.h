@@ -198,7 +198,9 @@ i16 writtenLineLimit();
 i16 commandLimit();
 i16 menuFileNameLimit();
 // How the edited line capitalises what is typed, and how it echoes it.
-enum LetterCase { AllCapitals, CapitalsAtWordStarts, AsTyped };
+// AsSh: as typed, a command for sh (Linux), whose commas are taken (the
+// menu file gets them as sh reads them, see writeRecord).
+enum LetterCase { AllCapitals, CapitalsAtWordStarts, AsTyped, AsSh };
 enum Echo { EchoTyped, EchoMasked };
 // A key for any question; Esc asks "Leave Without Saving?" and, when the
 // answer is yes, ends the builder with every file as it was. An extended

@@ -160,9 +160,10 @@ static bool editLineFrom(char* buffer, i16 maxLength, LetterCase letters, Echo e
             continue;
         }
         // A comma would end the field in the menu file, and control
-        // characters would end or split its line: neither is taken.
-        if (key == ',' || (key < 32 && key != 8) || key == 127) continue;
-        if (letters != AsTyped && key >= 'a' && key <= 'z' && (allCapitals || count == 0 || isBlankSpace(previous)))
+        // characters would end or split its line: neither is taken. A
+        // command for sh takes commas: it is written so that sh reads them.
+        if ((key == ',' && letters != AsSh) || (key < 32 && key != 8) || key == 127) continue;
+        if (letters < AsTyped && key >= 'a' && key <= 'z' && (allCapitals || count == 0 || isBlankSpace(previous)))
             key = (u8)(key - 32);
         if (count >= maxLength && key != 8) {
             if (refusedAsFull(maxLength, &toldFull)) continue;

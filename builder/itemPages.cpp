@@ -131,7 +131,8 @@ void askItemFields(BuilderRecord& item) {
              10, 5);
     promptAt(onLinux ? "eg.. make -C ~/projects all(P)" : "Give The Extension eg.. 123.EXE", 11, 5);
     promptAt(onLinux ? "Command? " : "Command Or Batch File? ", 13, 5);
-    editItemField(item, item.command, commandLimit(), roomOnLine(item, true, 0), nameCase(), EchoTyped);
+    editItemField(item, item.command, commandLimit(), roomOnLine(item, true, 0), onLinux ? AsSh : AllCapitals,
+                  EchoTyped);
     if (dialogue.passwordsWanted) {
         if (item.password[0])
             pressReturnToKeep(15, 5, "The Password");

@@ -138,7 +138,18 @@ static void writeRecord(MenuFileWriter* stream, const BuilderRecord& r) {
     writeByte(stream, ',');
     writeText(stream, r.directory);
     writeByte(stream, ',');
-    writeText(stream, r.command);
+    // A comma of the command that would end its field (outside sh's quotes,
+    // after no backslash) goes as "\,", which sh reads as ",": the shell
+    // then reads the command whole, and it runs as typed. A DOS command
+    // has no comma.
+    for (const char* c = r.command; commandsCanBeSh;) {
+        u16 n = fieldLength(c, 0xFFFF, true);
+        writeBytes(stream, c, n);
+        c += n;
+        if (!*c++) break;
+        writeText(stream, "\\,");
+    }
+    if (!commandsCanBeSh) writeText(stream, r.command);
     FieldSpans spans = {};
     if (r.source) splitRecordLine(r.source, line.length, &spans);
     const char* password = dialogue.passwordsWanted ? r.password : "";
@@ -169,12 +180,15 @@ void recordOfLine(const char* source, BuilderRecord* r) {
 
 void splitRecordLine(const char* text, u16 length, FieldSpans* spans) {
     u16 p = 0;
+    // The command as the shell reads it where names keep their case (Linux).
+    bool asSh = commandsCanBeSh && namesKeepCase();
     for (i16 f = 0; f < 5; f++) {
-        if (f == 4) spans->fifth = p < length;
-        if (p < length && text[p] == ',') p++;
+        // What stands before the fifth field: a comma there or not.
+        bool more = p < length;
+        spans->fifth = more;
+        if (more && text[p] == ',') p++;
         spans->start[f] = p;
-        while (p < length && text[p] != ',') p++;
-        spans->length[f] = (u16)(p - spans->start[f]);
+        p = (u16)(p + (spans->length[f] = fieldLength(text + p, (u16)(length - p), f == 3 && asSh)));
     }
     spans->rest = p;
 }

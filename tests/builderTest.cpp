@@ -1337,6 +1337,54 @@ TEST(HostDrive, LinuxQuestionsAndALinuxDefaultSubmenu) {
     EXPECT_EQ(again.files.read("MENU.DAT"), made);
 }
 
+// On Linux a command takes commas: one that sh would read as the end of the
+// field (outside quotes, after no backslash) is written as "\,", which sh
+// reads as ",", so the shell hands the command off whole. On DOS a comma is
+// not taken in a command, as before.
+TEST(HostDrive, ACommaTypedInACommandIsWrittenAsShReadsIt) {
+    struct {
+        bool host;
+        const char *typed, *written;
+    } cases[] = {
+        {true, "cut -d, -f1", "cut -d\\, -f1"},
+        {true, "echo a,b,c", "echo a\\,b\\,c"},
+        {true, "cut -d',' -f1", "cut -d',' -f1"},
+        {true, "awk -F\"\\t|,\" '$1'", "awk -F\"\\t|,\" '$1'"},
+        {true, "cut -d\\, -f1", "cut -d\\, -f1"},
+        {true, "echo 'a\\',b", "echo 'a\\'\\,b"},   // a backslash is text in single quotes
+        {false, "cut -d, -f1", "CUT -D -F1"},
+    };
+    for (const auto& c : cases) {
+        Machine m;
+        if (c.host) m.pc.openHostPaths();
+        m.run(kestrilMain, {"KESTRIL"},
+              std::string("type T\nkey Enter\nkey n\ntype files\nkey Enter\ntype Lists\nkey Enter\nkey Enter\ntype ") +
+                  c.typed + "\nkey Enter\nkey Enter\nkey Enter\nkey y n\n");
+        std::string made = m.files.read("MENU.DAT");
+        EXPECT_NE(made.find(std::string("FILES,Lists,,") + c.written + (c.host ? "\n" : "\r\n")), std::string::npos)
+            << c.typed << " made\n"
+            << made;
+        if (!c.host) continue;
+        auto run = m.run(menuMain, {"MENU"}, "key Enter\n");
+        EXPECT_TRUE(run.ended) << c.typed;
+        std::string handedOff = "REM PLACE m1,MENU.DAT\r\n" + std::string(c.written) + "  \r\n";
+        EXPECT_EQ(m.files.read("runit.bat").substr(0, handedOff.size()), handedOff) << c.typed;
+    }
+}
+
+// KESTRIL -E reads a Linux command as the shell does: a comma inside quotes
+// or after a backslash is the command's, so the command is edited whole
+// and the password stays the password.
+TEST(HostDrive, EditReadsTheCommandAsTheShellDoes) {
+    for (const char* command : {"cut -d',' -f1", "cut -d\\, -f1", "awk -F\"|,\" '$1'"}) {
+        Machine m;
+        m.pc.openHostPaths();
+        m.files.write("MENU.DAT", std::string("T,,,,BOSS\nCUT,Fields,,") + command + ",PW\n");
+        m.run(kestrilMain, {"KESTRIL", "-E"}, keep(6) + "type  x\nkey Enter\n" + keep(1) + "key Enter\nkey y n\n");
+        EXPECT_EQ(m.files.read("MENU.DAT"), std::string("T,,,,BOSS\nCUT,Fields,,") + command + " x,PW\n") << command;
+    }
+}
+
 // A key past the end of a full answer: on DOS it takes the last character
 // back (as it always has: 41 keys leave 29 of the 30); on Linux it is not
 // taken, and a line says so.
