@@ -49,9 +49,12 @@ set(MENU_SAMPLE_DIR ${CMAKE_INSTALL_DATADIR}/menushell/linux)
 file(RELATIVE_PATH sampleFromBin ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_DATADIR}/menushell/linux)
 
 add_library(screen STATIC ${SCREEN_SOURCES})
-# machineRoom.h: the lengths a host's buffers hold, or with MENU_DOS_ROOM DOS's.
+# machineRoom.h: the lengths a host's buffers hold, or with MENU_DOS_ROOM DOS's
+# (that header alone, copied apart: the rest of the virtual PC's, its
+# textUnits.h among them, stays the virtual PC's).
 if(MENU_DOS_ROOM)
-    set(roomDirectory ${CMAKE_SOURCE_DIR}/pc/dos)
+    configure_file(${CMAKE_SOURCE_DIR}/pc/dos/machineRoom.h ${CMAKE_BINARY_DIR}/dosRoom/machineRoom.h COPYONLY)
+    set(roomDirectory ${CMAKE_BINARY_DIR}/dosRoom ${CMAKE_SOURCE_DIR}/pc/virtual)
 else()
     set(roomDirectory ${CMAKE_SOURCE_DIR}/pc/virtual)
 endif()
