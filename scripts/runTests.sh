@@ -74,8 +74,14 @@ if build ci; then
     fi
 fi
 if build host-asan; then
-    ASAN_OPTIONS=detect_leaks=1 ctest --preset host-asan -j"$jobs" -LE dos 2>&1 | tee "$log/asan.txt"
+    ASAN_OPTIONS=detect_leaks=1 ctest --preset host-asan -j"$jobs" -LE 'dos|terminal' 2>&1 | tee "$log/asan.txt"
     count_ctest "$log/asan.txt" "the sanitizer tests"
+    # The terminal programs in tmux and pseudo-terminals without the leak
+    # check at their exit: a program whose window a test closes was seen
+    # held for ever in LeakSanitizer's stop of its threads, spinning, after
+    # the test had passed. The address and undefined-behaviour checks stay.
+    ASAN_OPTIONS=detect_leaks=0 ctest --preset host-asan -j"$jobs" -L terminal 2>&1 | tee "$log/asanTerminal.txt"
+    count_ctest "$log/asanTerminal.txt" "the sanitizer tests of the terminal programs"
 fi
 # The programs with DOS's buffer lengths (pc/dos/machineRoom.h) under the
 # sanitizers: an overrun the host's larger buffers would hide shows here.
